@@ -1,0 +1,9 @@
+# Parameter descriptors, the host-neutral parameter set and its preset file.
+add_library(ovbase_params STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ParamDesc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Parameters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PresetFile.cpp
+)
+vexel_target(ovbase_params)
+target_link_libraries(ovbase_params PUBLIC ovimage_core)
+target_link_libraries(ovbase INTERFACE ovbase_params)

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "OVCommon/OVBase/Parameters.h"
+#include "image/Exception.h"
+#include "tests/params/EffectParams.h"
+
+namespace {
+
+using namespace OV::Host::Param;
+
+const std::string kLongName(255, 'n');
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class CountingParameters : public Parameters {
+public:
+    int didCount = 0;
+    void didChangeValue(int) override { ++didCount; }
+};
+
+class PresetFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "vexel_presetXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        path = dir + "/preset.txt";
+        declareAll(p);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    // The effect's four, then one of each other saved kind.
+    static void declareAll(Parameters& s) {
+        vexel_test::declareEffectParameters(s);
+        s.declare(makeIntParam("Count", 0, 3, 3, 0, 10, 0, 10, 0));  // 4
+        ParamDesc label;                                              // 5
+        label.type = ParamType::String;
+        label.name = "Label";
+        label.values[kDefault].text = label.values[kCurrent].text = "abc";
+        s.declare(label);
+        ParamDesc tint;  // 6
+        tint.type = ParamType::Color;
+        tint.name = "Tint";
+        tint.values[kDefault].setDouble(0.1);
+        tint.values[kDefault].word1 = 0.2;
+        tint.values[kDefault].word2 = 0.3;
+        tint.values[kCurrent] = tint.values[kDefault];
+        s.declare(tint);
+        ParamDesc pos;  // 7
+        pos.type = ParamType::Point;
+        pos.name = "Pos";
+        pos.values[kDefault].setDouble(5);
+        pos.values[kDefault].word1 = 6;
+        pos.values[kCurrent] = pos.values[kDefault];
+        s.declare(pos);
+        s.declare(makeFloatParam("Hidden", 0, 4, 4, 0, 10, 0, 10, ParamFlag::NotSaved));  // 8
+        s.declare(makeFloatParam(kLongName, 0, 0, 0, 0, 10, 0, 10, 0));                   // 9
+        ParamDesc group;  // 10: never written
+        group.type = ParamType::GroupStart;
+        group.name = "Group";
+        s.declare(group);
+    }
+
+    void setNonDefaults() {
+        p.setFloatAt(42, 0, 0);
+        p.setFloatAt(7, 1, 0);
+        p.setBool(true, 2);
+        p.setBool(true, 3);
+        p.setIntAt(9, 4, 0);
+        p.setString("zz", 5);
+        p.setColor({1, 1, 1}, 6);
+        p.setPoint({-1, -1}, 7);
+        p.setFloatAt(8, 8, 0);
+        p.setFloatAt(9, 9, 0);
+    }
+
+    std::string dir, path;
+    CountingParameters p;
+};
+
+const char* const kHeader = "Plugin Name: Vexel\nVersion Number: 1.0.2\n";
+
+TEST_F(PresetFileTest, EffectDefaultsGiveTheSixLines) {
+    Parameters effect;
+    vexel_test::declareEffectParameters(effect);
+    effect.saveToFile(path, "Vexel", "1.0.2");
+    EXPECT_EQ(readFile(path),
+              "Plugin Name: Vexel\n"
+              "Version Number: 1.0.2\n"
+              "Vexel Time: 3\n"
+              "Random Vexel: 0\n"
+              "Increase Vexely: false\n"
+              "Unmasked: false\n");
+
+    effect.setFloat(12.5, 0);
+    effect.setBool(true, 3);
+    effect.saveToFile(path, "Vexel", "1.0.2");
+    Parameters back;
+    vexel_test::declareEffectParameters(back);
+    back.loadFromFile(path);
+    EXPECT_EQ(back.getFloat(0), 12.5);
+    EXPECT_EQ(back.getFloat(1), 0.0);
+    EXPECT_FALSE(back.getBool(2));
+    EXPECT_TRUE(back.getBool(3));
+}
+
+TEST_F(PresetFileTest, EveryKindRoundTrips) {
+    setNonDefaults();
+    p.setString("say \"hi\" \\ now", 5);
+    p.setColor({0.5, 0.25, 1234567}, 6);
+    p.saveToFile(path, "Vexel", "1.0.2");
+    const std::string text = readFile(path);
+    EXPECT_NE(text.find("Label: \"say \\\"hi\\\" \\\\ now\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tint: 0.5 0.25 1.23457e+06 \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Pos: -1 -1 \n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Hidden"), std::string::npos);
+    EXPECT_EQ(text.find("Group"), std::string::npos);
+
+    CountingParameters q;
+    declareAll(q);
+    q.loadFromFile(path);
+    EXPECT_EQ(q.getFloat(0), 42);
+    EXPECT_EQ(q.getFloat(1), 7);
+    EXPECT_TRUE(q.getBool(2));
+    EXPECT_EQ(q.getInt(4), 9);
+    EXPECT_EQ(q.getString(5), "say \"hi\" \\ now");
+    EXPECT_EQ(q.getColor(6), (Color{0.5, 0.25, 1234570}));
+    EXPECT_EQ(q.getPoint(7), (Point{-1, -1}));
+    EXPECT_EQ(q.getFloat(8), 4);  // not saved: holds its default
+    EXPECT_EQ(q.getFloat(9), 9);
+    EXPECT_EQ(q.didCount, q.count());  // the reset's notifications only
+}
+
+// A table of files: each either loads to the values given or fails with
+// every value and notification as it was.
+struct LoadCase {
+    const char* what;
+    std::string text;
+    std::function<void(const Parameters&)> check;  // null: the load must fail
+};
+
+TEST_F(PresetFileTest, LoadTable) {
+    auto defaultsBut = [](std::function<void(const Parameters&)> extra) {
+        return [extra](const Parameters& s) {
+            if (extra) extra(s);
+        };
+    };
+    const std::string h = kHeader;
+    const LoadCase cases[] = {
+        {"header only", h, defaultsBut([](const Parameters& s) {
+             EXPECT_EQ(s.getFloat(0), 3);
+             EXPECT_EQ(s.getString(5), "abc");
+         })},
+        {"no colon, blank lines", h + "\nno colon here\n\nVexel Time: 5\n\n",
+         [](const Parameters& s) { EXPECT_EQ(s.getFloat(0), 5); }},
+        {"CRLF", "Plugin Name: Vexel\r\nVersion Number: 1.0.2\r\nVexel Time: 5\r\nUnmasked: true\r\nLabel: \"x\"\r\n",
+         [](const Parameters& s) {
+             EXPECT_EQ(s.getFloat(0), 5);
+             EXPECT_TRUE(s.getBool(3));
+             EXPECT_EQ(s.getString(5), "x");
+         }},
+        {"no final line feed", h + "Count: 8", [](const Parameters& s) { EXPECT_EQ(s.getInt(4), 8); }},
+        {"toggle words and case", h + "Unmasked: yes\nRandom Vexel:  12.5 \nvexel time: 5\nIncrease Vexely: true\n",
+         [](const Parameters& s) {
+             EXPECT_FALSE(s.getBool(3));
+             EXPECT_EQ(s.getFloat(1), 12.5);
+             EXPECT_EQ(s.getFloat(0), 3);
+             EXPECT_TRUE(s.getBool(2));
+         }},
+        {"above the maximum, unchanged", h + "Vexel Time: 150\n", [](const Parameters& s) { EXPECT_EQ(s.getFloat(0), 150); }},
+        {"colour, two numbers", h + "Tint: 0.5 0.25 \n",
+         [](const Parameters& s) { EXPECT_EQ(s.getColor(6), (Color{0.5, 0.25, 0.3})); }},
+        {"colour stops at junk", h + "Tint: 0.5 x 0.7\n",
+         [](const Parameters& s) { EXPECT_EQ(s.getColor(6), (Color{0.5, 0.2, 0.3})); }},
+        {"point, one number", h + "Pos: 1.5\n", [](const Parameters& s) { EXPECT_EQ(s.getPoint(7), (Point{1.5, 6})); }},
+        {"integers: sign, junk, none", h + "Count: +12abc\n", [](const Parameters& s) { EXPECT_EQ(s.getInt(4), 12); }},
+        {"integer without digits", h + "Count: abc\nVexel Time: x\n",
+         [](const Parameters& s) {
+             EXPECT_EQ(s.getInt(4), 0);
+             EXPECT_EQ(s.getFloat(0), 0);
+         }},
+        {"integer extremes", h + "Count: -2147483648\n",
+         [](const Parameters& s) { EXPECT_EQ(s.getInt(4), INT32_MIN); }},
+        {"nan and inf", h + "Vexel Time: nan\nRandom Vexel: -inf\n",
+         [](const Parameters& s) {
+             EXPECT_TRUE(std::isnan(s.getFloat(0)));
+             EXPECT_EQ(s.getFloat(1), -INFINITY);
+         }},
+        {"string without quote, escapes", h + "Label: plain\n", [](const Parameters& s) { EXPECT_EQ(s.getString(5), ""); }},
+        {"string trailing backslash", h + "Label: \"ab\\\n", [](const Parameters& s) { EXPECT_EQ(s.getString(5), "ab"); }},
+        {"string after closing quote", h + "Label: \"a\\\"b\" tail\n",
+         [](const Parameters& s) { EXPECT_EQ(s.getString(5), "a\"b"); }},
+        {"value at the limit", h + "Label: \"" + std::string(252, 'a') + "\"\n",
+         [](const Parameters& s) { EXPECT_EQ(s.getString(5), std::string(252, 'a')); }},
+        {"name at the limit", h + kLongName + ": 2\n", [](const Parameters& s) { EXPECT_EQ(s.getFloat(9), 2); }},
+        {"later line wins", h + "Count: 1\nCount: 2\n", [](const Parameters& s) { EXPECT_EQ(s.getInt(4), 2); }},
+        {"empty file", "", nullptr},
+        {"value past the limit", h + "Label: \"" + std::string(253, 'a') + "\"\n", nullptr},
+        {"name past the limit", h + kLongName + "n: 2\n", nullptr},
+        {"embedded NUL", h + std::string("Vexel Time: 5\0\n", 15), nullptr},
+        {"overflowing integer", h + "Count: 2147483648\n", nullptr},
+        {"overflowing negative integer", h + "Count: -99999999999999999999\n", nullptr},
+        {"overflowing number", h + "Vexel Time: 1e999\n", nullptr},
+        {"overflowing colour", h + "Tint: 1 1e999\n", nullptr},
+        {"good lines before a bad one", h + "Vexel Time: 5\nCount: 99999999999\n", nullptr},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        setNonDefaults();
+        p.didCount = 0;
+        writeFile(path, c.text);
+        if (c.check) {
+            ASSERT_NO_THROW(p.loadFromFile(path));
+            c.check(p);
+            EXPECT_EQ(p.getFloat(8), 4);  // unsaved kinds are reset too
+        } else {
+            EXPECT_THROW(p.loadFromFile(path), OV::Exception);
+            EXPECT_EQ(p.getFloat(0), 42);
+            EXPECT_EQ(p.getInt(4), 9);
+            EXPECT_EQ(p.getString(5), "zz");
+            EXPECT_EQ(p.getFloat(8), 8);
+            EXPECT_EQ(p.didCount, 0);
+        }
+    }
+}
+
+TEST_F(PresetFileTest, DuplicateNamesBothTakeTheLine) {
+    Parameters s;
+    s.declare(makeFloatParam("Twin", 0, 1, 1, 0, 10, 0, 10, 0));
+    s.declare(makeFloatParam("Twin", 0, 2, 2, 0, 10, 0, 10, 0));
+    writeFile(path, std::string(kHeader) + "Twin: 7\n");
+    s.loadFromFile(path);
+    EXPECT_EQ(s.getFloat(0), 7);
+    EXPECT_EQ(s.getFloat(1), 7);
+}
+
+TEST_F(PresetFileTest, UnreadablePathsChangeNothing) {
+    setNonDefaults();
+    p.didCount = 0;
+    try {
+        p.loadFromFile(dir + "/missing.txt");
+        ADD_FAILURE() << "no exception";
+    } catch (const OV::SysException& e) {
+        EXPECT_EQ(e.code(), ENOENT);
+        EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
+    }
+    writeFile(path, kHeader);
+    EXPECT_THROW(p.loadFromFile(path + "/below"), OV::SysException);  // ENOTDIR
+    EXPECT_THROW(p.loadFromFile(dir), OV::Exception);                // a directory
+    EXPECT_EQ(p.getFloat(0), 42);
+    EXPECT_EQ(p.didCount, 0);
+}
+
+TEST_F(PresetFileTest, WriterRefusesWhatCannotBeReadBack) {
+    const std::string original = std::string(kHeader) + "Vexel Time: 9\n";
+    struct Case {
+        const char* what;
+        std::function<void(Parameters&)> spoil;
+        const char* plugin;
+        const char* version;
+    } const cases[] = {
+        {"line feed in a text", [](Parameters& s) { s.setString("x\nVexel Time: 50", 5); }, "Vexel", "1.0.2"},
+        {"NUL in a text", [](Parameters& s) { s.setString(std::string("a\0b", 3), 5); }, "Vexel", "1.0.2"},
+        {"colon in a name", [](Parameters& s) { s.descriptor(4).name = "Co:unt"; }, "Vexel", "1.0.2"},
+        {"line feed in a name", [](Parameters& s) { s.descriptor(4).name = "Co\nunt"; }, "Vexel", "1.0.2"},
+        {"trailing blank in a name", [](Parameters& s) { s.descriptor(4).name = "Count "; }, "Vexel", "1.0.2"},
+        {"name past the limit", [](Parameters& s) { s.descriptor(4).name = std::string(256, 'c'); }, "Vexel", "1.0.2"},
+        {"text past the limit", [](Parameters& s) { s.setString(std::string(253, 'a'), 5); }, "Vexel", "1.0.2"},
+        {"line feed in the plug-in name", [](Parameters&) {}, "Vexel\nVexel Time: 50", "1.0.2"},
+        {"line feed in the version", [](Parameters&) {}, "Vexel", "1\nVexel Time: 50"},
+        {"no plug-in name", [](Parameters&) {}, nullptr, "1.0.2"},
+        {"no version", [](Parameters&) {}, "Vexel", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingParameters s;
+        declareAll(s);
+        c.spoil(s);
+        writeFile(path, original);
+        EXPECT_THROW(s.saveToFile(path, c.plugin, c.version), std::invalid_argument);
+        EXPECT_EQ(readFile(path), original);
+    }
+    // At the limit the text is written and reads back.
+    Parameters s;
+    declareAll(s);
+    s.setString(std::string(252, 'a'), 5);
+    s.saveToFile(path, "Vexel", "1.0.2");
+    Parameters back;
+    declareAll(back);
+    back.loadFromFile(path);
+    EXPECT_EQ(back.getString(5), std::string(252, 'a'));
+}
+
+TEST_F(PresetFileTest, SaveIntoAMissingFolderReportsIt) {
+    EXPECT_THROW(p.saveToFile(dir + "/no/such/preset.txt", "Vexel", "1.0.2"), OV::SysException);
+}
+
+}  // namespace
