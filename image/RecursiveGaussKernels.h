@@ -1,0 +1,23 @@
+#pragma once
+// The per-sample-type bodies of the recursive Gaussian line filter, one
+// instance per (type, build) translation unit. Internal to the blur.
+#include "image/PixelType.h"
+#include "image/RecursiveGauss.h"
+
+namespace OV::Image {
+
+namespace portable {
+// One channel; the line is already checked.
+template <SampleType S>
+void gaussChannelLine(const GaussLine& line, const RecursiveGaussCoefficients& k);
+}  // namespace portable
+
+namespace sse2 {
+// Four interleaved channels; the line is already checked. `Streaming` (float
+// only): source and destination pixels are 16-byte aligned, so the body loads
+// aligned and writes past the cache.
+template <SampleType S, bool Streaming>
+void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k);
+}  // namespace sse2
+
+}  // namespace OV::Image

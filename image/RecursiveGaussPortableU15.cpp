@@ -1,0 +1,11 @@
+// The portable line filter for U15 samples.
+#include <algorithm>
+#include <cstdint>
+
+#include "image/RecursiveGaussKernels.h"
+
+namespace OV::Image::portable {
+#include "image/RecursiveGaussPortable.inl"
+
+template void gaussChannelLine<SampleType::U15>(const GaussLine&, const RecursiveGaussCoefficients&);
+}  // namespace OV::Image::portable

@@ -1,0 +1,169 @@
+// The SSE2 line filter: the four interleaved channels of a pixel as two pairs
+// of doubles (channels 0-1 and 2-3), one recursion for both. Included inside
+// namespace OV::Image::sse2 after <emmintrin.h>, by the per-type translation
+// units compiled with -msse2 only.
+//
+// A step sums the input terms from the oldest sample to the newest, then the
+// feedback terms, each with its negated coefficient, from the oldest to the
+// newest. Border estimates, border states, scratch sums and the scale use the
+// same operations as the portable build, so the two differ only in that order
+// and in the integer store.
+
+struct GaussPair {
+    __m128d lo, hi;
+};
+
+inline GaussPair gaussPairFromInts(__m128i v) {
+    return {_mm_cvtepi32_pd(v), _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)))};
+}
+inline __m128 gaussNarrow(GaussPair u) { return _mm_movelh_ps(_mm_cvtpd_ps(u.lo), _mm_cvtpd_ps(u.hi)); }
+
+template <SampleType S> struct GaussPixel;
+
+template <> struct GaussPixel<SampleType::F32> {
+    using T = float;
+    template <bool Aligned> static GaussPair load(const T* p) {
+        const __m128 v = Aligned ? _mm_load_ps(p) : _mm_loadu_ps(p);
+        return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))};
+    }
+    template <bool Streaming> static void store(T* p, GaussPair u) {
+        if constexpr (Streaming)
+            _mm_stream_ps(p, gaussNarrow(u));
+        else
+            _mm_storeu_ps(p, gaussNarrow(u));
+    }
+};
+
+template <> struct GaussPixel<SampleType::U8> {
+    using T = std::uint8_t;
+    template <bool> static GaussPair load(const T* p) {
+        std::int32_t bytes;
+        std::memcpy(&bytes, p, 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        return gaussPairFromInts(v);
+    }
+    template <bool> static void store(T* p, GaussPair u) {
+        // The float clamp keeps large values off the conversion's INT_MIN;
+        // NaN passes it (second operand) and the packs saturate it to 0.
+        const __m128 f = _mm_min_ps(_mm_set1_ps(255.0f), gaussNarrow(u));
+        const __m128i i = _mm_cvtps_epi32(f);  // half to even
+        const __m128i b = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
+        const std::int32_t bytes = _mm_cvtsi128_si32(b);
+        std::memcpy(p, &bytes, 4);
+    }
+};
+
+// 16-bit samples are converted around -32768 so that the signed pack
+// saturates them to the type's range.
+template <int Max> struct GaussPixel16 {
+    using T = std::uint16_t;
+    template <bool> static GaussPair load(const T* p) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return gaussPairFromInts(_mm_unpacklo_epi16(v, _mm_setzero_si128()));
+    }
+    template <bool> static void store(T* p, GaussPair u) {
+        const __m128 f = _mm_sub_ps(_mm_min_ps(_mm_set1_ps(float(Max)), gaussNarrow(u)), _mm_set1_ps(32768.0f));
+        __m128i s = _mm_packs_epi32(_mm_cvtps_epi32(f), _mm_setzero_si128());
+        if constexpr (Max == 32768) s = _mm_min_epi16(s, _mm_setzero_si128());
+        s = _mm_add_epi16(s, _mm_set1_epi16(-32768));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), s);
+    }
+};
+template <> struct GaussPixel<SampleType::U15> : GaussPixel16<32768> {};
+template <> struct GaussPixel<SampleType::U16> : GaussPixel16<65535> {};
+
+// acc + c * v for both pairs.
+inline GaussPair gaussMulAdd(GaussPair acc, __m128d c, GaussPair v) {
+    return {_mm_add_pd(acc.lo, _mm_mul_pd(c, v.lo)), _mm_add_pd(acc.hi, _mm_mul_pd(c, v.hi))};
+}
+inline GaussPair gaussMul(__m128d c, GaussPair v) { return {_mm_mul_pd(c, v.lo), _mm_mul_pd(c, v.hi)}; }
+
+template <SampleType S, bool Streaming>
+void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) {
+    using P = GaussPixel<S>;
+    using T = typename P::T;
+    const T* src = static_cast<const T*>(line.source);
+    T* dst = static_cast<T*>(line.destination);
+    double* sum = line.scratch.data();
+    const std::int64_t L = line.sourceLength, M = line.destinationLength, a = line.offset;
+    const std::int64_t ss = line.sourceStride, ds = line.destinationStride;
+    const auto x = [&](std::int64_t t) { return P::template load<Streaming>(src + t * ss); };
+
+    const __m128d zero = _mm_setzero_pd();
+    GaussPair c{zero, zero}, ce{zero, zero}, yb{zero, zero}, ze{zero, zero};
+    if (k.order == 0) {
+        const std::int64_t n = std::min<std::int64_t>(L, std::int64_t(k.borderWeights.size()));
+        double weights = 0;
+        for (std::int64_t j = 0; j < n; ++j) {
+            const double w = k.borderWeights[std::size_t(j)];
+            c = gaussMulAdd(c, _mm_set1_pd(w), x(j));
+            ce = gaussMulAdd(ce, _mm_set1_pd(w), x(L - 1 - j));
+            weights += w;
+        }
+        if (weights != 0) {
+            const __m128d d = _mm_set1_pd(weights);
+            c = {_mm_div_pd(c.lo, d), _mm_div_pd(c.hi, d)};
+            ce = {_mm_div_pd(ce.lo, d), _mm_div_pd(ce.hi, d)};
+        }
+        const __m128d half = _mm_set1_pd(0.5);
+        const GaussPair gc = gaussMul(_mm_set1_pd(1.0 / k.J + k.p0), c);
+        const GaussPair ge = gaussMul(_mm_set1_pd(1.0 / k.J - k.p0), ce);
+        yb = gaussMul(half, gc);
+        ze = gaussMul(half, ge);
+    }
+
+    const __m128d nd1 = _mm_set1_pd(-k.d1), nd2 = _mm_set1_pd(-k.d2), nd3 = _mm_set1_pd(-k.d3),
+                  nd4 = _mm_set1_pd(-k.d4);
+    {
+        const __m128d p0 = _mm_set1_pd(k.p0), p1 = _mm_set1_pd(k.p1), p2 = _mm_set1_pd(k.p2),
+                      p3 = _mm_set1_pd(k.p3);
+        GaussPair x1 = c, x2 = c, x3 = c;
+        GaussPair y1 = yb, y2 = yb, y3 = yb, y4 = yb;
+        for (std::int64_t t = 0; t < L; ++t) {
+            const GaussPair x0 = x(t);
+            GaussPair y = gaussMulAdd(gaussMul(p3, x3), p2, x2);
+            y = gaussMulAdd(y, p1, x1);
+            y = gaussMulAdd(y, p0, x0);
+            y = gaussMulAdd(y, nd4, y4);
+            y = gaussMulAdd(y, nd3, y3);
+            y = gaussMulAdd(y, nd2, y2);
+            y = gaussMulAdd(y, nd1, y1);
+            _mm_storeu_pd(sum + 4 * t, y.lo);
+            _mm_storeu_pd(sum + 4 * t + 2, y.hi);
+            x3 = x2, x2 = x1, x1 = x0;
+            y4 = y3, y3 = y2, y2 = y1, y1 = y;
+        }
+    }
+    {
+        const __m128d q1 = _mm_set1_pd(k.q1), q2 = _mm_set1_pd(k.q2), q3 = _mm_set1_pd(k.q3),
+                      q4 = _mm_set1_pd(k.q4);
+        GaussPair x1 = ce, x2 = ce, x3 = ce, x4 = ce;
+        GaussPair z1 = ze, z2 = ze, z3 = ze, z4 = ze;
+        for (std::int64_t t = L - 1; t >= a; --t) {
+            GaussPair z = gaussMulAdd(gaussMul(q4, x4), q3, x3);
+            z = gaussMulAdd(z, q2, x2);
+            z = gaussMulAdd(z, q1, x1);
+            z = gaussMulAdd(z, nd4, z4);
+            z = gaussMulAdd(z, nd3, z3);
+            z = gaussMulAdd(z, nd2, z2);
+            z = gaussMulAdd(z, nd1, z1);
+            double* s = sum + 4 * t;
+            _mm_storeu_pd(s, _mm_add_pd(_mm_loadu_pd(s), z.lo));
+            _mm_storeu_pd(s + 2, _mm_add_pd(_mm_loadu_pd(s + 2), z.hi));
+            x4 = x3, x3 = x2, x2 = x1, x1 = x(t);
+            z4 = z3, z3 = z2, z2 = z1, z1 = z;
+        }
+    }
+
+    // Every source read is done before the first store, so a line may be
+    // filtered in place.
+    const __m128d J = _mm_set1_pd(k.J);
+    for (std::int64_t j = 0; j < M; ++j) {
+        const double* s = sum + 4 * (a + j);
+        P::template store<Streaming>(dst + j * ds, GaussPair{_mm_mul_pd(_mm_loadu_pd(s), J), _mm_mul_pd(_mm_loadu_pd(s + 2), J)});
+    }
+    // Streaming stores are weakly ordered; make them visible before the
+    // worker hands its band back.
+    if constexpr (Streaming) _mm_sfence();
+}
