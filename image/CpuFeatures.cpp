@@ -1,7 +1,9 @@
 #include "image/CpuFeatures.h"
 
-#include <atomic>
 #include <cpuid.h>
+
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 namespace OV::Image {
@@ -12,6 +14,7 @@ constexpr const char* kFeatureNames[22] = {
     "MMX", "Enhanced MMX", "CMOV", "3DNow!", "Enhanced 3DNow!", "SSE", "SSE2", "SSE3",
     "SSSE3", "SSE4a", "SSE4_1", "SSE4_2", "POPCNT", "LZCNT", "AES", "FMA",
     "FMA4", "F16C", "CLMUL", "XOP", "AVX", "AVX2"};
+constexpr CpuFeatures kTableBits = (CpuFeatures(1) << 22) - 1;
 
 // All ones means "no override".
 constexpr CpuFeatures kNoOverride = 0xFFFFFFFFu;
@@ -20,13 +23,21 @@ CpuFeatures overrideFromEnvironment() {
     const char* s = std::getenv("VEXEL_CPU_MASK");
     if (!s || !*s) return kNoOverride;
     char* end = nullptr;
-    const unsigned long v = std::strtoul(s, &end, 0);
-    if (*end != '\0' || v > 0xFFFFFFFFul) return kNoOverride;
+    const unsigned long long v = std::strtoull(s, &end, 0);
+    if (*s < '0' || *s > '9' || *end != '\0' || v > 0xFFFFFFFFull) {
+        std::fprintf(stderr, "VEXEL_CPU_MASK: '%s' is not a 32-bit number; ignored\n", s);
+        return kNoOverride;
+    }
     return static_cast<CpuFeatures>(v);
 }
 
+CpuFeatures startupMask() {
+    static const CpuFeatures mask = overrideFromEnvironment();
+    return mask;
+}
+
 std::atomic<CpuFeatures>& overrideMask() {
-    static std::atomic<CpuFeatures> mask{overrideFromEnvironment()};
+    static std::atomic<CpuFeatures> mask{startupMask()};
     return mask;
 }
 
@@ -38,11 +49,11 @@ std::uint64_t xgetbv0() {
 
 }  // namespace
 
-CpuFeatures hardwareCpuFeatures() {
-    unsigned a, b, c, d;
+CpuFeatures decodeCpuFeatures(const CpuidRegisters& r) {
     CpuFeatures m = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
-    // The same keys the feature table was defined by: mmx, sse, sse2, ...
+    if (!r.hasLeaf1) return 0;
+    const std::uint32_t c = r.ecx1, d = r.edx1;
+    // One key per group, as the table defines them: mmx, sse, sse2, ...
     if (d & bit_MMX) m |= 0x1;
     if (d & bit_SSE) m |= 0x2 | 0x4 | 0x20;
     if (d & bit_SSE2) m |= 0x40;
@@ -51,27 +62,46 @@ CpuFeatures hardwareCpuFeatures() {
     if (c & bit_SSE4_1) m |= 0x400;
     if (c & bit_SSE4_2) m |= 0x800 | 0x1000;
     if (c & bit_AES) m |= 0x4000;
-    const bool osAvx = (c & bit_OSXSAVE) && (c & bit_AVX) && (xgetbv0() & 0x6) == 0x6;
+    // The AVX family needs the OS to save the YMM state, not only the CPU bit.
+    const bool osAvx = (c & bit_OSXSAVE) && (c & bit_AVX) && (r.xcr0 & 0x6) == 0x6;
     if (osAvx) {
         m |= 0x100000;
         if (c & bit_FMA) m |= 0x8000;
         if (c & bit_F16C) m |= 0x20000;
     }
-    unsigned a7, b7, c7, d7;
-    if (__get_cpuid_count(7, 0, &a7, &b7, &c7, &d7)) {
-        if (b7 & bit_BMI) m |= 0x2000;
-        if (osAvx && (b7 & bit_AVX2)) m |= 0x200000;
+    if (r.hasLeaf7) {
+        if (r.ebx7 & bit_BMI) m |= 0x2000;
+        if (osAvx && (r.ebx7 & bit_AVX2)) m |= 0x200000;
     }
     return m;
 }
 
+CpuFeatures hardwareCpuFeatures() {
+    CpuidRegisters r;
+    unsigned a, b, c, d;
+    if (__get_cpuid(1, &a, &b, &c, &d)) {
+        r.hasLeaf1 = true;
+        r.ecx1 = c;
+        r.edx1 = d;
+        if (c & bit_OSXSAVE) r.xcr0 = xgetbv0();
+    }
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+        r.hasLeaf7 = true;
+        r.ebx7 = b;
+    }
+    return decodeCpuFeatures(r);
+}
+
 CpuFeatures cpuFeatures() { return hardwareCpuFeatures() & overrideMask().load(std::memory_order_relaxed); }
 
-void setCpuFeatureOverride(CpuFeatures mask) { overrideMask().store(mask, std::memory_order_relaxed); }
-void clearCpuFeatureOverride() { overrideMask().store(kNoOverride, std::memory_order_relaxed); }
+CpuFeatures setCpuFeatureOverride(CpuFeatures mask) {
+    return overrideMask().exchange(mask, std::memory_order_relaxed);
+}
+void clearCpuFeatureOverride() { overrideMask().store(startupMask(), std::memory_order_relaxed); }
+CpuFeatures cpuFeatureOverride() { return overrideMask().load(std::memory_order_relaxed); }
 
 const char* cpuFeatureName(CpuFeatures& mask) {
-    mask &= (1u << 22) - 1;  // bits past the table are ignored
+    mask &= kTableBits;  // bits past the table are ignored
     if (mask == 0) return nullptr;
     int index = 0;
     for (CpuFeatures m = mask; m > 1; m >>= 1) ++index;

@@ -18,11 +18,29 @@ CpuFeatures hardwareCpuFeatures();
 const char* cpuFeatureName(CpuFeatures& mask);
 CpuFeatures maskCpuFeatures(CpuFeatures mask);
 
-// Process-wide override: while set, cpuFeatures() answers
-// hardwareCpuFeatures() & mask, so tests and users can force a lower build.
-// The environment variable VEXEL_CPU_MASK (hex or decimal) sets it at start-up.
-void setCpuFeatureOverride(CpuFeatures mask);
+// Process-wide override: cpuFeatures() answers hardwareCpuFeatures() & mask,
+// so tests and users can force a lower build (never a higher one). The
+// environment variable VEXEL_CPU_MASK (hex with 0x, or decimal) sets the
+// start-up mask; a malformed value is reported on stderr and ignored.
+// setCpuFeatureOverride returns the mask it replaces; clearCpuFeatureOverride
+// goes back to the start-up mask, so a test that forces a build and clears it
+// again keeps a restriction the process was started with.
+CpuFeatures setCpuFeatureOverride(CpuFeatures mask);
 void clearCpuFeatureOverride();
+CpuFeatures cpuFeatureOverride();
+
+// The processor's answers that the mask is built from: cpuid leaf 1 (ecx,
+// edx), leaf 7 subleaf 0 (ebx) and XCR0 (only meaningful with OSXSAVE).
+struct CpuidRegisters {
+    bool hasLeaf1 = false;
+    std::uint32_t ecx1 = 0, edx1 = 0;
+    bool hasLeaf7 = false;
+    std::uint32_t ebx7 = 0;
+    std::uint64_t xcr0 = 0;
+};
+// Maps the registers onto the feature table; a processor that answers none
+// of the leaves has no features.
+CpuFeatures decodeCpuFeatures(const CpuidRegisters& regs);
 
 enum class IsaLevel : int { Portable = 0, SSE2 = 1, SSSE3 = 2, SSE4_1 = 3 };
 

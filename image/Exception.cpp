@@ -20,8 +20,8 @@ std::string errorText(int code) {
 }  // namespace
 
 SysException::SysException(const std::string& where, int code) : Exception(where, errorText(code)), code_(code) {}
-// errno is read again after the message is built, as the message may touch it.
-SysException::SysException(const std::string& where) : Exception(where, errorText(errno)), code_(errno) {}
+// errno is read once: building the message may change it.
+SysException::SysException(const std::string& where) : SysException(where, errno) {}
 SysException::~SysException() = default;
 
 }  // namespace OV

@@ -21,7 +21,7 @@ private:
 class SysException : public Exception {
 public:
     SysException(const std::string& where, int code);
-    // Uses errno as it is when called.
+    // Uses errno as it is when called (read once, so message and code agree).
     explicit SysException(const std::string& where);
     ~SysException() override;
     int code() const noexcept { return code_; }

@@ -2,6 +2,7 @@
 // Views of images that row drivers walk, and the interior-region helpers.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "image/PixelType.h"
 #include "image/Rect.h"
@@ -54,7 +55,13 @@ template <class LayerT>
 void makeImageView(ImageView& view, const LayerT& layer) {
     const Rect b = layerBounds(layer);
     view.pixels = static_cast<std::uint8_t*>(pixelAddress(layer, b.x0, b.y0));
-    view.rowBytes = static_cast<std::int64_t>(layerRowBytes(layer));
+    const auto rowBytes = layerRowBytes(layer);
+    using RowBytes = decltype(rowBytes);
+    // A 32-bit row distance is signed even when its type is not (bottom-up rows).
+    if constexpr (std::is_unsigned_v<RowBytes> && sizeof(RowBytes) == 4)
+        view.rowBytes = static_cast<std::int32_t>(rowBytes);
+    else
+        view.rowBytes = static_cast<std::int64_t>(rowBytes);
     view.bounds = b;
 }
 
