@@ -15,10 +15,10 @@ namespace OV::Image::test {
 
 enum class Build { Portable, SSE2 };
 
-// The filtered values u (scaled sums) of one channel x(0..L-1) for source
-// positions a .. a+M-1, in the given build's summation order.
-inline std::vector<double> modelSums(const std::vector<double>& x, std::int64_t a, std::int64_t M,
-                                     const RecursiveGaussCoefficients& k, Build build) {
+// The scratch of one channel x(0..L-1) after both passes (positions below a
+// hold the causal pass alone), in the given build's summation order.
+inline std::vector<double> modelScratch(const std::vector<double>& x, std::int64_t a,
+                                        const RecursiveGaussCoefficients& k, Build build) {
     const std::int64_t L = std::int64_t(x.size());
     double c = 0, ce = 0, yb = 0, ze = 0;
     if (k.order == 0) {
@@ -60,6 +60,13 @@ inline std::vector<double> modelSums(const std::vector<double>& x, std::int64_t 
             z4 = z3, z3 = z2, z2 = z1, z1 = z;
         }
     }
+    return s;
+}
+
+// The filtered values u (scaled sums) for source positions a .. a+M-1.
+inline std::vector<double> modelSums(const std::vector<double>& x, std::int64_t a, std::int64_t M,
+                                     const RecursiveGaussCoefficients& k, Build build) {
+    const std::vector<double> s = modelScratch(x, a, k, build);
     std::vector<double> u(M);
     for (std::int64_t j = 0; j < M; ++j) u[j] = s[a + j] * k.J;
     return u;
@@ -140,9 +147,10 @@ template <SampleType S> void fillRandom(PixelLine<S>& line, std::mt19937& rng) {
         for (int c = 0; c < 4; ++c) line.set(t, c, randomSample<S>(rng));
 }
 
-// Runs one build's line filter over all four channels of src into dst.
+// Runs one build's line filter over all four channels of src into dst and
+// answers the scratch as the build left it (portable: the last channel's).
 template <SampleType S>
-void runBuild(Build build, PixelLine<S>& src, PixelLine<S>& dst, std::int64_t a, std::int64_t M,
+std::vector<double> runBuild(Build build, PixelLine<S>& src, PixelLine<S>& dst, std::int64_t a, std::int64_t M,
               const RecursiveGaussCoefficients& k) {
     std::vector<double> scratch(recursiveGaussScratchCount(build == Build::SSE2 ? IsaLevel::SSE2 : IsaLevel::Portable,
                                                            src.length));
@@ -158,7 +166,7 @@ void runBuild(Build build, PixelLine<S>& src, PixelLine<S>& dst, std::int64_t a,
     line.offset = a;
     if (build == Build::SSE2) {
         sse2::recursiveGaussLine(line, k);
-        return;
+        return scratch;
     }
     for (int c = 0; c < 4; ++c) {
         GaussLine one = line;
@@ -166,6 +174,7 @@ void runBuild(Build build, PixelLine<S>& src, PixelLine<S>& dst, std::int64_t a,
         one.destination = dst.pixel(0) + c;
         portable::recursiveGaussLine(one, k);
     }
+    return scratch;
 }
 
 }  // namespace OV::Image::test

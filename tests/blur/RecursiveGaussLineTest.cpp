@@ -43,10 +43,17 @@ template <SampleType S> void checkAgainstModel(const LineCase& lc, std::mt19937&
     for (Build build : {Build::Portable, Build::SSE2}) {
         PixelLine<S> dst(M, lc.dstStride, lc.shift);
         PixelLine<S> expect(M, lc.dstStride, lc.shift);
-        runBuild(build, src, dst, lc.offset, lc.count, k);
+        const std::vector<double> scratch = runBuild(build, src, dst, lc.offset, lc.count, k);
         for (int c = 0; c < 4; ++c) {
-            const std::vector<double> u = modelSums(src.channel(c), lc.offset, lc.count, k, build);
-            for (std::int64_t j = 0; j < lc.count; ++j) expect.set(j, c, modelStore<S>(u[j], build));
+            const std::vector<double> s = modelScratch(src.channel(c), lc.offset, k, build);
+            for (std::int64_t j = 0; j < lc.count; ++j) expect.set(j, c, modelStore<S>(s[lc.offset + j] * k.J, build));
+            // The unscaled sums pin the summation order down to the last bit.
+            if (build == Build::SSE2 || c == 3) {
+                for (std::int64_t t = 0; t < lc.length; ++t) {
+                    const double got = build == Build::SSE2 ? scratch[4 * t + c] : scratch[t];
+                    ASSERT_EQ(got, s[t]) << (build == Build::SSE2 ? "sse2" : "portable") << " channel " << c << " t " << t;
+                }
+            }
         }
         EXPECT_EQ(dst.bytes, expect.bytes) << (build == Build::SSE2 ? "sse2" : "portable");
     }
