@@ -1,0 +1,78 @@
+# cmake -DCOMPILE_COMMANDS=<json> -DOBJDUMP=<objdump> [-DONLY=<regex>] [-DEXPECT_HIT=ON] -P ScanObjects.cmake
+#
+# Disassembles the object of every translation unit in the compilation
+# database and fails on any instruction above SSE2 (SSSE3, SSE4.1, SSE4.2,
+# SSE4a, AVX in any form, BMI). Translation units compiled for the SSSE3 or
+# SSE4.1 build (-mssse3 / -msse4.1, see vexel_isa_sources) are skipped: they
+# are the only place such instructions may live.
+#
+# ONLY restricts the scan to sources matching a regex. EXPECT_HIT turns the
+# check round (also scanning instruction-set builds): it passes only when every
+# scanned object has a hit, which proves the scanner sees what it looks for.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var COMPILE_COMMANDS OBJDUMP)
+  if(NOT ${var})
+    message(FATAL_ERROR "ScanObjects: ${var} is not set")
+  endif()
+endforeach()
+
+set(ssse3 "pabs[bwd]|palignr|ph(add|sub)(w|d|sw)|pmaddubsw|pmulhrsw|pshufb|psign[bwd]")
+set(sse41 "blendv?p[sd]|dpp[sd]|extractps|insertps|movntdqa|mpsadbw|packusdw|pblendvb|pblendw|pcmpeqq|pextr[bdq]|phminposuw|pinsr[bdq]|pmax(sb|sd|ud|uw)|pmin(sb|sd|ud|uw)|pmov[sz]x[bwd][wdq]|pmuldq|pmulld|ptest|round[ps][sd]")
+set(sse42 "crc32[bwlq]?|pcmp[ei]str[im]|pcmpgtq|popcnt")
+set(sse4a "extrq|insertq|movnts[sd]")
+set(bmi "andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx")
+set(avx "v[a-z0-9]+")
+set(prefix "((rep[a-z]*|lock|data16|notrack|bnd|addr32|[c-gs]s)[[:space:]]+)*")
+set(pattern "^[[:space:]]*[0-9a-f]+:[[:space:]]+(${prefix}(${ssse3}|${sse41}|${sse42}|${sse4a}|${bmi}|${avx})([[:space:]]|$)|.*%[yz]mm[0-9])")
+
+file(READ "${COMPILE_COMMANDS}" db)
+string(JSON count LENGTH "${db}")
+set(scanned 0)
+set(failures "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON source GET "${db}" ${i} file)
+  string(JSON dir GET "${db}" ${i} directory)
+  string(JSON command GET "${db}" ${i} command)
+  if(ONLY AND NOT source MATCHES "${ONLY}")
+    continue()
+  endif()
+  if(NOT EXPECT_HIT AND command MATCHES " -m(ssse3|sse4\\.1)( |$)")
+    continue()
+  endif()
+  if(NOT command MATCHES " -o ([^ ]+) ")
+    message(FATAL_ERROR "ScanObjects: no object named in the command for ${source}")
+  endif()
+  set(object "${CMAKE_MATCH_1}")
+  if(NOT IS_ABSOLUTE "${object}")
+    set(object "${dir}/${object}")
+  endif()
+  if(NOT EXISTS "${object}")
+    message(STATUS "not built, skipped: ${object}")
+    continue()
+  endif()
+  execute_process(
+    COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${object}"
+    COMMAND grep -E -m 10 "${pattern}"
+    OUTPUT_VARIABLE hits
+    RESULT_VARIABLE status)
+  math(EXPR scanned "${scanned} + 1")
+  if(EXPECT_HIT)
+    if(hits STREQUAL "")
+      string(APPEND failures "no instruction above SSE2 found in ${object} (${source})\n")
+    else()
+      message(STATUS "found, as expected, in ${source}:\n${hits}")
+    endif()
+  elseif(NOT hits STREQUAL "")
+    string(APPEND failures "${source} (${object}) holds instructions above SSE2:\n${hits}\n")
+  endif()
+endforeach()
+
+if(scanned EQUAL 0)
+  message(FATAL_ERROR "ScanObjects: no object was scanned")
+endif()
+if(NOT failures STREQUAL "")
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "${scanned} objects scanned")
