@@ -1,0 +1,15 @@
+// SSE2 build of the HSV correction, half-range 16-bit pixel types.
+#include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
+
+#include "image/color/HSV.h"
+
+namespace OV::Image::sse2 {
+#include "image/color/HSVRows.inl"
+static_assert(kHsvBuild == IsaLevel::SSE2, "compiled with the wrong instruction-set flag");
+
+OV_HSV_INSTANTIATE(ARGB_U15)
+OV_HSV_INSTANTIATE(BGRA_U15)
+OV_HSV_INSTANTIATE(RGBA_U15)
+}  // namespace OV::Image::sse2
