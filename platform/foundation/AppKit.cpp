@@ -39,7 +39,9 @@ void TextField::sizeToFit() {
 }
 
 void Button::performClick() {
-    if (action_) action_(this);
+    // A copy: the action may destroy the window, and this button with it.
+    const Action action = action_;
+    if (action) action(this);
 }
 
 Window::Window(Rect contentRect, std::uint64_t styleMask)
