@@ -1,0 +1,149 @@
+#pragma once
+// One-pixel blend steps of the four host pixel types (RGBA_U8, ARGB_U8,
+// RGBA_F32, ARGB_F32): for every mode the pure function of the backdrop
+// pixel, the layer pixel and the opacity that the portable row drivers run
+// for each pixel, and the named one-pixel helpers that the SIMD kernels of
+// these types share with the portable path.
+//
+// Pixels are passed by address (any alignment) in the type's memory order.
+// 8-bit results come back as one 32-bit word holding the four bytes in memory
+// order (byte i in bits 8i..8i+7); float results as four floats.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "image/PixelType.h"
+#include "image/blend/BlendMath.h"
+#include "image/blend/BlendMode.h"
+
+namespace OV::Image {
+
+struct Pixel4f {
+    float v[4];
+};
+
+template <PixelType T>
+inline constexpr bool kHasPortableBlend = T == PixelType::RGBA_U8 || T == PixelType::ARGB_U8 ||
+                                          T == PixelType::RGBA_F32 || T == PixelType::ARGB_F32;
+
+template <PixelType T> using BlendSample = typename PixelTraits<T>::Sample;
+template <PixelType T>
+using BlendResult = std::conditional_t<PixelTraits<T>::sample == SampleType::U8, std::uint32_t, Pixel4f>;
+
+// The 8-bit and the float steps are separate templates, each defined and
+// instantiated in its own translation unit for its two pixel types.
+template <PixelType T> concept BytePixel = kHasPortableBlend<T> && PixelTraits<T>::sample == SampleType::U8;
+template <PixelType T> concept FloatPixel = kHasPortableBlend<T> && PixelTraits<T>::sample == SampleType::F32;
+
+// The per-pixel step of one mode: (backdrop, layer, opacity) -> result pixel.
+template <PixelType T>
+using BlendPixelFn = BlendResult<T> (*)(const BlendSample<T>* backdrop, const BlendSample<T>* layer, float opacity);
+
+// Mode M (0–40) on one pair of pixels. Behind (41) has no step of its own: it
+// is Normal with the two pixels exchanged (see blendPixelByMode).
+template <PixelType T, BlendMode M>
+    requires BytePixel<T>
+std::uint32_t blendPixel(const std::uint8_t* backdrop, const std::uint8_t* layer, float opacity);
+template <PixelType T, BlendMode M>
+    requires FloatPixel<T>
+Pixel4f blendPixel(const float* backdrop, const float* layer, float opacity);
+
+// The step of a mode number: 1–40 their own, everything else Normal. The
+// caller exchanges the pixels for 41.
+template <PixelType T> BlendPixelFn<T> blendPixelFunction(std::int32_t mode) {
+    static constexpr auto table = []<int... I>(std::integer_sequence<int, I...>) {
+        return std::array<BlendPixelFn<T>, sizeof...(I)>{&blendPixel<T, static_cast<BlendMode>(I)>...};
+    }(std::make_integer_sequence<int, kBlendFormulaCount>{});
+    if (mode < 1 || mode >= kBlendFormulaCount) mode = 0;
+    return table[static_cast<std::size_t>(mode)];
+}
+
+// Any mode number, Behind included: 41 runs Normal with the pixels exchanged;
+// 0 and every value outside 1–41 run Normal.
+template <PixelType T>
+BlendResult<T> blendPixelByMode(std::int32_t mode, const BlendSample<T>* backdrop, const BlendSample<T>* layer,
+                                float opacity) {
+    if (mode == static_cast<std::int32_t>(BlendMode::Behind))
+        return blendPixel<T, BlendMode::Normal>(layer, backdrop, opacity);
+    return blendPixelFunction<T>(mode)(backdrop, layer, opacity);
+}
+
+// ---------------------------------------------------------------------------
+// Named one-pixel helpers. B is the blended pixel: the mode's colour with the
+// layer's alpha as stored (opacity not applied).
+
+// Lays B over the backdrop: ab mixes B with the plain layer colour, the mix is
+// laid over the backdrop with weight r; alpha ao. 8-bit: on the 0..255 scale,
+// each byte stored as trunc(v + 0.5), saturated to 0..255; as is formed from
+// B's alpha byte.
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t compositeBlended(const std::uint8_t* backdrop, const std::uint8_t* layer, const std::uint8_t* blended,
+                               float opacity);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f compositeBlended(const float* backdrop, const float* layer, const float* blended, float opacity);
+
+// B.c = trunc(op(first.c / 255, second.c / 255)·255 + 0.5) saturated; B.A =
+// the second pixel's alpha. Returns B as a word.
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t applyChannelOp(BlendMath::ChannelOp op, const std::uint8_t* first, const std::uint8_t* second);
+
+// Darken, Lighten and SoftLight fold the backdrop alpha into their own rule
+// and return the finished pixel. 8-bit Lighten works in byte units.
+#define OV_BLEND_PIXEL_HELPER(NAME)                                                                   \
+    template <PixelType T>                                                                          \
+        requires BytePixel<T>                                                                       \
+    std::uint32_t NAME(const std::uint8_t* backdrop, const std::uint8_t* layer, float opacity);     \
+    template <PixelType T>                                                                          \
+        requires FloatPixel<T>                                                                      \
+    Pixel4f NAME(const float* backdrop, const float* layer, float opacity);
+OV_BLEND_PIXEL_HELPER(darkenPixel)
+OV_BLEND_PIXEL_HELPER(lightenPixel)
+OV_BLEND_PIXEL_HELPER(softLightPixel)
+// The classic modes (8-bit: their as is (alpha / 255)·opacity, the quotient
+// first); results saturate in the 8-bit store only.
+OV_BLEND_PIXEL_HELPER(classicColorBurnPixel)
+OV_BLEND_PIXEL_HELPER(classicColorDodgePixel)
+OV_BLEND_PIXEL_HELPER(classicDifferencePixel)
+#undef OV_BLEND_PIXEL_HELPER
+
+// Blended pixels of the four colour modes: colour rounded to bytes for the
+// 8-bit types, alpha the layer's as stored. Pass the result to
+// compositeBlended.
+#define OV_BLEND_COLOR_HELPER(NAME)                                                    \
+    template <PixelType T>                                                           \
+        requires BytePixel<T>                                                        \
+    std::uint32_t NAME(const std::uint8_t* backdrop, const std::uint8_t* layer);     \
+    template <PixelType T>                                                           \
+        requires FloatPixel<T>                                                       \
+    Pixel4f NAME(const float* backdrop, const float* layer);
+OV_BLEND_COLOR_HELPER(blendHue)
+OV_BLEND_COLOR_HELPER(blendSaturation)
+OV_BLEND_COLOR_HELPER(blendColor)
+OV_BLEND_COLOR_HELPER(blendLuminosity)
+#undef OV_BLEND_COLOR_HELPER
+
+// Applies X(mode name, arg) to the 41 modes with a step of their own (for the
+// explicit instantiations of the steps).
+#define OV_BLEND_FORMULA_MODES(X, arg)                                                                  \
+    X(Normal, arg) X(Darken, arg) X(Multiply, arg) X(ColorBurn, arg) X(ClassicColorBurn, arg)           \
+    X(LinearBurn, arg) X(DarkerColor, arg) X(Add, arg) X(Lighten, arg) X(Screen, arg)                   \
+    X(ColorDodge, arg) X(ClassicColorDodge, arg) X(LinearDodge, arg) X(LighterColor, arg)               \
+    X(Overlay, arg) X(SoftLight, arg) X(HardLight, arg) X(LinearLight, arg) X(VividLight, arg)          \
+    X(PinLight, arg) X(HardMix, arg) X(Difference, arg) X(ClassicDifference, arg) X(Exclusion, arg)    \
+    X(Subtract, arg) X(Divide, arg) X(Hue, arg) X(Saturation, arg) X(Color, arg) X(Luminosity, arg)    \
+    X(StencilAlpha, arg) X(StencilLuma, arg) X(SilhouetteAlpha, arg) X(SilhouetteLuma, arg)             \
+    X(AlphaAdd, arg) X(LuminescentPremul, arg) X(Average, arg) X(Negation, arg) X(Reflect, arg)         \
+    X(Glow, arg) X(Phoenix, arg)
+
+// 8-bit stores: trunc(v) of an already biased value, saturated to 0..255, NaN
+// to 0 (never undefined behaviour, never wrapping).
+std::uint8_t storeByte(float biased);
+// trunc(x·255 + 0.5) saturated: a factor rounded half up to a byte.
+inline std::uint8_t roundFactorToByte(float x) { return storeByte(x * 255.0f + 0.5f); }
+
+}  // namespace OV::Image
