@@ -53,20 +53,21 @@ void balancePixelPortable(const PortableBalanceParams& p, std::int32_t, std::int
 
 template <PixelType T, BalanceVariant V>
 void balancePixelFloat(const PortableBalanceParams& p, std::uint8_t* dstPixel, const std::uint8_t* srcPixel) {
-    float in[4], out[4];
-    std::memcpy(in, srcPixel, sizeof in);
+    // Read the whole pixel before writing: source and destination may be one.
+    std::uint32_t raw[4];
+    std::memcpy(raw, srcPixel, sizeof raw);
     for (int i = 0; i < 4; ++i) {
-        if (i == PixelTraits<T>::a) continue;
-        const float v = levelOf<T, V>(in[i], p);
+        if (i == PixelTraits<T>::a) continue;  // alpha keeps its bits (a signalling NaN too)
+        float c;
+        std::memcpy(&c, &raw[i], 4);
+        float v = levelOf<T, V>(c, p);
         if constexpr (isClampVariant(V))
-            out[i] = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+            v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
         else
-            out[i] = v < 0.0f ? 0.0f : v;
+            v = v < 0.0f ? 0.0f : v;
+        std::memcpy(&raw[i], &v, 4);
     }
-    // Alpha bit for bit (a signalling NaN stays as it was).
-    constexpr int a = PixelTraits<T>::a;
-    std::memcpy(dstPixel, out, sizeof out);
-    std::memcpy(dstPixel + a * 4, srcPixel + a * 4, 4);
+    std::memcpy(dstPixel, raw, sizeof raw);
 }
 
 template <PixelType T, BalanceVariant V>

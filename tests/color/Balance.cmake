@@ -3,4 +3,7 @@
 vexel_test(test_balance LABEL colour
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BalanceRowsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BalanceVectorMathTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BalanceEntryTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BalancePortableTest.cpp
   LIBS ovimage_balance)
