@@ -1,0 +1,93 @@
+// HSV correction rows per build against the portable rows and memcpy of the
+// same bytes, on one 1920x1080 frame, 8-bit and float.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "image/color/HSV.h"
+
+namespace {
+
+using namespace OV::Image;
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+struct Frame {
+    explicit Frame(PixelType t) : type(t), bytes(std::size_t(kWidth) * kHeight * pixelSize(t)) {
+        src.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, bytes)));
+        dst.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, bytes)));
+        std::mt19937 rng(1);
+        if (sampleTypeOf(t) == SampleType::F32) {
+            std::uniform_real_distribution<float> f(0.0f, 1.0f);
+            for (std::size_t i = 0; i < bytes / 4; ++i) {
+                const float v = f(rng);
+                std::memcpy(src.get() + 4 * i, &v, 4);
+            }
+        } else {
+            for (std::size_t i = 0; i < bytes; ++i) src.get()[i] = std::uint8_t(rng());
+        }
+        std::memset(dst.get(), 0, bytes);
+    }
+    ImageView view(std::uint8_t* p) const {
+        ImageView v;
+        v.bounds = Rect{0, 0, kWidth, kHeight};
+        v.pixels = p;
+        v.rowBytes = std::int64_t(kWidth) * std::int64_t(pixelSize(type));
+        return v;
+    }
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    PixelType type;
+    std::size_t bytes;
+    std::unique_ptr<std::uint8_t, Free> src, dst;
+};
+
+// Arguments: pixel type, build (IsaLevel, or -1 for memcpy), effect setting (1) or a general one (0).
+void BM_Hsvcc(benchmark::State& state) {
+    const PixelType type = static_cast<PixelType>(state.range(0));
+    const int build = static_cast<int>(state.range(1));
+    const HsvccParams params = state.range(2) ? HsvccParams{0.0f, 0.0f, 1.0f} : HsvccParams{0.2f, 0.7f, 0.9f};
+    if (build > 0 && !(cpuFeatures() & isaLevelBit(static_cast<IsaLevel>(build)))) {
+        state.SkipWithError("build not offered by this processor");
+        return;
+    }
+    Frame frame(type);
+    const ImageView dst = frame.view(frame.dst.get()), src = frame.view(frame.src.get());
+    const Rect area{0, 0, kWidth, kHeight};
+    Progress quiet;
+    for (auto _ : state) {
+        if (build < 0) {
+            std::memcpy(frame.dst.get(), frame.src.get(), frame.bytes);
+        } else if (build == 0) {
+            hsvccPortableRows(type)(dst, src, area, params, quiet);
+        } else {
+            hsvccEntries(static_cast<IsaLevel>(build))
+                ->entries[static_cast<int>(type)](dst, src, area, quiet, params.hueShift, params.saturationFactor,
+                                                  params.valueFactor);
+        }
+        benchmark::DoNotOptimize(frame.dst.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frame.bytes));
+    state.SetLabel(build < 0 ? "memcpy" : isaLevelName(static_cast<IsaLevel>(build)));
+}
+
+void hsvArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"type", "build", "effect"});
+    for (PixelType t : {PixelType::RGBA_U8, PixelType::RGBA_F32})
+        for (int build : {-1, 0, 1, 2, 3})
+            for (int effect : {1, 0}) {
+                if (build < 0 && effect == 0) continue;
+                b->Args({static_cast<int>(t), build, effect});
+            }
+}
+
+BENCHMARK(BM_Hsvcc)->Apply(hsvArgs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
