@@ -59,25 +59,39 @@ void gaussChannelLine(const GaussLine& line, const RecursiveGaussCoefficients& k
         ze = ((1.0 / k.J - k.p0) * ce) * 0.5;
     }
 
+    // The causal pass runs forward from 0 and the anti-causal pass backward
+    // from L - 1 in the same loop: two independent dependency chains, each
+    // still in its own summation order. Whichever pass reaches a position
+    // first stores its term, the other adds to it (y + z either way round).
     double x1 = c, x2 = c, x3 = c;
     double y1 = yb, y2 = yb, y3 = yb, y4 = yb;
+    double xa1 = ce, xa2 = ce, xa3 = ce, xa4 = ce;
+    double z1 = ze, z2 = ze, z3 = ze, z4 = ze;
     for (std::int64_t t = 0; t < L; ++t) {
         const double x0 = x(t);
         const double y =
             ((((((k.p0 * x0 + k.p1 * x1) + k.p2 * x2) + k.p3 * x3) - k.d1 * y1) - k.d2 * y2) - k.d3 * y3) - k.d4 * y4;
-        sum[t] = y;
         x3 = x2, x2 = x1, x1 = x0;
         y4 = y3, y3 = y2, y2 = y1, y1 = y;
-    }
 
-    double xa1 = ce, xa2 = ce, xa3 = ce, xa4 = ce;
-    double z1 = ze, z2 = ze, z3 = ze, z4 = ze;
-    for (std::int64_t t = L - 1; t >= a; --t) {
+        const std::int64_t r = L - 1 - t;  // the anti-causal position, computed down to a
+        if (r < a) {
+            sum[t] = t >= a ? sum[t] + y : y;
+            continue;
+        }
         const double z =
             ((((((k.q1 * xa1 + k.q2 * xa2) + k.q3 * xa3) + k.q4 * xa4) - k.d1 * z1) - k.d2 * z2) - k.d3 * z3) - k.d4 * z4;
-        sum[t] = sum[t] + z;
-        xa4 = xa3, xa3 = xa2, xa2 = xa1, xa1 = x(t);
+        xa4 = xa3, xa3 = xa2, xa2 = xa1, xa1 = x(r);
         z4 = z3, z3 = z2, z2 = z1, z1 = z;
+        if (t < r) {
+            sum[t] = y;
+            sum[r] = z;
+        } else if (t > r) {
+            sum[t] = sum[t] + y;
+            sum[r] = sum[r] + z;
+        } else {
+            sum[t] = y + z;
+        }
     }
 
     // Every source read is done before the first store, so a line may be
