@@ -12,6 +12,7 @@ target_link_libraries(ovbase INTERFACE ovbase_params)
 add_library(ovbase_hostparams STATIC
   ${CMAKE_CURRENT_LIST_DIR}/HostApp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OVHost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FxParameters.cpp
 )
 vexel_target(ovbase_hostparams)
 target_link_libraries(ovbase_hostparams PUBLIC ovbase_params vexel_platform)
