@@ -1,6 +1,7 @@
 #include "image/RecursiveGauss.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -115,6 +116,14 @@ void checkGaussLine(const GaussLine& line, int channels) {
     if (L < 1) throw std::invalid_argument("recursiveGaussLine: empty source line");
     if (a < 0 || M < 0 || a > L || M > L - a)
         throw std::invalid_argument("recursiveGaussLine: destination range outside the source line");
+    // The farthest sample of each line must have an address offset that
+    // 64-bit arithmetic can form.
+    std::int64_t reach;
+    if (line.sourceStride == std::numeric_limits<std::int64_t>::min() ||
+        line.destinationStride == std::numeric_limits<std::int64_t>::min() ||
+        __builtin_mul_overflow(L - 1, std::abs(line.sourceStride), &reach) ||
+        (M > 0 && __builtin_mul_overflow(M - 1, std::abs(line.destinationStride), &reach)))
+        throw std::invalid_argument("recursiveGaussLine: stride too large for the line");
     if (!line.source || (M > 0 && !line.destination))
         throw std::invalid_argument("recursiveGaussLine: missing source or destination");
     if (!line.scratch.data() || line.scratch.size() / std::size_t(channels) < std::uint64_t(L))

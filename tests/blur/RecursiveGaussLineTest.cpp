@@ -251,6 +251,13 @@ TEST(RecursiveGaussLine, RejectsBadLines) {
     g = line(10, 0, 10, 40);
     g.destination = nullptr;
     EXPECT_THROW(sse2::recursiveGaussLine(g, k), std::invalid_argument);
+    g.destination = dst.data();
+    g.sourceStride = std::int64_t(1) << 62;  // no address could reach the last sample
+    EXPECT_THROW(portable::recursiveGaussLine(g, k), std::invalid_argument);
+    g.sourceStride = 4;
+    g.destinationStride = std::numeric_limits<std::int64_t>::min();
+    EXPECT_THROW(sse2::recursiveGaussLine(g, k), std::invalid_argument);
+    g.destinationStride = 4;
     g.type = static_cast<SampleType>(7);
     g.destination = dst.data();
     EXPECT_THROW(portable::recursiveGaussLine(g, k), std::invalid_argument);
