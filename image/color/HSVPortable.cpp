@@ -103,13 +103,14 @@ IsaLevel hsvccBand(PixelType type, const ImageView& dst, const ImageView& src, c
     const int index = static_cast<int>(type);
     if (index < 0 || index >= kPixelTypeCount)
         throw Exception("hsvccBand", "unknown pixel type " + std::to_string(index));
-    if (band.y1 <= band.y0) return IsaLevel::Portable;  // no rows: nothing to do, nothing to report
-    const bool columns = band.x1 > band.x0;
-    if (columns && (!containsRect(dst.bounds, band) || dst.pixels == nullptr))
+    // A band without pixels reads and writes nothing; the rows still report
+    // progress for rows without columns.
+    const bool hasPixels = band.x1 > band.x0 && band.y1 > band.y0;
+    if (hasPixels && (!containsRect(dst.bounds, band) || dst.pixels == nullptr))
         throw Exception("hsvccBand", "band reaches outside the destination image");
     Rect inside = band;
     intersectRect(inside, src.bounds);
-    if (!columns || (inside == band && src.pixels != nullptr))
+    if (!hasPixels || (inside == band && src.pixels != nullptr))
         return runBest(type, dst, src, band, progress, params, features);
 
     // The band reaches outside the source: those pixels read as the zero
