@@ -96,26 +96,33 @@ private:
 struct RowsCase {
     IsaLevel build;
     PixelType type;
-    BalanceVariant variant;
 };
 
 std::string caseName(const RowsCase& c) {
-    return std::string(c.build == IsaLevel::SSE2 ? "SSE2" : "SSE41") + "_" + pixelTypeName(c.type) + "_" +
-           std::to_string(static_cast<int>(c.variant));
+    return std::string(c.build == IsaLevel::SSE2 ? "SSE2" : "SSE41") + "_" + pixelTypeName(c.type);
 }
 
 class BalanceRowsModel : public ::testing::TestWithParam<RowsCase> {};
+
+void checkRowsAgainstModel(const RowsCase& c, BalanceVariant variant);
 
 // Random images, areas at source and destination offsets 0..15, widths 0..40,
 // unaligned and bottom-up rows: every written sample equals the model's and
 // nothing outside the area changes.
 TEST_P(BalanceRowsModel, MatchesScalarModelOnRandomImages) {
-    const RowsCase c = GetParam();
-    BALANCE_REQUIRE_BUILD(c.build);
-    const BalanceRowsFn rows = balanceRowsFunction(c.build, c.variant, c.type);
+    BALANCE_REQUIRE_BUILD(GetParam().build);
+    for (BalanceVariant variant : kVariants) {
+        SCOPED_TRACE(static_cast<int>(variant));
+        checkRowsAgainstModel(GetParam(), variant);
+        if (HasFatalFailure()) return;
+    }
+}
+
+void checkRowsAgainstModel(const RowsCase& c, BalanceVariant variant) {
+    const BalanceRowsFn rows = balanceRowsFunction(c.build, variant, c.type);
     ASSERT_NE(rows, nullptr);
     const SampleType st = sampleTypeOf(c.type);
-    Random rnd(1234u + static_cast<std::uint32_t>(c.type) * 17u + static_cast<std::uint32_t>(c.variant) * 5u +
+    Random rnd(1234u + static_cast<std::uint32_t>(c.type) * 17u + static_cast<std::uint32_t>(variant) * 5u +
                static_cast<std::uint32_t>(c.build));
 
     for (int iter = 0; iter < 24; ++iter) {
@@ -151,7 +158,7 @@ TEST_P(BalanceRowsModel, MatchesScalarModelOnRandomImages) {
                     const std::uint32_t got = dst.sample(x, y, i);
                     if (inside) {
                         const std::uint32_t raw = src.sample(x, y, i);
-                        ASSERT_EQ(got, modelSample(st, c.build, c.variant, raw, p, i))
+                        ASSERT_EQ(got, modelSample(st, c.build, variant, raw, p, i))
                             << "iter " << iter << " at (" << x << "," << y << ") lane " << i << " raw " << raw
                             << " scale " << p.scale[i] << " offset " << p.offset[i] << " exp " << p.exponent[i];
                     }
@@ -176,8 +183,7 @@ TEST_P(BalanceRowsModel, MatchesScalarModelOnRandomImages) {
 std::vector<RowsCase> allRowsCases() {
     std::vector<RowsCase> cases;
     for (IsaLevel b : kBuilds)
-        for (PixelType t : allPixelTypes())
-            for (BalanceVariant v : kVariants) cases.push_back({b, t, v});
+        for (PixelType t : allPixelTypes()) cases.push_back({b, t});
     return cases;
 }
 
