@@ -206,10 +206,10 @@ TEST(RecursiveGaussLine, OffsetAndInPlace) {
     PixelLine<SampleType::F32> src(50, 4);
     fillRandom(src, rng);
     for (Build build : {Build::Portable, Build::SSE2}) {
-        PixelLine<SampleType::F32> full(50, 4), part(48, 4);
+        PixelLine<SampleType::F32> full(50, 4), tail(48, 4);
         runBuild(build, src, full, 0, 50, k);
-        runBuild(build, src, part, 2, 48, k);
-        EXPECT_EQ(0, std::memcmp(part.pixel(0), full.pixel(2), 48 * 16));
+        runBuild(build, src, tail, 2, 48, k);
+        EXPECT_EQ(0, std::memcmp(tail.pixel(0), full.pixel(2), 48 * 16));
 
         PixelLine<SampleType::F32> inPlace(50, 4);
         for (std::int64_t t = 0; t < 50; ++t)
