@@ -140,16 +140,17 @@ inline void hsvLoadQuad(const std::uint8_t* src, __m128 (&pl)[4]) {
             q[3] = _mm_unpackhi_epi16(c23, z);
 #endif
 #else
-            __m128i c01 = _mm_unpacklo_epi8(v, z), c23 = _mm_unpackhi_epi8(v, z);
-            hsvTransposeWords(c01, c23);
-            q[0] = _mm_unpacklo_epi16(c01, z);
-            q[1] = _mm_unpackhi_epi16(c01, z);
-            q[2] = _mm_unpacklo_epi16(c23, z);
-            q[3] = _mm_unpackhi_epi16(c23, z);
+            // Pixels 0-1 and 2-3 widened to words, then two rounds of interleaves.
+            __m128i w01 = _mm_unpacklo_epi8(v, z), w23 = _mm_unpackhi_epi8(v, z);
+            hsvTransposeWords(w01, w23);
+            q[0] = _mm_unpacklo_epi16(w01, z);
+            q[1] = _mm_unpackhi_epi16(w01, z);
+            q[2] = _mm_unpacklo_epi16(w23, z);
+            q[3] = _mm_unpackhi_epi16(w23, z);
 #endif
         } else {
-            __m128i c01 = hsvLoad<Aligned>(src), c23 = hsvLoad<Aligned>(src + 16);
-            hsvTransposeWords(c01, c23);
+            __m128i c01 = hsvLoad<Aligned>(src), c23 = hsvLoad<Aligned>(src + 16);  // pixels 0-1, 2-3
+            hsvTransposeWords(c01, c23);  // now channels 0-1, 2-3
 #if defined(__SSE4_1__)
             q[0] = _mm_cvtepu16_epi32(c01);
             q[1] = _mm_cvtepu16_epi32(_mm_srli_si128(c01, 8));

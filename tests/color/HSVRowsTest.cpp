@@ -177,6 +177,34 @@ TEST(HsvRows, SaturationZeroTurnsEveryPixelGreyAtItsValue) {
     }
 }
 
+// The effect's own road over every 8-bit colour: each becomes the grey of its
+// largest channel, alpha kept, in both kinds of step of every build.
+TEST(HsvRows, EffectSettingOverEveryEightBitColour) {
+    const HsvccParams grey{0.0f, 0.0f, 1.0f};
+    const PixelType t = PixelType::ARGB_U8;
+    const Rect bounds{0, 0, 65536, 1};  // one red value per pass: every green and blue
+    for (IsaLevel build : kAllBuilds) {
+        SKIP_UNLESS_AVAILABLE(build);
+        SCOPED_TRACE(isaLevelName(build));
+        for (int dOff : {0, 1}) {  // aligned rows run 4-pixel steps; offset 1 never does
+            TestImage src(t, bounds, 0, 0, false), dst(t, bounds, dOff, 0, false);
+            for (int red = 0; red < 256; ++red) {
+                for (int i = 0; i < 65536; ++i) {
+                    std::uint8_t* px = src.at(i, 0);
+                    px[0] = std::uint8_t(i * 7), px[1] = std::uint8_t(red), px[2] = std::uint8_t(i >> 8), px[3] = std::uint8_t(i);
+                }
+                runBuild(t, build, dst.view(), src.view(), bounds, grey);
+                for (int i = 0; i < 65536; ++i) {
+                    const std::uint8_t* px = dst.at(i, 0);
+                    const int mx = std::max({red, i >> 8, i & 255});
+                    if (px[0] != std::uint8_t(i * 7) || px[1] != mx || px[2] != mx || px[3] != mx)
+                        FAIL() << "rgb " << red << "," << (i >> 8) << "," << (i & 255) << " offset " << dOff;
+                }
+            }
+        }
+    }
+}
+
 // Parameters within a useful range: a 4-pixel result is the portable one or
 // one unit above it (rounding against truncation); float within 4e-6.
 TEST(HsvRows, SimdAgreesWithPortableWithinOneUnit) {
