@@ -82,6 +82,42 @@ TEST_F(ParametersTest, TypedValuesRoundTrip) {
     EXPECT_EQ(p.reservedQuery(), 0);
 }
 
+TEST(ParametersPoint, ScaleAppliesUnlessAbsolute) {
+    // A set whose points are scaled (2, 4): stored values are in unscaled units.
+    class Scaled : public Parameters {
+    public:
+        void pointScale(float& x, float& y) const override {
+            x = 2.0f;
+            y = 4.0f;
+        }
+    } p;
+    ParamDesc pt;
+    pt.type = ParamType::Point;
+    p.declare(pt);
+    p.declare(pt);
+    p.descriptor(1).flags = ParamFlag::AbsolutePoint;
+    for (int i = 0; i < 2; ++i) {
+        p.setPoint({8, 8}, i);
+        p.setPointAt({8, 8}, i, 1.0);
+    }
+    EXPECT_EQ(p.descriptor(0).current().asDouble(), 4.0);
+    EXPECT_EQ(p.descriptor(0).current().word1, 2.0);
+    EXPECT_EQ(p.getPoint(0), (Point{8, 8}));
+    EXPECT_EQ(p.descriptor(1).current().asDouble(), 8.0);
+    EXPECT_EQ(p.getPointAt(1, 0.0), (Point{8, 8}));
+}
+
+TEST(ParametersFloat, AbsoluteFlagChangesNothingForFloats) {
+    Parameters p;
+    p.declare(makeFloatParam("A", 0, 0, 0, 0, 100, 0, 100, 0));
+    p.declare(makeFloatParam("B", 0, 0, 0, 0, 100, 0, 100, ParamFlag::AbsolutePoint));
+    for (double v : {-5.0, 12.5, 150.0}) {
+        p.setFloat(v, 0);
+        p.setFloat(v, 1);
+        EXPECT_EQ(p.getFloat(0), p.getFloat(1)) << v;
+    }
+}
+
 TEST_F(ParametersTest, IndexesOutsideTheSetThrow) {
     const int bad[] = {-1, 7, 1000};
     for (int i : bad) {
