@@ -28,3 +28,22 @@ TEST(BlendModeNames, TableAndOutOfRange) {
     EXPECT_EQ(static_cast<int>(BlendMode::Behind), 41);
     EXPECT_EQ(static_cast<int>(BlendMode::Phoenix), 40);
 }
+
+#include "image/blend/BlendPixel.h"
+
+// Mode numbers outside 1–41 run Normal; 41 runs Normal with the pixels
+// exchanged.
+TEST(BlendModeDispatch, OutOfRangeAndBehind) {
+    const std::uint8_t b[4] = {10, 20, 30, 200};
+    const std::uint8_t s[4] = {200, 100, 50, 100};
+    const auto normal = blendPixel<PixelType::RGBA_U8, BlendMode::Normal>(b, s, 0.7f);
+    const auto swapped = blendPixel<PixelType::RGBA_U8, BlendMode::Normal>(s, b, 0.7f);
+    for (int mode : {0, -1, 42, 1000, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(blendPixelByMode<PixelType::RGBA_U8>(mode, b, s, 0.7f), normal) << mode;
+    EXPECT_EQ(blendPixelByMode<PixelType::RGBA_U8>(41, b, s, 0.7f), swapped);
+    EXPECT_NE(normal, swapped);
+    EXPECT_EQ(blendPixelFunction<PixelType::ARGB_F32>(41), blendPixelFunction<PixelType::ARGB_F32>(0));
+    EXPECT_EQ(blendPixelFunction<PixelType::RGBA_F32>(25), (&blendPixel<PixelType::RGBA_F32, BlendMode::Divide>));
+    for (int mode = 1; mode < kBlendFormulaCount; ++mode)
+        EXPECT_NE(blendPixelFunction<PixelType::ARGB_U8>(mode), blendPixelFunction<PixelType::ARGB_U8>(0)) << mode;
+}
