@@ -60,6 +60,13 @@ void ThreadPool::workerLoop() {
         tCurrentIndex = -1;
         tasksRun_.fetch_add(1);
         if (escaped) escaped_.fetch_add(1);
+        // Free again before the dispatcher learns that the task is done, so a
+        // dispatch right after this one finds the thread and makes no new one.
+        lock.lock();
+        --busy_;
+        ++idle_;
+        if (queue_.empty() && busy_ == 0) allIdle_.notify_all();
+        lock.unlock();
         {
             std::lock_guard jobLock(item.job->mutex);
             --item.job->remaining;
@@ -67,11 +74,7 @@ void ThreadPool::workerLoop() {
             item.job->done.notify_all();
         }
         item.job.reset();
-
         lock.lock();
-        --busy_;
-        ++idle_;
-        if (queue_.empty() && busy_ == 0) allIdle_.notify_all();
     }
 }
 
