@@ -55,6 +55,7 @@ HsvccRows hsvccPortableRows(PixelType type);
 // allows (SSE4.1, SSSE3, SSE2), else the portable rows. The band must lie
 // inside the destination (OV::Exception otherwise); the part of it outside the
 // source's bounds gets the corrected zero pixel. Answers the build that ran.
+// `features` must not offer more than the processor has (pass cpuFeatures()).
 IsaLevel hsvccBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band, Progress& progress,
                    const HsvccParams& params, CpuFeatures features);
 // The same with the features asked of cpuFeatures() (honours the override).
