@@ -5,6 +5,10 @@
 // for each pixel, and the named one-pixel helpers that the SIMD kernels of
 // these types share with the portable path.
 //
+// Everything here except the two mode-table templates is out of line, in
+// baseline translation units, so the instruction-set builds can call it
+// without pulling a wider-compiled inline copy into baseline code.
+//
 // Pixels are passed by address (any alignment) in the type's memory order.
 // 8-bit results come back as one 32-bit word holding the four bytes in memory
 // order (byte i in bits 8i..8i+7); float results as four floats.
@@ -94,38 +98,72 @@ std::uint32_t applyChannelOp(BlendMath::ChannelOp op, const std::uint8_t* first,
 
 // Darken, Lighten and SoftLight fold the backdrop alpha into their own rule
 // and return the finished pixel. 8-bit Lighten works in byte units.
-#define OV_BLEND_PIXEL_HELPER(NAME)                                                                   \
-    template <PixelType T>                                                                          \
-        requires BytePixel<T>                                                                       \
-    std::uint32_t NAME(const std::uint8_t* backdrop, const std::uint8_t* layer, float opacity);     \
-    template <PixelType T>                                                                          \
-        requires FloatPixel<T>                                                                      \
-    Pixel4f NAME(const float* backdrop, const float* layer, float opacity);
-OV_BLEND_PIXEL_HELPER(darkenPixel)
-OV_BLEND_PIXEL_HELPER(lightenPixel)
-OV_BLEND_PIXEL_HELPER(softLightPixel)
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t darkenPixel(const std::uint8_t* backdrop, const std::uint8_t* layer, float opacity);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f darkenPixel(const float* backdrop, const float* layer, float opacity);
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t lightenPixel(const std::uint8_t* backdrop, const std::uint8_t* layer, float opacity);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f lightenPixel(const float* backdrop, const float* layer, float opacity);
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t softLightPixel(const std::uint8_t* backdrop, const std::uint8_t* layer, float opacity);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f softLightPixel(const float* backdrop, const float* layer, float opacity);
 // The classic modes (8-bit: their as is (alpha / 255)·opacity, the quotient
 // first); results saturate in the 8-bit store only.
-OV_BLEND_PIXEL_HELPER(classicColorBurnPixel)
-OV_BLEND_PIXEL_HELPER(classicColorDodgePixel)
-OV_BLEND_PIXEL_HELPER(classicDifferencePixel)
-#undef OV_BLEND_PIXEL_HELPER
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t classicColorBurnPixel(const std::uint8_t* backdrop, const std::uint8_t* layer, float opacity);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f classicColorBurnPixel(const float* backdrop, const float* layer, float opacity);
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t classicColorDodgePixel(const std::uint8_t* backdrop, const std::uint8_t* layer, float opacity);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f classicColorDodgePixel(const float* backdrop, const float* layer, float opacity);
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t classicDifferencePixel(const std::uint8_t* backdrop, const std::uint8_t* layer, float opacity);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f classicDifferencePixel(const float* backdrop, const float* layer, float opacity);
 
 // Blended pixels of the four colour modes: colour rounded to bytes for the
 // 8-bit types, alpha the layer's as stored. Pass the result to
 // compositeBlended.
-#define OV_BLEND_COLOR_HELPER(NAME)                                                    \
-    template <PixelType T>                                                           \
-        requires BytePixel<T>                                                        \
-    std::uint32_t NAME(const std::uint8_t* backdrop, const std::uint8_t* layer);     \
-    template <PixelType T>                                                           \
-        requires FloatPixel<T>                                                       \
-    Pixel4f NAME(const float* backdrop, const float* layer);
-OV_BLEND_COLOR_HELPER(blendHue)
-OV_BLEND_COLOR_HELPER(blendSaturation)
-OV_BLEND_COLOR_HELPER(blendColor)
-OV_BLEND_COLOR_HELPER(blendLuminosity)
-#undef OV_BLEND_COLOR_HELPER
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t blendHue(const std::uint8_t* backdrop, const std::uint8_t* layer);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f blendHue(const float* backdrop, const float* layer);
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t blendSaturation(const std::uint8_t* backdrop, const std::uint8_t* layer);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f blendSaturation(const float* backdrop, const float* layer);
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t blendColor(const std::uint8_t* backdrop, const std::uint8_t* layer);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f blendColor(const float* backdrop, const float* layer);
+template <PixelType T>
+    requires BytePixel<T>
+std::uint32_t blendLuminosity(const std::uint8_t* backdrop, const std::uint8_t* layer);
+template <PixelType T>
+    requires FloatPixel<T>
+Pixel4f blendLuminosity(const float* backdrop, const float* layer);
 
 // Applies X(mode name, arg) to the 41 modes with a step of their own (for the
 // explicit instantiations of the steps).
@@ -144,6 +182,6 @@ OV_BLEND_COLOR_HELPER(blendLuminosity)
 // to 0 (never undefined behaviour, never wrapping).
 std::uint8_t storeByte(float biased);
 // trunc(x·255 + 0.5) saturated: a factor rounded half up to a byte.
-inline std::uint8_t roundFactorToByte(float x) { return storeByte(x * 255.0f + 0.5f); }
+std::uint8_t roundFactorToByte(float x);
 
 }  // namespace OV::Image

@@ -15,6 +15,8 @@ std::uint8_t storeByte(float biased) {
     return static_cast<std::uint8_t>(static_cast<int>(biased));
 }
 
+std::uint8_t roundFactorToByte(float x) { return storeByte(x * 255.0f + 0.5f); }
+
 namespace {
 
 template <PixelType T> struct Layout {
