@@ -195,6 +195,60 @@ TYPED_TEST(BlendF32Examples, DarkerLighterColourTies) {
     EXPECT_EQ(darker.g, 0.5f);
 }
 
+// A missing layer (zero pixel) leaves the backdrop in every mode but the
+// stencils (alpha 0) and the classic modes over a transparent backdrop; the
+// classic modes turn the weighted colour back with 1/ab, so to rounding.
+TYPED_TEST(BlendF32Examples, LayerMissing) {
+    constexpr PixelType T = TypeParam::type;
+    for (const Rgbaf b : {Rgbaf{0.2f, 0.5f, 0.9f, 0.7f}, Rgbaf{0.8f, 0.1f, 0.4f, 1.0f}}) {
+        for (int mode = 0; mode < kBlendModeCount; ++mode) {
+            const Rgbaf out = blendF<T>(mode, b, kZeroF, 0.8f);
+            if (mode == int(StencilAlpha) || mode == int(StencilLuma)) {
+                expectPixel(out, {b.r, b.g, b.b, 0.0f}, 0, blendModeName(mode));
+            } else if (mode == int(Behind)) {
+                continue;  // the zero pixel is then the backdrop
+            } else {
+                const bool classic = mode == int(ClassicColorBurn) || mode == int(ClassicColorDodge) ||
+                                     mode == int(ClassicDifference);
+                expectPixel(out, b, classic ? 1e-6f : 0.0f, blendModeName(mode));
+            }
+        }
+    }
+    expectPixel(blendF<T>(int(ClassicColorBurn), grey(0.3f, 0.0f), kZeroF, 1), grey(1.0f, 0.0f), 0, "CCB");
+    expectPixel(blendF<T>(int(ClassicColorDodge), grey(0.3f, 0.0f), kZeroF, 1), kZeroF, 0, "CCD");
+    expectPixel(blendF<T>(int(ClassicDifference), grey(0.3f, 0.0f), kZeroF, 1), kZeroF, 0, "CD");
+}
+
+// A missing backdrop (zero pixel): the composited modes, Normal, Darken,
+// Lighten, AlphaAdd and ClassicDifference give the layer colour with alpha
+// as; SoftLight blends against mid-grey; LuminescentPremul gives s / as; the
+// stencil and silhouette modes the zero pixel.
+TYPED_TEST(BlendF32Examples, BackdropMissing) {
+    constexpr PixelType T = TypeParam::type;
+    const Rgbaf s{0.9f, 0.1f, 0.3f, 0.6f};
+    const float as = 0.5f * 0.6f;
+    const Rgbaf layerOut{s.r, s.g, s.b, as};
+    for (int mode = 0; mode < kBlendFormulaCount; ++mode) {
+        const Rgbaf out = blendF<T>(mode, kZeroF, s, 0.5f);
+        const char* name = blendModeName(mode);
+        switch (BlendMode(mode)) {
+        case SoftLight:
+            expectPixel(out, {0.5f + (1.8f - 1) * (std::sqrt(0.5f) - 0.5f), 0.25f + 0.05f, 0.25f + 0.15f, as},
+                        1e-6f, name);
+            break;
+        case LuminescentPremul: expectPixel(out, {s.r / as, s.g / as, s.b / as, as}, 1e-6f, name); break;
+        case ClassicColorBurn: expectPixel(out, {1, 1, 1, as}, 0, name); break;
+        case ClassicColorDodge: expectPixel(out, {0, 0, 0, as}, 0, name); break;
+        case ClassicDifference: expectPixel(out, layerOut, 1e-6f, name); break;
+        case StencilAlpha:
+        case StencilLuma:
+        case SilhouetteAlpha:
+        case SilhouetteLuma: expectPixel(out, kZeroF, 0, name); break;
+        default: expectPixel(out, layerOut, 0, name); break;
+        }
+    }
+}
+
 TEST(SoftLightChannel, OutsideUnitRange) {
     EXPECT_EQ(BlendMath::softLightChannel(2.0f, 0.75f, 1.0f, 1.0f), 1.7071068f);
     EXPECT_EQ(BlendMath::softLightChannel(-1.0f, 0.75f, 1.0f, 1.0f), -16.5f);
