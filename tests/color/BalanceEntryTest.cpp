@@ -200,7 +200,9 @@ TEST(BalanceBandRender, EffectNodeOnHostTypes) {
     CpuOverrideGuard guard;
     const ScaleOffset map{18.181816f, -1.9999998f};
     for (CpuFeatures mask : {0x000u, 0x040u, 0x540u}) {
-        const IsaLevel build = selectIsaLevel(mask & hardwareCpuFeatures());
+        // Balance has no SSSE3 build: SSE4.1, else SSE2, else portable.
+        const CpuFeatures have = mask & hardwareCpuFeatures();
+        const IsaLevel build = have & kCpuSSE4_1 ? IsaLevel::SSE4_1 : have & kCpuSSE2 ? IsaLevel::SSE2 : IsaLevel::Portable;
         setCpuFeatureOverride(mask);
         for (PixelType t : {PixelType::RGBA_U8, PixelType::ARGB_U8, PixelType::RGBA_F32, PixelType::ARGB_F32}) {
             const SampleType st = sampleTypeOf(t);

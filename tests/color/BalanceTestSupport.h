@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -79,9 +80,16 @@ inline bool hardwareHas(IsaLevel level) {
         if (!::balance_test::hardwareHas(level)) GTEST_SKIP() << "processor lacks " << isaLevelName(level); \
     } while (0)
 
-// Restores the feature override when the test ends.
+// Restores the feature override the process started with (VEXEL_CPU_MASK)
+// when the test ends.
 struct CpuOverrideGuard {
-    ~CpuOverrideGuard() { clearCpuFeatureOverride(); }
+    ~CpuOverrideGuard() {
+        const char* env = std::getenv("VEXEL_CPU_MASK");
+        if (env && *env)
+            setCpuFeatureOverride(static_cast<CpuFeatures>(std::strtoul(env, nullptr, 0)));
+        else
+            clearCpuFeatureOverride();
+    }
 };
 
 inline const std::vector<PixelType>& allPixelTypes() {
