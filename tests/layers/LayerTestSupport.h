@@ -3,10 +3,13 @@
 // an adapter bound to it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "OVCommon/OVBase/HostThread.h"
 #include "OVCommon/OVBase/Layer.h"
+#include "OVCommon/OVBase/MessageWindow.h"
 #include "OVCommon/OVBase/OVHost.h"
 #include "host/HostBitmap.h"
 #include "host/ReferenceHost.h"
@@ -38,6 +41,28 @@ inline std::vector<std::uint8_t> patternPixel(std::int32_t x, std::int32_t y, st
     for (std::uint64_t b = 0; b < pixelBytes; ++b) v[b] = pattern(std::uint64_t(x), std::uint64_t(y), b);
     return v;
 }
+
+// The filter object's side of the adapter protocol.
+class TestFilter final : public OVHostFxPlug_Plugin {
+public:
+    explicit TestFilter(FxApiManager* manager) : manager_(manager) {}
+    void onThread(const Foundation::Dictionary& info) override {
+        ++onThreadCalls;
+        runThreadWorker(info);
+    }
+    void stopModalDialog(AppKit::Button*) override {
+        Host host(manager_, this);  // every message works through its own adapter
+        closeMessageWindow(host);
+    }
+    AppKit::Window* getModalDialog() override { return dialog_; }
+    void setModalDialog(AppKit::Window* window) override { dialog_ = window; }
+
+    std::atomic<int> onThreadCalls{0};
+
+private:
+    FxApiManager* manager_;
+    AppKit::Window* dialog_ = nullptr;
+};
 
 class HostFixture : public ::testing::Test {
 protected:
