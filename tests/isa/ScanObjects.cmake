@@ -17,14 +17,8 @@ foreach(var COMPILE_COMMANDS OBJDUMP)
   endif()
 endforeach()
 
-set(ssse3 "pabs[bwd]|palignr|ph(add|sub)(w|d|sw)|pmaddubsw|pmulhrsw|pshufb|psign[bwd]")
-set(sse41 "blendv?p[sd]|dpp[sd]|extractps|insertps|movntdqa|mpsadbw|packusdw|pblendvb|pblendw|pcmpeqq|pextr[bdq]|phminposuw|pinsr[bdq]|pmax(sb|sd|ud|uw)|pmin(sb|sd|ud|uw)|pmov[sz]x[bwd][wdq]|pmuldq|pmulld|ptest|round[ps][sd]")
-set(sse42 "crc32[bwlq]?|pcmp[ei]str[im]|pcmpgtq|popcnt")
-set(sse4a "extrq|insertq|movnts[sd]")
-set(bmi "andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx")
-set(avx "v[a-z0-9]+")
-set(prefix "((rep[a-z]*|lock|data16|notrack|bnd|addr32|[c-gs]s)[[:space:]]+)*")
-set(pattern "^[[:space:]]*[0-9a-f]+:[[:space:]]+(${prefix}(${ssse3}|${sse41}|${sse42}|${sse4a}|${bmi}|${avx})([[:space:]]|$)|.*%[yz]mm[0-9])")
+include(${CMAKE_CURRENT_LIST_DIR}/IsaPatterns.cmake)
+set(pattern "${VEXEL_ISA_ABOVE_SSE2_PATTERN}")
 
 file(READ "${COMPILE_COMMANDS}" db)
 string(JSON count LENGTH "${db}")
@@ -56,7 +50,10 @@ foreach(i RANGE ${last})
     COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${object}"
     COMMAND grep -E -m 10 "${pattern}"
     OUTPUT_VARIABLE hits
-    RESULT_VARIABLE status)
+    RESULTS_VARIABLE status)
+  if(NOT status MATCHES "^0;[01]$")
+    message(FATAL_ERROR "ScanObjects: disassembling ${object} failed (${status})")
+  endif()
   math(EXPR scanned "${scanned} + 1")
   if(EXPECT_HIT)
     if(hits STREQUAL "")
