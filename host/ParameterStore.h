@@ -24,7 +24,8 @@ enum class ParamKind {
 };
 const char* paramKindName(ParamKind kind) noexcept;
 
-// Every call the store answers; a refusal rule names one of these.
+// Every call the store answers; a refusal rule names one of these
+// (endParameterSubGroup counts as Create with id 0).
 enum class ParamOp {
     Create,
     GetFloat, GetInt, GetBool, GetColor, GetPoint, GetString, GetFlags, GetBitmap, GetTexture,
