@@ -140,6 +140,17 @@ constexpr Example8 kComposite[] = {
     // Darken and Lighten over a transparent backdrop take the layer.
     {Darken, {200, 50, 128, 0}, opaque(100, 150, 128), 1, opaque(100, 150, 128)},
     {Darken, {218, 207, 172, 34}, {252, 126, 148, 10}, 0.75f, {224, 192, 168, 41}},
+    {Darken, grey(0, 128), grey(204), 1, grey(127)},
+    {Darken, {200, 100, 50, 128}, {100, 150, 30, 128}, 1, {133, 133, 37, 192}},
+    {Darken, {10, 20, 30, 0}, opaque(200, 100, 50), 1, opaque(200, 100, 50)},
+    {DarkerColor, opaque(200, 0, 0), opaque(0, 100, 0), 1, opaque(0, 100, 0)},
+    {DarkerColor, grey(0, 128), grey(200), 1, grey(100)},
+    {ClassicColorBurn, {10, 20, 30, 0}, {40, 50, 60, 0}, 0, grey(255, 0)},
+    {ClassicColorBurn, {10, 20, 30, 0}, {40, 50, 60, 0}, 0.5f, grey(255, 0)},
+    {ClassicColorBurn, {10, 20, 30, 0}, {40, 50, 60, 0}, 1, grey(255, 0)},
+    {ClassicDifference, {200, 50, 0, 128}, {50, 200, 0, 128}, 1, {100, 100, 0, 192}},
+    {Difference, {200, 50, 0, 128}, {50, 200, 0, 128}, 1, {133, 133, 0, 192}},
+    {Difference, {200, 100, 50, 0}, opaque(10, 20, 30), 0.5f, {10, 20, 30, 128}},
     // Lighten works in byte units.
     {Lighten, {100, 200, 50, 255}, grey(150), 1, {150, 200, 150, 255}},
     {Lighten, {100, 200, 50, 255}, grey(150), 0.5f, {125, 200, 100, 255}},
