@@ -16,12 +16,17 @@ std::atomic<int> gLastBuild{static_cast<int>(IsaLevel::Portable)};
 // Lane of R, G, B, A for each channel order (ARGB, BGRA, RGBA).
 constexpr int kLane[3][4] = {{1, 2, 3, 0}, {2, 1, 0, 3}, {0, 1, 2, 3}};
 
-int alphaLane(PixelType type) { return kLane[static_cast<int>(channelOrderOf(type))][3]; }
-
 bool validPixelType(PixelType type) {
     const int t = static_cast<int>(type);
     return t >= 0 && t < kPixelTypeCount;
 }
+
+void requirePixelType(const char* where, PixelType type) {
+    if (!validPixelType(type))
+        throw Exception(where, "unknown pixel type " + std::to_string(static_cast<int>(type)));
+}
+
+int alphaLane(PixelType type) { return kLane[static_cast<int>(channelOrderOf(type))][3]; }
 
 class SilentProgress final : public Progress {};
 
@@ -51,10 +56,12 @@ float balanceExponent(float gamma) {
 }
 
 int balanceChannelLane(PixelType type, int channel) {
+    requirePixelType("balanceChannelLane", type);
     return kLane[static_cast<int>(channelOrderOf(type))][channel & 3];
 }
 
 BalanceParams makeBalanceParams(PixelType type, float scale, float offset, float gamma, bool gammaVariant) {
+    requirePixelType("makeBalanceParams", type);
     const SampleType st = sampleTypeOf(type);
     const float o = st == SampleType::F32 ? offset : offset * sampleUnit(st);
     const float e = gammaVariant ? balanceExponent(gamma) : 1.0f;
@@ -71,6 +78,7 @@ BalanceParams makeBalanceParams(PixelType type, float scale, float offset, float
 
 BalanceParams makeBalanceParams(PixelType type, const float* scaleRGBA, const float* offsetRGBA, float gamma,
                                 bool gammaVariant) {
+    requirePixelType("makeBalanceParams", type);
     const SampleType st = sampleTypeOf(type);
     const float e = gammaVariant ? balanceExponent(gamma) : 1.0f;
     BalanceParams p;
@@ -158,8 +166,7 @@ IsaLevel renderBalanceBand(PixelType type, const ImageView& dst, const ImageView
 
 IsaLevel renderBalanceBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band,
                            Progress& progress, bool clamp, float gamma, ScaleOffset map, CpuFeatures features) {
-    if (!validPixelType(type))
-        throw Exception("renderBalanceBand", "unknown pixel type " + std::to_string(static_cast<int>(type)));
+    requirePixelType("renderBalanceBand", type);
     const BalanceVariant variant = balanceVariantOf(clamp, gamma);
 
     // Never write outside the destination.

@@ -310,6 +310,10 @@ TEST(BalanceBandRender, BadInputThrowsAndWritesNothing) {
     EXPECT_THROW(renderBalanceBand(PixelType::RGBA_U8, noPixels, img.view, Rect{0, 0, 4, 4}, progress, false, 1.0f,
                                    ScaleOffset{2, 0}),
                  OV::Exception);
+    EXPECT_THROW(makeBalanceParams(static_cast<PixelType>(12), 1.0f, 0.0f, 1.0f, false), OV::Exception);
+    EXPECT_THROW(balanceChannelLane(static_cast<PixelType>(-3), 0), OV::Exception);
+    EXPECT_EQ(balanceRowsFunction(IsaLevel::SSE2, BalanceVariant::Plain, static_cast<PixelType>(12)), nullptr);
+    EXPECT_EQ(balanceRowsFunction(IsaLevel::Portable, BalanceVariant::Plain, PixelType::RGBA_U8), nullptr);
     EXPECT_EQ(img.storage, before);
     // An empty band touches nothing, whatever the views hold.
     renderBalanceBand(PixelType::RGBA_U8, noPixels, noPixels, Rect{0, 0, 0, 4}, progress, false, 1.0f,
