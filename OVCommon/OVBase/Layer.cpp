@@ -212,7 +212,9 @@ void* pixelAddress(const Layer& layer, std::int32_t x, std::int32_t y) {
 
 bool layerHasStorage(const Layer& layer) {
     if (isTexture(layer.image)) return true;
-    return pixelAddress(layer, layer.bounds.x0, layer.bounds.y0) != nullptr;
+    // The address at the bounds' origin is null exactly when the data is;
+    // asking the data avoids forming an address for empty bounds.
+    return layer.image && layer.image->dataPtr() != nullptr;
 }
 
 std::int64_t layerRowBytes(const Layer& layer) {
