@@ -157,15 +157,8 @@ void balanceOutsideSource(PixelType type, BalanceVariant variant, const ImageVie
     }
 }
 
-}  // namespace
-
-IsaLevel renderBalanceBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band,
-                           Progress& progress, bool clamp, float gamma, ScaleOffset map) {
-    return renderBalanceBand(type, dst, src, band, progress, clamp, gamma, map, cpuFeatures());
-}
-
-IsaLevel renderBalanceBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band,
-                           Progress& progress, bool clamp, float gamma, ScaleOffset map, CpuFeatures features) {
+IsaLevel renderBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band,
+                    Progress& progress, bool clamp, float gamma, ScaleOffset map, CpuFeatures features) {
     requirePixelType("renderBalanceBand", type);
     const BalanceVariant variant = balanceVariantOf(clamp, gamma);
 
@@ -198,6 +191,20 @@ IsaLevel renderBalanceBand(PixelType type, const ImageView& dst, const ImageView
     }
     gLastBuild.store(static_cast<int>(used), std::memory_order_relaxed);
     return used;
+}
+
+}  // namespace
+
+IsaLevel renderBalanceBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band,
+                           Progress& progress, bool clamp, float gamma, ScaleOffset map) {
+    // Asked anew for every band, never cached.
+    return renderBand(type, dst, src, band, progress, clamp, gamma, map, cpuFeatures());
+}
+
+IsaLevel renderBalanceBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band,
+                           Progress& progress, bool clamp, float gamma, ScaleOffset map, CpuFeatures features) {
+    // A build the processor lacks is never run, whatever the caller asks.
+    return renderBand(type, dst, src, band, progress, clamp, gamma, map, features & hardwareCpuFeatures());
 }
 
 }  // namespace OV::Image

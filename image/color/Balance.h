@@ -130,7 +130,8 @@ void balanceRowsPortable(PixelType type, BalanceVariant v, const ImageView& dst,
 // for an unknown pixel type or a view without pixels.
 IsaLevel renderBalanceBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band,
                            Progress& progress, bool clamp, float gamma, ScaleOffset map);
-// Same, with an explicit feature mask in place of cpuFeatures().
+// Same, with an explicit feature mask in place of cpuFeatures(); bits the
+// processor lacks are ignored.
 IsaLevel renderBalanceBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band,
                            Progress& progress, bool clamp, float gamma, ScaleOffset map, CpuFeatures features);
 

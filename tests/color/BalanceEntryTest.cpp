@@ -194,6 +194,27 @@ TEST(BalanceBandRender, ForcedMasksRouteToTheirBuild) {
     }
 }
 
+// The explicit mask takes the same route, limited to what the processor has.
+TEST(BalanceBandRender, ExplicitMaskRoutes) {
+    const CpuFeatures hw = hardwareCpuFeatures();
+    const IsaLevel best = hw & kCpuSSE4_1 ? IsaLevel::SSE4_1 : hw & kCpuSSE2 ? IsaLevel::SSE2 : IsaLevel::Portable;
+    struct Row {
+        CpuFeatures mask;
+        IsaLevel build;
+    };
+    const Row rows[] = {{0u, IsaLevel::Portable}, {0x40u, IsaLevel::SSE2}, {0x140u, IsaLevel::SSE2},
+                        {0xFFFFFFFFu, best}};
+    for (const Row& r : rows) {
+        if (!hardwareHas(r.build)) continue;
+        TestImage img(PixelType::RGBA_U8, Rect{0, 0, 2, 2});
+        Progress progress;
+        EXPECT_EQ(renderBalanceBand(PixelType::RGBA_U8, img.view, img.view, Rect{0, 0, 2, 2}, progress, false, 1.0f,
+                                    ScaleOffset{1, 0}, r.mask),
+                  r.build);
+        EXPECT_EQ(lastBalanceBuild(), r.build);
+    }
+}
+
 // The effect's clamp node on each host type through every build the processor
 // has: SIMD rows as the model says, portable as its own rule.
 TEST(BalanceBandRender, EffectNodeOnHostTypes) {
