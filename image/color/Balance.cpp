@@ -138,17 +138,17 @@ IsaLevel balanceArea(PixelType type, BalanceVariant variant, const ImageView& ds
     return IsaLevel::Portable;
 }
 
-// Parts of the band outside the source read the zero pixel: run the same
+// Regions of the band outside the source read the zero pixel: run the same
 // kernels over a strip of zero pixels whose row bytes are 0.
-void balanceOutsideSource(PixelType type, BalanceVariant variant, const ImageView& dst, const Rect& part,
+void balanceOutsideSource(PixelType type, BalanceVariant variant, const ImageView& dst, const Rect& region,
                           float gamma, ScaleOffset map, CpuFeatures features) {
-    if (isEmpty(part)) return;
+    if (isEmpty(region)) return;
     constexpr std::int32_t kStrip = 64;
     alignas(16) static constexpr std::uint8_t kZeros[kStrip * 16] = {};
     SilentProgress silent;
-    for (std::int64_t x = part.x0; x < part.x1; x += kStrip) {
-        const std::int32_t x1 = static_cast<std::int32_t>(x + kStrip < part.x1 ? x + kStrip : part.x1);
-        const Rect strip{static_cast<std::int32_t>(x), part.y0, x1, part.y1};
+    for (std::int64_t x = region.x0; x < region.x1; x += kStrip) {
+        const std::int32_t x1 = static_cast<std::int32_t>(x + kStrip < region.x1 ? x + kStrip : region.x1);
+        const Rect strip{static_cast<std::int32_t>(x), region.y0, x1, region.y1};
         ImageView zero;
         zero.bounds = strip;
         zero.pixels = const_cast<std::uint8_t*>(kZeros);  // only read
@@ -184,8 +184,8 @@ IsaLevel renderBand(PixelType type, const ImageView& dst, const ImageView& src, 
         const Rect bottom{area.x0, inside.y1, area.x1, area.y1};
         const Rect left{area.x0, inside.y0, inside.x0, inside.y1};
         const Rect right{inside.x1, inside.y0, area.x1, inside.y1};
-        for (const Rect& part : {top, left, right, bottom})
-            balanceOutsideSource(type, variant, dst, part, gamma, map, features);
+        for (const Rect& region : {top, left, right, bottom})
+            balanceOutsideSource(type, variant, dst, region, gamma, map, features);
         used = isEmpty(inside) ? balanceBuildFor(features)
                                : balanceArea(type, variant, dst, src, inside, progress, gamma, map, features);
     }

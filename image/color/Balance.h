@@ -125,7 +125,7 @@ void balanceRowsPortable(PixelType type, BalanceVariant v, const ImageView& dst,
 // One band, as the filter's band render does it: the best build the feature
 // mask allows (SSE4.1, then SSE2; balance has no SSSE3 build), the entry of
 // the variant and type, else the portable rows. The band is clipped to the
-// destination; parts of it outside the source are computed from the zero
+// destination; regions of it outside the source are computed from the zero
 // pixel. Returns the build that did the band's pixels. Throws OV::Exception
 // for an unknown pixel type or a view without pixels.
 IsaLevel renderBalanceBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band,

@@ -87,7 +87,7 @@ TEST_P(VectorMath, PowMatchesModelBitForBit) {
         ASSERT_EQ(model::bitsOf(out[i]), model::bitsOf(model::pow(x[i], e[i]))) << x[i] << " ^ " << e[i];
 }
 
-// The values the description lists, exact.
+// The documented values, exact.
 TEST_P(VectorMath, ListedValues) {
     const VectorMathBuild b = GetParam();
     BALANCE_REQUIRE_BUILD(b.level);
