@@ -177,6 +177,12 @@ void checkRowsAgainstModel(const RowsCase& c, BalanceVariant variant) {
             }
         const std::size_t expectedReports = height == 0 ? 0 : static_cast<std::size_t>((height + 31) / 32);
         EXPECT_EQ(progress.calls.size(), expectedReports);
+
+        // In place: the same samples as into a separate image.
+        rows(src.view, src.view, a, p, progress);
+        for (int y = a.y0; y < a.y1; ++y)
+            for (int x = a.x0; x < a.x1; ++x)
+                for (int i = 0; i < 4; ++i) ASSERT_EQ(src.sample(x, y, i), dst.sample(x, y, i)) << "in place";
     }
 }
 
