@@ -2,49 +2,17 @@
 // same bytes, on one 1920x1080 frame, 8-bit and float.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <random>
 
+#include "bench/support/BenchFrame.h"
 #include "image/color/HSV.h"
 
 namespace {
 
 using namespace OV::Image;
 
-constexpr int kWidth = 1920, kHeight = 1080;
-
-struct Frame {
-    explicit Frame(PixelType t) : type(t), bytes(std::size_t(kWidth) * kHeight * pixelSize(t)) {
-        src.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, bytes)));
-        dst.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, bytes)));
-        std::mt19937 rng(1);
-        if (sampleTypeOf(t) == SampleType::F32) {
-            std::uniform_real_distribution<float> f(0.0f, 1.0f);
-            for (std::size_t i = 0; i < bytes / 4; ++i) {
-                const float v = f(rng);
-                std::memcpy(src.get() + 4 * i, &v, 4);
-            }
-        } else {
-            for (std::size_t i = 0; i < bytes; ++i) src.get()[i] = std::uint8_t(rng());
-        }
-        std::memset(dst.get(), 0, bytes);
-    }
-    ImageView view(std::uint8_t* p) const {
-        ImageView v;
-        v.bounds = Rect{0, 0, kWidth, kHeight};
-        v.pixels = p;
-        v.rowBytes = std::int64_t(kWidth) * std::int64_t(pixelSize(type));
-        return v;
-    }
-    struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
-    PixelType type;
-    std::size_t bytes;
-    std::unique_ptr<std::uint8_t, Free> src, dst;
-};
+constexpr int kWidth = OV::Bench::kFrameWidth, kHeight = OV::Bench::kFrameHeight;
+using Frame = OV::Bench::BenchFrame;
 
 // Arguments: pixel type, build (IsaLevel, or -1 for memcpy), effect setting (1) or a general one (0).
 void BM_Hsvcc(benchmark::State& state) {
