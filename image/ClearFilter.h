@@ -1,0 +1,29 @@
+#pragma once
+// Transparent black everywhere: a leaf the effect blends over its source.
+#include "image/FilterBase.h"
+
+namespace OV::Image {
+
+template <class HostT>
+class ClearFilter : public FilterBase<HostT> {
+public:
+    using typename FilterBase<HostT>::Layer;
+
+    ClearFilter() = default;
+
+    const char* name() const override { return "clear"; }
+    Rect outputArea() const override { return kInfiniteRect; }
+    std::string areaFormula() const override { return "infinite"; }
+    std::uint64_t workUnits() const override { return 0; }
+    int kernelTraits() const override { return 3; }
+    // A device clear needs no compiled program.
+    ProcessingMode processingMode(GpuContext* context) const override {
+        return this->gpuEnabled(context) ? kModeKernel : kModeProcessor;
+    }
+    bool canRenderInPlace(int) const override { return true; }
+    void processCPU(HostT&, Layer& output, Layer* const*) override { clearLayerArea(output, layerBounds(output)); }
+    KernelRecord kernelSource(HostT&, GpuContext*, const PixelFormat&) override { return KernelRecord{}; }
+    void compileKernel(HostT&, GpuContext*, const PixelFormat&) override {}
+};
+
+}  // namespace OV::Image

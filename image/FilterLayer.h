@@ -1,0 +1,43 @@
+#pragma once
+// The leaf that stands for an existing image (normally the host's input
+// frame): read in place, copied only when a consumer needs its own buffer.
+// The area-only form answers area questions and is never rendered.
+#include "image/Exception.h"
+#include "image/FilterBase.h"
+
+namespace OV::Image {
+
+template <class HostT>
+class FilterLayer : public FilterBase<HostT> {
+public:
+    using typename FilterBase<HostT>::Layer;
+
+    // The layer is not owned: it belongs to the host call and outlives the graph.
+    explicit FilterLayer(Layer* layer) : layer(layer) {}
+    explicit FilterLayer(const Rect& area) : area(area) {}
+
+    const char* name() const override { return "layer"; }
+    Rect outputArea() const override { return layer ? LayerTraits<Layer>::pixelArea(*layer) : area; }
+    Rect inputArea(const Rect& requested, int) const override { return requested; }
+    std::uint64_t workUnits() const override { return 0; }
+    ProcessingMode processingMode(GpuContext* gpu) const override {
+        return this->gpuEnabled(gpu) && context ? kModeKernel : kModeProcessor;
+    }
+    Layer* sourceLayer() const override { return layer; }
+    // Reached only when the output has storage of its own.
+    void processCPU(HostT&, Layer& output, Layer* const*) override {
+        if (!layer) throw OV::Exception("layer", "an area-only leaf has no pixels to render");
+        const Rect& from = layerBounds(*layer);
+        const Rect& to = layerBounds(output);
+        // The output may already be the leaf's own image.
+        if (pixelAddress(*layer, from.x0, from.y0) != pixelAddress(output, to.x0, to.y0))
+            copyLayerOverlap(output, *layer);
+    }
+    void compileKernel(HostT&, GpuContext* gpu, const PixelFormat&) override { context = gpu; }
+
+    Layer* layer = nullptr;
+    Rect area = kEmptyRect;
+    GpuContext* context = nullptr;
+};
+
+}  // namespace OV::Image

@@ -1,0 +1,163 @@
+#pragma once
+// How filters hand images to each other: a pair of counted (or borrowed)
+// handles, one to a processor layer and one to a device image, and the
+// pixel-format record nodes compare, size and convert with.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+#include "image/GpuSeam.h"
+#include "image/Rect.h"
+
+namespace OV::Image {
+
+struct PixelFormat {
+    std::int64_t channels = 4;
+    float scale = 1.0f;
+    std::int32_t channelType = 0;  // 0 U8, 1 S8, 2 U16, 3 U16 white 32767, 4 F16, 5 F32
+    std::uint8_t orderCode = 27;   // p0*64 + p1*16 + p2*4 + p3; 27 is the identity
+    std::int32_t flags = 2;        // kFlagBottomRowFirst
+    std::int32_t white = 0;
+    friend bool operator==(const PixelFormat&, const PixelFormat&) = default;
+};
+
+inline constexpr std::int32_t kFlagBottomRowFirst = 2;
+inline constexpr std::int32_t kChannelU8 = 0;
+inline constexpr std::int32_t kChannelF16 = 4;
+inline constexpr std::int32_t kChannelF32 = 5;
+inline constexpr PixelFormat kDefaultPixelFormat{};
+
+// {1, 1, 2, 2, 2, 4} for types 0..5; 0 for anything else.
+constexpr std::int64_t bytesPerChannel(std::int32_t channelType) {
+    constexpr std::int64_t table[6] = {1, 1, 2, 2, 2, 4};
+    return channelType >= 0 && channelType < 6 ? table[channelType] : 0;
+}
+
+constexpr std::uint8_t packChannelOrder(const int (&p)[4]) {
+    return static_cast<std::uint8_t>((p[0] << 6) + (p[1] << 4) + (p[2] << 2) + p[3]);
+}
+
+// Bytes of an area in a format, in 64 bits. An area without pixels (the empty
+// start rect included) counts 0; a size that 64 bits cannot hold throws
+// std::bad_alloc.
+std::int64_t byteSize(const Rect& area, const PixelFormat& format);
+float pixelScale(const PixelFormat& format);
+
+// The device image record (CPU-only seam: nothing makes one in this build).
+struct GpuImage {
+    GpuContext* context = nullptr;
+    void* deviceObject = nullptr;
+    PixelFormat format;
+    Rect area = kEmptyRect;
+};
+void releaseGpuImage(GpuImage* image);
+
+// Two halves, each empty, borrowed (no count) or owned together with every
+// reference sharing its count; the release that brings a count to 0 destroys
+// the image. Counts change atomically with full barriers.
+template <class LayerT>
+class LayerRef {
+public:
+    LayerRef() noexcept = default;
+    LayerRef(const LayerRef& other) noexcept { assign(other); }
+    LayerRef& operator=(const LayerRef& other) noexcept {
+        if (this != &other) assign(other);
+        return *this;
+    }
+    ~LayerRef() {
+        releaseGpu();
+        releaseLayer();
+    }
+
+    LayerT* layer = nullptr;
+    std::atomic<std::int32_t>* layerCount = nullptr;
+    GpuImage* gpuImage = nullptr;
+    std::atomic<std::int32_t>* gpuCount = nullptr;
+
+    bool holdsImage() const noexcept { return layer != nullptr || gpuImage != nullptr; }
+
+    void assign(const LayerRef& other) noexcept {
+        assignLayer(other);
+        assignGpu(other);
+    }
+    void assignLayer(const LayerRef& other) noexcept {
+        LayerT* l = other.layer;
+        auto* c = other.layerCount;
+        if (c) c->fetch_add(1, std::memory_order_seq_cst);  // before the release: other may be this
+        releaseLayer();
+        layer = l;
+        layerCount = c;
+    }
+    void assignGpu(const LayerRef& other) noexcept {
+        GpuImage* g = other.gpuImage;
+        auto* c = other.gpuCount;
+        if (c) c->fetch_add(1, std::memory_order_seq_cst);
+        releaseGpu();
+        gpuImage = g;
+        gpuCount = c;
+    }
+    // Points at the image; owned starts a new count of 1, else borrowed.
+    // A failed count allocation deletes an owned image and rethrows.
+    void adoptLayer(LayerT* image, bool owned) {
+        releaseLayer();
+        if (image && owned) {
+            try {
+                layerCount = new std::atomic<std::int32_t>(1);
+            } catch (...) {
+                delete image;
+                throw;
+            }
+        }
+        layer = image;
+    }
+    void adoptGpu(GpuImage* image, bool owned) {
+        releaseGpu();
+        if (image && owned) {
+            try {
+                gpuCount = new std::atomic<std::int32_t>(1);
+            } catch (...) {
+                releaseGpuImage(image);
+                throw;
+            }
+        }
+        gpuImage = image;
+    }
+    void releaseLayer() noexcept {
+        if (layerCount && layerCount->fetch_sub(1, std::memory_order_seq_cst) == 1) {
+            delete layer;  // the layer's destructor gives its image and memory back
+            delete layerCount;
+        }
+        layer = nullptr;
+        layerCount = nullptr;
+    }
+    void releaseGpu() noexcept {
+        if (gpuCount && gpuCount->fetch_sub(1, std::memory_order_seq_cst) == 1) {
+            releaseGpuImage(gpuImage);
+            delete gpuCount;
+        }
+        gpuImage = nullptr;
+        gpuCount = nullptr;
+    }
+    void release() noexcept {
+        releaseGpu();
+        releaseLayer();
+    }
+};
+
+template <class LayerT>
+void assignLayerRef(LayerRef<LayerT>& dst, const LayerRef<LayerT>& src) { dst.assign(src); }
+template <class LayerT>
+void assignLayerHandle(LayerRef<LayerT>& dst, const LayerRef<LayerT>& src) { dst.assignLayer(src); }
+template <class LayerT>
+void assignGpuHandle(LayerRef<LayerT>& dst, const LayerRef<LayerT>& src) { dst.assignGpu(src); }
+template <class LayerT>
+void adoptLayerHandle(LayerRef<LayerT>& ref, LayerT* layer, bool owned) { ref.adoptLayer(layer, owned); }
+template <class LayerT>
+void adoptGpuHandle(LayerRef<LayerT>& ref, GpuImage* image, bool owned) { ref.adoptGpu(image, owned); }
+template <class LayerT>
+void releaseLayerHandle(LayerRef<LayerT>& ref) noexcept { ref.releaseLayer(); }
+template <class LayerT>
+void releaseGpuHandle(LayerRef<LayerT>& ref) noexcept { ref.releaseGpu(); }
+
+}  // namespace OV::Image
