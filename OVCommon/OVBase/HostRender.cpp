@@ -1,0 +1,112 @@
+// The render road: from the host's images to the effect's renderLayers.
+#include <exception>
+#include <new>
+#include <string>
+
+#include "OVCommon/OVBase/FxParameters.h"
+#include "OVCommon/OVBase/ImageParameterList.h"
+#include "OVCommon/OVBase/Layer.h"
+#include "OVCommon/OVBase/MessageWindow.h"
+#include "OVCommon/OVBase/OVHost.h"
+#include "OVCommon/OVBase/TextureTransfer.h"
+#include "image/Exception.h"
+#include "platform/foundation/Log.h"
+
+namespace OV::Host::FxPlug {
+
+namespace {
+
+constexpr const char* kRenderPlace = "OV::Host::FxPlug::Host::renderFrame";
+
+bool isBitmap(const FxImage* image) { return image && image->imageType() == kFxImageTypeBitmap; }
+
+// Images the band renders cannot read or write fail here, before anything is
+// drawn: both present, bitmaps of 8 or 32 bits, one depth for both.
+void checkImages(const FxImage* input, const FxImage* output) {
+    if (!output) throw OV::Exception(kRenderPlace, "the host gave no output image");
+    if (!input) throw OV::Exception(kRenderPlace, "the host gave no input image");
+    if (!isBitmap(output) || !isBitmap(input))
+        throw OV::Exception(kRenderPlace, "only bitmap images are supported");
+    for (const FxImage* image : {input, output}) {
+        const std::uint64_t depth = image->depth();
+        if (depth != 8 && depth != 32)
+            throw OV::Exception(kRenderPlace, std::to_string(depth) +
+                                                  "-bit images are not supported (8 and 32 bits per channel are)");
+    }
+    if (input->depth() != output->depth())
+        throw OV::Exception(kRenderPlace, "the input and output images differ in depth");
+    if (!input->dataPtr() && input->width() && input->height())
+        throw OV::Exception(kRenderPlace, "the input image has no pixels");
+    if (!output->dataPtr() && output->width() && output->height())
+        throw OV::Exception(kRenderPlace, "the output image has no pixels");
+}
+
+void logText(const char* text) {
+    if (text && *text) Foundation::log(text);
+}
+
+// A failed render leaves no unwritten pixels for the host to take.
+void clearOutput(Layer& output) noexcept {
+    try {
+        if (layerHasStorage(output) && output.image->imageType() == kFxImageTypeBitmap)
+            clearLayerArea(output, output.bounds);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+bool Host::renderFrame(FxImage* input, FxImage* output, const HostRenderInfo& info) {
+    std::unique_ptr<Parameters> params = newParameters();
+    params->setTime(info.time);
+    declareParameters(*params);
+
+    inputImage = input;
+    outputImage = output;
+
+    TextureTransfer transfer(*this);
+    if (!usesGpu() && output && output->imageType() == kFxImageTypeTexture) {
+        readBackTextures(transfer, input, output);
+        inputImage = input;
+        outputImage = output;
+        imageInfo = input ? input->imageInfo() : output ? output->imageInfo() : HostImageInfo{};
+        temporalImages = false;
+    }
+    checkImages(input, output);
+
+    Layer inputLayer(this, input, nullptr);
+    Layer outputLayer(this, output, info.glContext);
+    Layer extraLayer(this);
+    FrameRequestList requests;
+
+    inputRegionOfInterest(*params, outputLayer.bounds, outputLayer.pixelArea, requests);
+
+    ImageParameterList record(*this, requests.size(), outputLayer);
+    requiredInputFrames(*params, requests, record.requests);
+
+    bool result = false;
+    try {
+        renderWithImageParameters(*params, inputLayer, outputLayer, extraLayer,
+                                  record.layers.empty() ? nullptr : record.layers.front(), record);
+        result = true;
+    } catch (const std::bad_alloc&) {
+        Foundation::log("Out of memory!");
+    } catch (const std::string& text) {
+        logText(text.c_str());
+    } catch (const std::exception& e) {
+        logText(e.what());
+    } catch (...) {
+    }
+    if (!result) clearOutput(outputLayer);
+
+    showPendingMessages(*this);
+    return result;
+}
+
+void Host::renderWithImageParameters(Parameters& params, Layer& input, Layer& output, Layer& extra, Layer*,
+                                     ImageParameterList& record) {
+    fetchImageParameters(record, *this, params);
+    renderWithHooks(params, input, output, extra, record.layers);
+}
+
+}  // namespace OV::Host::FxPlug
