@@ -1,4 +1,5 @@
-# The Gaussian blur: the recursive line filter in its portable and SSE2 builds.
+# The Gaussian blur: the recursive line filter in its portable and SSE2 builds,
+# its row and column passes, and the separable blur filter nodes.
 add_library(ovimage_blur STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/RecursiveGauss.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/RecursiveGaussPortable.cpp
@@ -6,6 +7,7 @@ add_library(ovimage_blur STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/RecursiveGaussPortableU15.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/RecursiveGaussPortableU16.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/RecursiveGaussPortableF32.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/BlurPasses.cpp
 )
 vexel_target(ovimage_blur)
 vexel_isa_sources(ovimage_blur sse2

@@ -1,0 +1,151 @@
+#include "image/BlurPasses.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "image/Exception.h"
+
+namespace OV::Image {
+
+namespace {
+
+std::int64_t max64(std::int64_t a, std::int64_t b) { return a < b ? b : a; }
+std::int64_t min64(std::int64_t a, std::int64_t b) { return a < b ? a : b; }
+
+// Address of pixel (x, y) of an image whose first pixel is at bounds (x0, y0).
+std::uint8_t* pixelAt(const BlurImage& image, std::int64_t x, std::int64_t y, std::int64_t pixelBytes) {
+    return image.first + (y - image.bounds.y0) * image.rowBytes + (x - image.bounds.x0) * pixelBytes;
+}
+
+std::int64_t sampleStride(const BlurImage& image, std::int64_t sampleBytes) {
+    if (image.rowBytes % sampleBytes != 0)
+        throw Exception("GaussianBlurFilter", "row bytes are not a whole number of samples");
+    return image.rowBytes / sampleBytes;
+}
+
+bool reportsAt(std::int64_t coordinate) { return (static_cast<std::uint64_t>(coordinate) & 31u) == 0; }
+
+}  // namespace
+
+std::int32_t blurSupport(float sigma) { return gaussSupport(sigma); }
+
+bool blurPassesThrough(float radiusX, float radiusY, int orderX, int orderY) {
+    return radiusX <= 0.001f && radiusY <= 0.001f && orderX == 0 && orderY == 0;
+}
+
+void checkBlurRadii(float radiusX, float radiusY) {
+    blurSupport(radiusX);
+    blurSupport(radiusY);
+}
+
+Rect blurInputArea(const Rect& area, float radiusX, float radiusY, const Rect& outputArea) {
+    Rect r = area;
+    growRect(r, blurSupport(radiusX), blurSupport(radiusY));
+    return intersectRect(r, outputArea);
+}
+
+BlurPassPlan chooseBlurPasses(const RecursiveGaussCoefficients& cx, const RecursiveGaussCoefficients& cy) {
+    if (cx.borderWeights.size() < 2) return BlurPassPlan::VerticalOnly;
+    return cy.borderWeights.size() < 2 ? BlurPassPlan::HorizontalOnly : BlurPassPlan::Both;
+}
+
+void checkBlurRowBytes(const BlurImage& image, SampleType type, const char* which) {
+    const auto bytes = static_cast<std::int64_t>(sampleSize(type));
+    if (image.rowBytes % bytes != 0)
+        throw Exception("GaussianBlurFilter", std::string(which) + " row bytes are not a whole number of samples");
+}
+
+LineRange bandOf(std::int64_t first, std::int64_t length, std::uint64_t index, std::uint64_t count) {
+    if (count == 0 || index >= count) throw Exception("GaussianBlurFilter", "worker index outside the worker count");
+    if (length <= 0) return {first, first};
+    using U = unsigned __int128;  // i * length cannot overflow
+    const auto n = static_cast<std::uint64_t>(length);
+    const auto lo = static_cast<std::int64_t>(U(index) * n / count);
+    const auto hi = static_cast<std::int64_t>(U(index + 1) * n / count);
+    return {first + lo, first + hi};
+}
+
+std::size_t blurScratchCount(const BlurPass& pass, bool vertical) {
+    const std::int64_t length = vertical ? rectHeight(pass.source.bounds) : rectWidth(pass.source.bounds);
+    return recursiveGaussScratchCount(pass.level, length);
+}
+
+void blurRowBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count, std::span<double> scratch,
+                 Progress& progress) {
+    const BlurImage& src = pass.source;
+    const BlurImage& dst = pass.destination;
+    const std::int64_t width = rectWidth(dst.bounds);
+    const LineRange rows = bandOf(dst.bounds.y0, width > 0 ? rectHeight(dst.bounds) : 0, index, count);
+    if (rows.begin == rows.end) return;
+    const auto pixelBytes = static_cast<std::int64_t>(4 * sampleSize(pass.type));
+    // The part of every destination row that the source row covers.
+    const bool sourceHasPixels = !isEmpty(src.bounds);
+    const std::int64_t x0 = max64(dst.bounds.x0, src.bounds.x0), x1 = min64(dst.bounds.x1, src.bounds.x1);
+    const bool overlaps = sourceHasPixels && x0 < x1;
+
+    GaussLine line;
+    line.scratch = scratch;
+    line.type = pass.type;
+    line.sourceLength = rectWidth(src.bounds);
+    line.destinationLength = overlaps ? x1 - x0 : 0;
+    line.sourceStride = line.destinationStride = 4;
+    line.offset = overlaps ? x0 - src.bounds.x0 : 0;
+
+    for (std::int64_t y = rows.begin; y < rows.end; ++y) {
+        std::uint8_t* row = pixelAt(dst, dst.bounds.x0, y, pixelBytes);
+        if (overlaps && y >= src.bounds.y0 && y < src.bounds.y1) {
+            std::memset(row, 0, std::size_t((x0 - dst.bounds.x0) * pixelBytes));
+            std::memset(pixelAt(dst, x1, y, pixelBytes), 0, std::size_t((dst.bounds.x1 - x1) * pixelBytes));
+            line.source = pixelAt(src, src.bounds.x0, y, pixelBytes);
+            line.destination = pixelAt(dst, x0, y, pixelBytes);
+            recursiveGaussPixelLine(pass.level, line, *pass.coefficients);
+        } else {
+            std::memset(row, 0, std::size_t(width * pixelBytes));
+        }
+        if (reportsAt(y)) progress.update(pass.progressBase + (y - dst.bounds.y0), pass.progressTotal);
+    }
+}
+
+void blurColumnBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count, std::span<double> scratch,
+                    Progress& progress) {
+    const BlurImage& src = pass.source;
+    const BlurImage& dst = pass.destination;
+    const std::int64_t height = rectHeight(dst.bounds);
+    const LineRange columns = bandOf(dst.bounds.x0, height > 0 ? rectWidth(dst.bounds) : 0, index, count);
+    if (columns.begin == columns.end) return;
+    const auto sampleBytes = static_cast<std::int64_t>(sampleSize(pass.type));
+    const std::int64_t pixelBytes = 4 * sampleBytes;
+    // The part of every destination column that the source column covers.
+    const bool sourceHasPixels = !isEmpty(src.bounds);
+    const std::int64_t y0 = max64(dst.bounds.y0, src.bounds.y0), y1 = min64(dst.bounds.y1, src.bounds.y1);
+    const bool overlaps = sourceHasPixels && y0 < y1;
+
+    GaussLine line;
+    line.scratch = scratch;
+    line.type = pass.type;
+    line.sourceLength = rectHeight(src.bounds);
+    line.destinationLength = overlaps ? y1 - y0 : 0;
+    line.sourceStride = sourceHasPixels ? sampleStride(src, sampleBytes) : 0;
+    line.destinationStride = sampleStride(dst, sampleBytes);
+    line.offset = overlaps ? y0 - src.bounds.y0 : 0;
+
+    const auto clear = [&](std::int64_t x, std::int64_t from, std::int64_t to) {
+        for (std::int64_t y = from; y < to; ++y) std::memset(pixelAt(dst, x, y, pixelBytes), 0, std::size_t(pixelBytes));
+    };
+    for (std::int64_t x = columns.begin; x < columns.end; ++x) {
+        if (overlaps && x >= src.bounds.x0 && x < src.bounds.x1) {
+            clear(x, dst.bounds.y0, y0);
+            clear(x, y1, dst.bounds.y1);
+            line.source = pixelAt(src, x, src.bounds.y0, pixelBytes);
+            line.destination = pixelAt(dst, x, y0, pixelBytes);
+            recursiveGaussPixelLine(pass.level, line, *pass.coefficients);
+        } else {
+            clear(x, dst.bounds.y0, dst.bounds.y1);
+        }
+        if (reportsAt(x)) progress.update(pass.progressBase + (x - dst.bounds.x0), pass.progressTotal);
+    }
+}
+
+}  // namespace OV::Image
