@@ -1,0 +1,8 @@
+# The colour nodes: graph rules, band renders through the reference host,
+# and the simplifier over chains of colour nodes.
+if(TARGET ovimage_colorfilters)
+  vexel_test(test_colour_filters LABEL colour
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/ColorFilterRulesTest.cpp
+    LIBS ovimage_colorfilters vexel_host)
+endif()
