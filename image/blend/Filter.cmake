@@ -14,3 +14,17 @@ vexel_isa_sources(ovimage_blend sse2 ${CMAKE_CURRENT_LIST_DIR}/BlendEntriesSSE2.
 vexel_isa_sources(ovimage_blend ssse3 ${CMAKE_CURRENT_LIST_DIR}/BlendEntriesSSSE3.cpp)
 vexel_isa_sources(ovimage_blend sse41 ${CMAKE_CURRENT_LIST_DIR}/BlendEntriesSSE41.cpp)
 target_link_libraries(ovimage_blend PUBLIC ovimage_core)
+
+# The blend node over the graph framework, with its one instance for the
+# FxPlug host adapter.
+if(TARGET ovimage_graph)
+  add_library(ovimage_blendfilter STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/BlendArea.h
+    ${CMAKE_CURRENT_LIST_DIR}/BlendFilter.h
+    ${CMAKE_CURRENT_LIST_DIR}/BlendFilterFxPlug.h
+    ${CMAKE_CURRENT_LIST_DIR}/BlendFilterFxPlug.cpp
+  )
+  vexel_target(ovimage_blendfilter)
+  target_link_libraries(ovimage_blendfilter PUBLIC ovimage_blend ovimage_graph)
+  target_link_libraries(ovimage INTERFACE ovimage_blendfilter)
+endif()

@@ -1,0 +1,7 @@
+#include "image/blend/BlendFilterFxPlug.h"
+
+namespace OV::Image {
+
+template class BlendFilter<OV::Host::FxPlug::Host>;
+
+}  // namespace OV::Image
