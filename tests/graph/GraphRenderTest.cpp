@@ -136,6 +136,46 @@ TEST_F(Render, InputWithTwoConsumersIsNeverRenderedInPlace) {
     EXPECT_EQ(firstByte(out, 0, 0), 1 + (1 + 1) + (1 + 1));
 }
 
+TEST_F(Render, AdoptionOnlyForAnInputOfTheSameArea) {
+    // C is not in place, so B renders into a buffer of its own; A's buffer
+    // becomes B's output only when both ask for the same area.
+    const struct {
+        std::int32_t grow;
+        std::uint64_t allocations;
+    } cases[] = {{0, 1}, {-1, 2}};
+    for (const auto& c : cases) {
+        Graph g;
+        auto* a = g.node("A");
+        a->value = 3;
+        auto* b = g.node("B", {a});
+        b->inPlace = true;
+        b->grow = {c.grow};
+        auto* root = g.node("C", {b});
+        auto target = bitmap(6, 6);
+        Layer out(&host, target.get());
+        const std::uint64_t before = ref.memory().allocationCount();
+        OV::Image::runGraph<Host>(root, host, out);
+        EXPECT_EQ(ref.memory().allocationCount() - before, c.allocations) << "grow " << c.grow;
+        EXPECT_EQ(firstByte(out, 5, 5), 1 + 1 + 3);
+        if (c.grow < 0) EXPECT_EQ(a->requestedArea, (Rect{1, 1, 5, 5}));
+    }
+}
+
+TEST_F(Render, SmallerInputInsideAnOutputWithStorageGetsAView) {
+    Graph g;
+    auto* a = g.node("A");
+    a->value = 4;
+    auto* b = g.node("B", {a});
+    b->inPlace = true;
+    b->grow = {-2};
+    auto target = bitmap(6, 6);
+    Layer out(&host, target.get());
+    const std::uint64_t before = ref.memory().allocationCount();
+    OV::Image::runGraph<Host>(b, host, out);
+    EXPECT_EQ(ref.memory().allocationCount(), before);
+    EXPECT_EQ(firstByte(out, 3, 3), 4 + 1);
+}
+
 TEST_F(Render, ClearZeroFillsAndLeafCopiesTheOverlap) {
     auto target = bitmap(8, 6, 8, 0, [](std::uint64_t, std::uint64_t, std::uint64_t) { return std::uint8_t(0xAB); });
     Layer out(&host, target.get());
@@ -272,6 +312,26 @@ TEST_F(Render, RenderCPUOfALoneNodeAllocatesFromTheTemplate) {
     EXPECT_EQ(out.layer->pixelArea, OV::Image::kInfiniteRect);  // outputArea of a node without inputs
     EXPECT_EQ(firstByte(*out.layer, 5, 4), 9);
     EXPECT_EQ(host.progress[1]._n, 1u);
+
+    // Nothing requested: nothing to process, but the step still counts.
+    auto* idle = g.node("I");
+    Ref nothing;
+    host.progress[1]._d = 2;
+    idle->renderCPU(host, templ, nothing, exclusive);
+    EXPECT_EQ(idle->processed, 0);
+    EXPECT_EQ(host.progress[1]._n, 2u);
+}
+
+TEST_F(Render, ProgressPastItsTotalIsADebugAssertion) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Graph g;
+    auto* a = g.node("A");
+    auto like = bitmap(1, 1);
+    Layer templ(&host, like.get());
+    host.progress[1]._d = 0;  // no render set the total up
+    Ref out;
+    bool exclusive = false;
+    EXPECT_DEBUG_DEATH(a->renderCPU(host, templ, out, exclusive), "_n <= _d");
 }
 
 }  // namespace
