@@ -16,6 +16,7 @@
 #include "host/ReferenceHost.h"
 #include "image/CpuFeatures.h"
 #include "image/Exception.h"
+#include "image/ClearFilter.h"
 #include "image/FilterLayer.h"
 #include "image/GraphDriver.h"
 #include "image/blend/BlendFilterFxPlug.h"
@@ -375,6 +376,7 @@ protected:
 
 TEST_F(BlendGraph, TwoLeavesRenderAsThePixelStepsOnAnyThreadCount) {
     setCpuFeatureOverride(0);  // the portable drivers, explicitly
+    resetBlendBandRuns();
     std::set<PixelType> covered;
     for (std::uint64_t depth : {8u, 32u}) {
         for (std::uint64_t order : {0u, 4u}) {
@@ -390,6 +392,25 @@ TEST_F(BlendGraph, TwoLeavesRenderAsThePixelStepsOnAnyThreadCount) {
         }
     }
     EXPECT_EQ(covered.size(), 4u);
+    EXPECT_GT(blendBandRuns(IsaLevel::Portable), 0u);
+    EXPECT_EQ(blendBandRuns(IsaLevel::SSE2) + blendBandRuns(IsaLevel::SSSE3) + blendBandRuns(IsaLevel::SSE4_1), 0u);
+}
+
+// The effect's "Normal" stage: the source under a clear layer, which renders
+// straight into the blend's output, so the blend runs in place over it.
+TEST_F(BlendGraph, NormalOverAClearLayerRendersInPlace) {
+    for (std::uint64_t depth : {8u, 32u}) {
+        SCOPED_TRACE(depth);
+        HostImage back = image(depth, 0, {-2, 3, 19, 30}, 1);
+        HostImage out = image(depth, 0, {0, 0, 17, 33}, 3);
+        Layer none(&host);
+        Leaf source(back.layer.get());
+        ClearFilter<Host> clear;
+        Blend blend(&source, &clear, 0, 0.5f);
+        ref.setNumberOfCores(5);
+        runGraph<Host>(&blend, host, *out.layer);
+        EXPECT_EQ(pixelsOf(*out.layer), expected(typeOf(*out.layer), 0, 0.5f, *out.layer, *back.layer, none));
+    }
 }
 
 TEST_F(BlendGraph, BehindIsNormalWithTheInputsSwappedAndUnknownModesAreNormal) {

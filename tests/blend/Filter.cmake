@@ -11,3 +11,14 @@ if(TARGET ovimage_blendfilter AND TARGET vexel_host)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/BlendFilterTest.cpp
     LIBS ovimage_blendfilter vexel_host)
 endif()
+
+# Each build forced on an emulated processor that lacks the builds above it.
+if(VEXEL_ISA_CHECKS AND COMMAND vexel_qemu_test)
+  vexel_qemu_test(NAME blend.rows.qemu64.portable TARGET test_blend_rows CPU qemu64 MASK 0)
+  vexel_qemu_test(NAME blend.rows.qemu64.sse2 TARGET test_blend_rows CPU qemu64 MASK 0x40)
+  vexel_qemu_test(NAME blend.rows.Conroe.ssse3 TARGET test_blend_rows CPU Conroe MASK 0x140)
+  if(TARGET test_blend_filter)
+    vexel_qemu_test(NAME blend.filter.qemu64.portable TARGET test_blend_filter CPU qemu64 MASK 0)
+    vexel_qemu_test(NAME blend.filter.Conroe.ssse3 TARGET test_blend_filter CPU Conroe MASK 0x140)
+  endif()
+endif()
