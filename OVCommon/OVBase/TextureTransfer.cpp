@@ -49,8 +49,9 @@ std::int32_t transferRowLength(std::int64_t rowBytes, std::uint64_t bytesPerChan
     if (bytesPerChannel == 0 || bytesPerChannel > 8 || rowBytes < 0)
         throw OV::Exception("OV::Host::FxPlug::transferRowLength", "rows that cannot be transferred");
     const std::uint64_t pixels = std::uint64_t(rowBytes) / pixelBytes;
-    if (pixels * pixelBytes != std::uint64_t(rowBytes) || pixels > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
-        throw std::bad_alloc();
+    if (pixels * pixelBytes != std::uint64_t(rowBytes))
+        throw OV::Exception("OV::Host::FxPlug::transferRowLength", "rows that are not whole pixels");
+    if (pixels > std::uint64_t(std::numeric_limits<std::int32_t>::max())) throw std::bad_alloc();
     return std::int32_t(pixels);
 }
 

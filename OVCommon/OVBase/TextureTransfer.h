@@ -44,9 +44,9 @@ void readBackTextures(TextureTransfer& transfer, FxImage*& input, FxImage*& outp
 // afterwards as before.
 void writeBackTexture(TextureTransfer& transfer) noexcept;
 
-// GL pixel-transfer row length (in pixels) of a bitmap's rows. Rows that are
-// not a whole number of pixels or do not fit GL's int throw std::bad_alloc;
-// rows running backwards in memory throw OV::Exception.
+// GL pixel-transfer row length (in pixels) of a bitmap's rows. Lengths that
+// do not fit GL's int throw std::bad_alloc; rows running backwards in memory
+// or not a whole number of pixels throw OV::Exception.
 std::int32_t transferRowLength(std::int64_t rowBytes, std::uint64_t bytesPerChannel);
 
 }  // namespace OV::Host::FxPlug
