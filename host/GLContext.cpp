@@ -59,6 +59,8 @@ bool GLContext::isCurrent() const { return OSMesaGetCurrentContext() == static_c
 
 void* GLContext::current() noexcept { return OSMesaGetCurrentContext(); }
 
+void GLContext::releaseCurrent() noexcept { OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0); }
+
 void GLContext::pixelProjection(int width, int height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);

@@ -34,6 +34,8 @@ public:
     void* handle() const noexcept { return context_; }
     // The context current on the calling thread, or null.
     static void* current() noexcept;
+    // Leaves the calling thread without a current context.
+    static void releaseCurrent() noexcept;
 
     // The texture becomes the framebuffer, with viewport and projection in its
     // pixel coordinates. The context must be current; the texture must stay

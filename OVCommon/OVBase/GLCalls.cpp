@@ -30,6 +30,8 @@ std::uint64_t transferChannelOrder(std::uint64_t depth) noexcept { return depth 
 
 namespace gl {
 
+bool hasCurrentContext() noexcept { return glGetString(GL_VERSION) != nullptr; }
+
 SavedDrawState::SavedDrawState() noexcept {
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);

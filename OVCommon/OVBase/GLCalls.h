@@ -12,6 +12,10 @@ std::uint64_t transferChannelOrder(std::uint64_t depth) noexcept;
 
 namespace gl {
 
+// Whether the calling thread has a current OpenGL context (without one,
+// GL calls do nothing and reads leave memory as it was).
+bool hasCurrentContext() noexcept;
+
 // Saves what a textured draw and a read-back change (current colour and
 // raster position, enables, colour mask, texture bindings, pixel-store
 // state) and restores it when it ends.

@@ -220,7 +220,7 @@ void fetchParameterBitmap(ParameterBitmap& record, FxParamId id, double time) {
 bool readTextureIntoBitmap(Host& host, FxTexture& texture, FxBitmap& bitmap) {
     FxTexture* output = textureOf(host.outputImage);
     void* pixels = bitmap.dataPtr();
-    if (!output || !pixels || bitmap.width() == 0 || bitmap.height() == 0) return false;
+    if (!output || !pixels || bitmap.width() == 0 || bitmap.height() == 0 || !gl::hasCurrentContext()) return false;
     std::int32_t rowLength = 0;
     {
         const Layer view(&host, &bitmap, nullptr);

@@ -86,7 +86,8 @@ void releaseParameterTexture(ParameterTexture& record) noexcept;
 // Draws the texture where the adapter's current output texture lies and
 // reads that area into the bitmap (at most the bitmap's size). Host GL state
 // is the same afterwards as before. False, with nothing read, when the
-// adapter's output image is not a texture or the bitmap has no pixels.
+// adapter's output image is not a texture, the bitmap has no pixels or no
+// OpenGL context is current.
 bool readTextureIntoBitmap(Host& host, FxTexture& texture, FxBitmap& bitmap);
 
 // Destroys every Layer and empties its slot.

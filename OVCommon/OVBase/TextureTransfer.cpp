@@ -77,6 +77,8 @@ void readBackTextures(TextureTransfer& transfer, FxImage*& input, FxImage*& outp
     if (input && input->imageType() != kFxImageTypeTexture) return;
     FxTexture* outTexture = asTexture(output);
     FxTexture* inTexture = input ? asTexture(input) : nullptr;
+    if (!gl::hasCurrentContext())
+        throw OV::Exception(kReadBackPlace, "texture images without a current OpenGL context");
 
     const HostImageInfo description = copyDescription(*output);
     const Rect rect = outputRect(*output);

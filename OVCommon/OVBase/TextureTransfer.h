@@ -37,7 +37,8 @@ private:
 // and both slots are replaced by them. Bitmaps are labelled by the transfer
 // format: 8-bit copies hold A, R, G, B bytes (channel-order word 2), 16- and
 // 32-bit ones R, G, B, A floats (word 0). Anything else changes nothing.
-// Host GL state is the same afterwards as before.
+// Host GL state is the same afterwards as before. Texture images without a
+// current OpenGL context throw OV::Exception and change nothing.
 void readBackTextures(TextureTransfer& transfer, FxImage*& input, FxImage*& output);
 // Draws the output copy into the current framebuffer at the output texture's
 // position when active, then frees both copies. Host GL state is the same

@@ -178,7 +178,7 @@ TEST_F(ImageParameters, FailedFetchesMarkTheRecordAndWrapNoImage) {
     spec.height = 2;
     FxRef<RefHost::HostBitmap> bitmap = RefHost::HostBitmap::make(spec);
 
-    enum class Failure { Refused, NoInterface, NoImage, NoOutputTexture };
+    enum class Failure { Refused, NoInterface, NoImage, NoOutputTexture, NoContext };
     struct Case {
         bool bitmaps;  // the host delivers bitmaps (else textures read back)
         std::uint64_t ordinal;
@@ -188,7 +188,7 @@ TEST_F(ImageParameters, FailedFetchesMarkTheRecordAndWrapNoImage) {
         {true, 1, Failure::Refused},        {true, 1, Failure::NoInterface},  {true, 1, Failure::NoImage},
         {true, 0, Failure::NoInterface},    {true, 0, Failure::NoImage},      {false, 1, Failure::Refused},
         {false, 1, Failure::NoInterface},   {false, 1, Failure::NoImage},     {false, 0, Failure::NoInterface},
-        {false, 0, Failure::NoImage},       {false, 1, Failure::NoOutputTexture},
+        {false, 0, Failure::NoImage},       {false, 1, Failure::NoOutputTexture}, {false, 0, Failure::NoContext},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "bitmaps " << c.bitmaps << " ordinal " << c.ordinal << " failure "
@@ -210,7 +210,9 @@ TEST_F(ImageParameters, FailedFetchesMarkTheRecordAndWrapNoImage) {
         FrameEntry entry;
         entry.layerIndex = c.ordinal;
         fetchList.requests.push_back(entry);
+        if (c.failure == Failure::NoContext) GLContext::releaseCurrent();
         EXPECT_NO_THROW(fetchImageParameters(fetchList, host, params));
+        context.makeCurrent();
         EXPECT_FALSE(fetchList.bitmaps[0].fetched);
         ASSERT_NE(fetchList.layers[0], nullptr);
         EXPECT_EQ(fetchList.layers[0]->image, nullptr);

@@ -263,6 +263,23 @@ TEST_F(TextureTransferCases, RefusedMemoryLeavesTheSlotsAndTheTexture) {
     EXPECT_EQ(download<std::uint8_t>(*out), std::vector<std::uint8_t>(4 * 4 * 4, 0));
 }
 
+TEST_F(TextureTransferCases, TexturesWithoutAContextFailClearly) {
+    FxRef<HostTexture> in = texture(3, 3, 8, nullptr);
+    FxRef<HostTexture> out = outputTexture(3, 3, 8);
+    GLContext::releaseCurrent();
+    {
+        TextureTransfer transfer(host);
+        FxImage* input = in.get();
+        FxImage* output = out.get();
+        EXPECT_THROW(readBackTextures(transfer, input, output), OV::Exception);
+        EXPECT_EQ(input, in.get());
+        EXPECT_EQ(output, out.get());
+        EXPECT_FALSE(transfer.active);
+    }
+    EXPECT_EQ(ref.memory().allocationCount(), 0u);
+    context.makeCurrent();
+}
+
 TEST(TransferRowLength, WholePixelsThatFitGL) {
     struct Case {
         std::int64_t rowBytes;
