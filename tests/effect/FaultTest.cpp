@@ -1,0 +1,88 @@
+// Fault sweeps over one frame: every allocation failing in turn, a cancel at
+// every progress report. Each answers NO with its stage's log text (or none
+// for a cancel), hands back no unwritten pixels and leaks nothing.
+#include "tests/effect/EffectTestSupport.h"
+
+namespace effecttest {
+namespace {
+
+struct SweepCase {
+    Layout layout;
+    bool unmasked;
+    bool premultiplied;  // input and output
+    double time;
+};
+
+std::string sweepName(const ::testing::TestParamInfo<SweepCase>& info) {
+    return std::string(info.param.layout.name) + (info.param.unmasked ? "_unmasked" : "_masked") +
+           (info.param.premultiplied ? "_premul" : "_straight") + "_t" +
+           std::to_string(static_cast<int>(info.param.time));
+}
+
+class FaultSweep : public EffectFixture, public ::testing::WithParamInterface<SweepCase> {
+protected:
+    static constexpr std::uint64_t kWidth = 40, kHeight = 70;  // three progress reports per band row walk
+
+    void SetUp() override {
+        EffectFixture::SetUp();
+        set(kUnmaskedId, GetParam().unmasked ? 1 : 0);
+        ref.setNumberOfCores(3);
+    }
+    bool renderOnce(FxRef<RefHost::HostBitmap>& out) {
+        auto in = randomBitmap(GetParam().layout, kWidth, kHeight, GetParam().premultiplied, 11);
+        out = makeBitmap(GetParam().layout, kWidth, kHeight, GetParam().premultiplied);
+        fillBytes(*out, 0x5A);
+        return render(GetParam().time, in.get(), out.get());
+    }
+};
+
+TEST_P(FaultSweep, EveryAllocationFailingInTurn) {
+    FxRef<RefHost::HostBitmap> out;
+    const std::uint64_t before = ref.memory().allocationCount();
+    ASSERT_TRUE(renderOnce(out));
+    const std::uint64_t count = ref.memory().allocationCount() - before;
+    EXPECT_GE(count, GetParam().unmasked ? 0u : 2u);
+    for (std::uint64_t k = 1; k <= count; ++k) {
+        log.clear();
+        ref.memory().failAllocation(k);
+        EXPECT_FALSE(renderOnce(out)) << k;
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"Out of memory!"}) << k;
+        EXPECT_TRUE(allZero(*out)) << k;
+        EXPECT_EQ(ref.memory().liveBlocks(), 0u) << k;
+        ref.memory().clearFailures();
+    }
+}
+
+TEST_P(FaultSweep, CancelAtEveryProgressReport) {
+    FxRef<RefHost::HostBitmap> out;
+    ref.progress().reset();
+    ASSERT_TRUE(renderOnce(out));
+    const std::uint64_t reports = ref.progress().reportCount();
+    EXPECT_GE(reports, GetParam().unmasked ? 1u : 3u);
+    for (std::uint64_t k = 1; k <= reports; ++k) {
+        log.clear();
+        ref.progress().reset();
+        ref.progress().cancelAtReport(k);
+        EXPECT_FALSE(renderOnce(out)) << k;
+        EXPECT_TRUE(log.lines().empty()) << k;
+        EXPECT_TRUE(allZero(*out)) << k;
+        EXPECT_EQ(ref.memory().liveBlocks(), 0u) << k;
+    }
+    ref.progress().reset();
+}
+
+std::vector<SweepCase> sweepCases() {
+    std::vector<SweepCase> cases;
+    for (const Layout& l : kLayouts) {
+        cases.push_back({l, false, false, 0});
+        cases.push_back({l, false, true, 3});
+    }
+    cases.push_back({kRGBA_U8, true, true, 0});
+    cases.push_back({kRGBA_U8, true, false, 2});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FaultSweep, ::testing::ValuesIn(sweepCases()), sweepName);
+
+}  // namespace
+}  // namespace effecttest
