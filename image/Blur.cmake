@@ -8,6 +8,8 @@ add_library(ovimage_blur STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/RecursiveGaussPortableU16.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/RecursiveGaussPortableF32.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/BlurPasses.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/BlurKernelSetup.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/GaussianBlurFxPlug.cpp
 )
 vexel_target(ovimage_blur)
 vexel_isa_sources(ovimage_blur sse2
@@ -17,5 +19,5 @@ vexel_isa_sources(ovimage_blur sse2
   ${CMAKE_CURRENT_SOURCE_DIR}/RecursiveGaussSSE2U16.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/RecursiveGaussSSE2F32.cpp
 )
-target_link_libraries(ovimage_blur PUBLIC ovimage_core)
+target_link_libraries(ovimage_blur PUBLIC ovimage_core ovimage_graph)
 target_link_libraries(ovimage INTERFACE ovimage_blur)

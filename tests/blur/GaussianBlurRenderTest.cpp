@@ -1,0 +1,295 @@
+// The blur rendered on the reference host: against a double-precision
+// separable convolution, the passes each node runs, the same pixels on any
+// number of workers, image layouts, unsupported images, and cancels and
+// failed allocations that leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "image/Exception.h"
+#include "image/RecursiveGauss.h"
+#include "tests/blur/BlurFilterTestSupport.h"
+
+namespace blurtest {
+namespace {
+
+using OV::Image::CpuFeatures;
+using OV::Image::GaussLine;
+using OV::Image::IsaLevel;
+using OV::Image::RecursiveGaussCoefficients;
+
+constexpr CpuFeatures kPortableMask = 0;
+constexpr CpuFeatures kAllFeatures = ~CpuFeatures(0);
+
+// Sampled, normalised Gaussian taps -R..R.
+std::vector<double> taps(double sigma, int R) {
+    std::vector<double> w(std::size_t(2 * R + 1));
+    double sum = 0;
+    for (int i = -R; i <= R; ++i) sum += w[std::size_t(i + R)] = std::exp(-0.5 * (i / sigma) * (i / sigma));
+    for (double& v : w) v /= sum;
+    return w;
+}
+
+// The separable direct convolution of the whole image, valid where the
+// taps stay inside it ([Rx, w - Rx) x [Ry, h - Ry)).
+std::vector<double> convolve2D(const Image& in, double sx, double sy, int Rx, int Ry) {
+    const int w = int(in.bitmap->width()), h = int(in.bitmap->height());
+    const std::vector<double> wx = taps(sx, Rx), wy = taps(sy, Ry);
+    std::vector<double> rows(std::size_t(w * h * 4), 0.0), out(rows.size(), 0.0);
+    const auto at = [w](int x, int y, int c) { return std::size_t((y * w + x) * 4 + c); };
+    for (int y = 0; y < h; ++y)
+        for (int x = Rx; x < w - Rx; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double a = 0;
+                for (int i = -Rx; i <= Rx; ++i) a += wx[std::size_t(i + Rx)] * in.sample(x - i, y, c);
+                rows[at(x, y, c)] = a;
+            }
+    for (int y = Ry; y < h - Ry; ++y)
+        for (int x = Rx; x < w - Rx; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double a = 0;
+                for (int j = -Ry; j <= Ry; ++j) a += wy[std::size_t(j + Ry)] * rows[at(x, y - j, c)];
+                out[at(x, y, c)] = a;
+            }
+    return out;
+}
+
+class GaussianBlurRender : public BlurHostTest {
+protected:
+    // Renders leaf(input) -> blur into out through the graph driver.
+    void renderBlur(Image& input, Image& out, BlurRadius radius) {
+        Leaf leaf(input.layer.get());
+        Graph graph;
+        render(graph.add<Blur>(&leaf, radius), out);
+    }
+};
+
+TEST_F(GaussianBlurRender, MatchesTheSeparableConvolution) {
+    std::mt19937 rng(21);
+    const double sx = 2.5, sy = 1.5;
+    const int Rx = int(std::ceil(10 * sx)) + 2, Ry = int(std::ceil(10 * sy)) + 2;
+    for (std::uint64_t depth : {8u, 32u}) {
+        Image input(host, spec(96, 80, depth));
+        input.fillRandom(rng);
+        const std::vector<double> expected = convolve2D(input, sx, sy, Rx, Ry);
+        for (CpuFeatures mask : {kPortableMask, kAllFeatures}) {
+            SCOPED_TRACE(::testing::Message() << "depth " << depth << " mask " << mask);
+            FeatureMask features(mask);
+            Image out(host, spec(96, 80, depth));
+            renderBlur(input, out, BlurRadius{float(sx), float(sy), 0});
+            // Unit signal for floats; 8-bit rounds twice (intermediate and output).
+            const double tolerance = depth == 32 ? 2e-3 : 1.5;
+            double worst = 0;
+            for (int y = Ry; y < 80 - Ry; ++y)
+                for (int x = Rx; x < 96 - Rx; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        worst = std::max(worst, std::fabs(out.sample(x, y, c) - expected[std::size_t((y * 96 + x) * 4 + c)]));
+            EXPECT_LE(worst, tolerance);
+        }
+    }
+}
+
+TEST_F(GaussianBlurRender, SamePixelsOnOneToSixteenWorkers) {
+    std::mt19937 rng(22);
+    for (std::uint64_t depth : {8u, 32u}) {
+        Image input(host, spec(70, 45, depth));
+        input.fillRandom(rng);
+        for (CpuFeatures mask : {kPortableMask, kAllFeatures}) {
+            FeatureMask features(mask);
+            std::vector<std::uint8_t> first;
+            for (std::uint32_t workers = 1; workers <= 16; ++workers) {
+                SCOPED_TRACE(::testing::Message() << "depth " << depth << " mask " << mask << " workers " << workers);
+                ref.setNumberOfCores(workers);
+                Image out(host, spec(70, 45, depth));
+                renderBlur(input, out, BlurRadius{3.0f, 4.5f, 0});
+                if (workers == 1)
+                    first = out.bytes();
+                else
+                    ASSERT_EQ(out.bytes(), first);
+            }
+        }
+    }
+}
+
+// The pixels of `input` filtered along rows (or columns) only, over the
+// whole image, as the line filter gives them.
+std::vector<std::uint8_t> lineFiltered(Host& host, const Image& input, const RecursiveGaussCoefficients& k,
+                                       bool vertical) {
+    const std::int32_t w = std::int32_t(input.bitmap->width()), h = std::int32_t(input.bitmap->height());
+    Image out(host, spec(std::uint64_t(w), std::uint64_t(h), input.depth()));
+    const IsaLevel level = OV::Image::recursiveGaussLevel();
+    const std::int64_t sampleBytes = std::int64_t(input.depth() / 8);
+    const std::int64_t length = vertical ? h : w;
+    std::vector<double> scratch(OV::Image::recursiveGaussScratchCount(level, length));
+    for (std::int32_t n = 0; n < (vertical ? w : h); ++n) {
+        GaussLine g;
+        g.source = pixelAddress(*input.layer, vertical ? n : 0, vertical ? 0 : n);
+        g.destination = pixelAddress(*out.layer, vertical ? n : 0, vertical ? 0 : n);
+        g.scratch = scratch;
+        g.type = OV::Image::gaussLineSampleType(int(input.depth()), 255);
+        g.sourceLength = g.destinationLength = length;
+        g.sourceStride = vertical ? layerRowBytes(*input.layer) / sampleBytes : 4;
+        g.destinationStride = vertical ? layerRowBytes(*out.layer) / sampleBytes : 4;
+        OV::Image::recursiveGaussPixelLine(level, g, k);
+    }
+    return out.bytes();
+}
+
+// Each node runs only the passes its coefficient records call for, with no
+// intermediate image: the host gives it one scratch block per worker only.
+TEST_F(GaussianBlurRender, EachNodeRunsTheArrangedPasses) {
+    struct Case {
+        const char* what;
+        BlurRadius radius;
+        int node;  // 0 the unsplit node, 1 the horizontal half, 2 the vertical half
+        bool vertical;
+        float sigma;  // as the node holds it
+    };
+    const Case cases[] = {
+        {"sigma 0.2 on both axes: vertical only", {0.2f, 0.2f, 0}, 0, true, 0.2f},
+        {"x only", {3.0f, 0.2f, 0}, 0, false, 3.0f},
+        {"y only", {0.0f, 2.0f, 0}, 0, true, 2.0f},
+        {"horizontal half", {3.0f, 2.0f, 0}, 1, false, 3.0f},
+        {"vertical half", {3.0f, 2.0f, 0}, 2, true, 2.0f},
+    };
+    std::mt19937 rng(23);
+    ref.setNumberOfCores(3);
+    for (std::uint64_t depth : {8u, 32u}) {
+        Image input(host, spec(50, 40, depth));
+        input.fillRandom(rng);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", depth " << depth);
+            Leaf leaf(input.layer.get());
+            Blur blur(&leaf, c.radius);
+            if (c.node != 0) blur.prepare(host);
+            Blur& node = c.node == 1 ? *blur.horizontalNode.get() : blur;
+            Image out(host, spec(50, 40, depth));
+            Layer* inputs[1] = {input.layer.get()};
+            const std::uint64_t before = ref.memory().allocationCount();
+            node.processCPU(host, *out.layer, inputs);
+            EXPECT_EQ(ref.memory().allocationCount() - before, 3u);
+            EXPECT_EQ(out.bytes(), lineFiltered(host, input, RecursiveGaussCoefficients(0, double(c.sigma)), c.vertical));
+        }
+    }
+}
+
+// The unsplit node renders both passes around an intermediate image; the
+// split graph renders the same pixels through two nodes.
+TEST_F(GaussianBlurRender, UnsplitNodeMatchesTheSplitGraph) {
+    std::mt19937 rng(24);
+    for (std::uint64_t depth : {8u, 32u}) {
+        Image input(host, spec(64, 48, depth));
+        input.fillRandom(rng);
+        Image split(host, spec(64, 48, depth));
+        renderBlur(input, split, BlurRadius{2.0f, 5.0f, 0});
+
+        Leaf leaf(input.layer.get());
+        Blur blur(&leaf, BlurRadius{2.0f, 5.0f, 0});
+        Image whole(host, spec(64, 48, depth));
+        Layer* inputs[1] = {input.layer.get()};
+        const std::uint64_t before = ref.memory().allocationCount();
+        ref.setNumberOfCores(2);
+        blur.processCPU(host, *whole.layer, inputs);
+        EXPECT_EQ(ref.memory().allocationCount() - before, 1u + 2u + 2u);  // intermediate, scratch per worker and pass
+        EXPECT_EQ(whole.bytes(), split.bytes());
+    }
+}
+
+// Rows running upwards in memory and padded rows change nothing; an output
+// larger than the input is transparent where the input has no pixels.
+TEST_F(GaussianBlurRender, LayoutsAndAnOutputPastTheInput) {
+    std::mt19937 rng(25);
+    for (std::uint64_t depth : {8u, 32u}) {
+        SCOPED_TRACE(::testing::Message() << "depth " << depth);
+        Image input(host, spec(40, 30, depth));
+        input.fillRandom(rng);
+        Image plain(host, spec(40, 30, depth));
+        renderBlur(input, plain, BlurRadius{1.5f, 2.5f, 0});
+
+        RefHost::BitmapSpec odd = spec(40, 30, depth);
+        odd.bottomUp = true;
+        odd.padding = 4 * depth / 8 * 3;
+        Image flipped(host, odd), flippedOut(host, odd);
+        for (std::int32_t y = 0; y < 30; ++y)
+            for (std::int32_t x = 0; x < 40; ++x)
+                for (int c = 0; c < 4; ++c) flipped.set(x, y, c, input.sample(x, y, c));
+        renderBlur(flipped, flippedOut, BlurRadius{1.5f, 2.5f, 0});
+        EXPECT_EQ(flippedOut.bytes(), plain.bytes());
+
+        Image large(host, spec(60, 50, depth));
+        large.fillRandom(rng);  // every pixel must be written
+        renderBlur(input, large, BlurRadius{1.5f, 2.5f, 0});
+        for (std::int32_t y = 0; y < 50; ++y)
+            for (std::int32_t x = 0; x < 60; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const double expected = x < 40 && y < 30 ? plain.sample(x, y, c) : 0.0;
+                    ASSERT_EQ(large.sample(x, y, c), expected) << x << "," << y;
+                }
+    }
+}
+
+TEST_F(GaussianBlurRender, UnsupportedImagesFailWithAClearError) {
+    struct Case {
+        const char* what;
+        RefHost::BitmapSpec in, out;
+    };
+    RefHost::BitmapSpec odd = spec(20, 20, 32);
+    odd.rowBytes = 20 * 16 + 2;
+    RefHost::BitmapSpec shifted = spec(20, 20, 32);
+    shifted.misalign = 2;
+    const Case cases[] = {
+        {"16-bit output", spec(20, 20, 16), spec(20, 20, 16)},
+        {"depths differ", spec(20, 20, 8), spec(20, 20, 32)},
+        {"rows not whole samples", odd, spec(20, 20, 32)},
+        {"pixels off sample boundaries", spec(20, 20, 32), shifted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image input(host, c.in), out(host, c.out);
+        Leaf leaf(input.layer.get());
+        Blur blur(&leaf, BlurRadius{2, 2, 0});
+        Layer* inputs[1] = {input.layer.get()};
+        EXPECT_THROW(blur.processCPU(host, *out.layer, inputs), OV::Exception);
+    }
+}
+
+// A cancel at any report, or any failed host allocation, ends the render
+// with that failure; every intermediate and scratch block goes back.
+TEST_F(GaussianBlurRender, CancelAndFailedAllocationsLeaveNothingBehind) {
+    std::mt19937 rng(26);
+    ref.setNumberOfCores(2);
+    Image input(host, spec(128, 128, 32));
+    input.fillRandom(rng);
+    for (std::uint64_t k : {1u, 2u, 4u, 6u}) {
+        SCOPED_TRACE(::testing::Message() << "cancel at report " << k);
+        ref.progress().reset();
+        ref.progress().cancelAtReport(k);
+        host.cancelled = false;
+        Image out(host, spec(128, 128, 32));
+        EXPECT_THROW(renderBlur(input, out, BlurRadius{4, 4, 0}), OV::Interrupted);
+        EXPECT_EQ(ref.memory().leakReport(), "");
+    }
+    ref.progress().reset();
+    host.cancelled = false;
+    bool succeeded = false;
+    for (std::uint64_t k = 1; !succeeded && k < 40; ++k) {
+        SCOPED_TRACE(::testing::Message() << "allocation " << k << " fails");
+        ref.memory().clearFailures();
+        ref.memory().failAllocation(k);
+        Image out(host, spec(128, 128, 32));
+        try {
+            renderBlur(input, out, BlurRadius{4, 4, 0});
+            succeeded = true;
+        } catch (const std::bad_alloc&) {
+        }
+        EXPECT_EQ(ref.memory().leakReport(), "");
+    }
+    ref.memory().clearFailures();
+    EXPECT_TRUE(succeeded);
+}
+
+}  // namespace
+}  // namespace blurtest
