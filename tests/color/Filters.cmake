@@ -4,5 +4,7 @@ if(TARGET ovimage_colorfilters)
   vexel_test(test_colour_filters LABEL colour
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/ColorFilterRulesTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/ColorRenderTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/ColorSimplifyTest.cpp
     LIBS ovimage_colorfilters vexel_host)
 endif()
