@@ -22,7 +22,7 @@ Rect intersectInputAreas(const FilterBase<HostT>& node) {
 
 // By `areaMode` with two or more inputs: 1 the intersection of all, 3 input
 // 0's area, 4 input 1's, any other value the union of inputs 0 and 1 (later
-// inputs take no part). One input: its area. None: infinite.
+// inputs are ignored). One input: its area. None: infinite.
 template <class HostT>
 Rect combineInputAreas(const FilterBase<HostT>& node) {
     const auto& in = node.inputs;

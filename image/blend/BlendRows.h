@@ -1,7 +1,7 @@
 #pragma once
 // Portable blend row drivers of the four host pixel types (RGBA_U8, ARGB_U8,
 // RGBA_F32, ARGB_F32): one driver per mode 0–40, each walking an area in a
-// border part (every source pixel bounds-tested, the zero pixel outside) and
+// border (every source pixel bounds-tested, the zero pixel outside) and
 // an interior where both sources are present and no test is made.
 #include <cstdint>
 

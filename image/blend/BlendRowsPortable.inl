@@ -79,7 +79,7 @@ void blendRowsPortable(const ImageView& dst, const SourceView& backdrop, const S
     const SourceView sv = blendrows::frameCopy(layer, "the layer");
     const PortableBlendParams p = params;
 
-    // 2. Interior: the part of the area inside both sources; without one, every
+    // 2. Interior: the area where both sources are present; without one, every
     // pixel takes the bounds-tested step (D1: an empty source has none).
     Rect interior = area;
     intersectRect(interior, interiorRegion<T>(bv, area));

@@ -274,25 +274,25 @@ protected:
 
     // A host bitmap placed at `bounds` in graph coordinates, random samples.
     HostImage image(std::uint64_t depth, std::uint64_t order, const Rect& bounds, unsigned seed, Layout layout = {}) {
-        RefHost::BitmapSpec spec;
-        spec.width = std::uint64_t(rectWidth(bounds));
-        spec.height = std::uint64_t(rectHeight(bounds));
-        spec.depth = depth;
-        spec.channelOrder = order;
-        spec.origin = kFxImageOriginTopLeft;
-        spec.bottomUp = layout.bottomUp;
-        spec.padding = layout.padding;
-        spec.misalign = layout.misalign;
+        RefHost::BitmapSpec desc;
+        desc.width = std::uint64_t(rectWidth(bounds));
+        desc.height = std::uint64_t(rectHeight(bounds));
+        desc.depth = depth;
+        desc.channelOrder = order;
+        desc.origin = kFxImageOriginTopLeft;
+        desc.bottomUp = layout.bottomUp;
+        desc.padding = layout.padding;
+        desc.misalign = layout.misalign;
         HostImage img;
-        img.bitmap = RefHost::HostBitmap::make(spec);
+        img.bitmap = RefHost::HostBitmap::make(desc);
         EXPECT_TRUE(img.bitmap);
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> unit(-0.125f, 1.125f);
-        for (std::uint64_t y = 0; y < spec.height; ++y) {
+        for (std::uint64_t y = 0; y < desc.height; ++y) {
             std::uint8_t* row = img.bitmap->row(y);
             for (std::uint64_t i = 0; i < img.bitmap->packedRowBytes(); ++i) row[i] = std::uint8_t(rng());
             if (depth == 32)
-                for (std::uint64_t i = 0; i < spec.width * 4; ++i) {
+                for (std::uint64_t i = 0; i < desc.width * 4; ++i) {
                     const float v = unit(rng);
                     std::memcpy(row + 4 * i, &v, 4);
                 }

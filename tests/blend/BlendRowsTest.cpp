@@ -18,7 +18,7 @@ enum class InPlace { No, Backdrop, Layer };
 
 struct Scenario {
     const char* name;
-    ImageSpec dst, backdrop, layer;
+    ImageShape dst, backdrop, layer;
     Rect area;
     InPlace inPlace;
     float opacity;

@@ -18,7 +18,7 @@
 
 namespace OV::Image::BlendTest {
 
-struct ImageSpec {
+struct ImageShape {
     Rect bounds;
     bool bottomUp = false;  // negative row bytes
     int padBytes = 0;       // extra bytes per row
@@ -27,15 +27,15 @@ struct ImageSpec {
 
 class TestImage {
 public:
-    TestImage(std::size_t pixelBytes, const ImageSpec& spec) : pixelBytes_(pixelBytes) {
-        view.bounds = spec.bounds;
-        if (isEmpty(spec.bounds)) return;  // no storage: reads as the zero pixel
-        const std::int64_t w = rectWidth(spec.bounds), h = rectHeight(spec.bounds);
-        const std::int64_t stride = w * std::int64_t(pixelBytes) + spec.padBytes;
-        storage_.assign(std::size_t(stride * h + spec.misalign), 0xA5);
-        std::uint8_t* base = storage_.data() + spec.misalign;
-        view.pixels = spec.bottomUp ? base + (h - 1) * stride : base;
-        view.rowBytes = spec.bottomUp ? -stride : stride;
+    TestImage(std::size_t pixelBytes, const ImageShape& shape) : pixelBytes_(pixelBytes) {
+        view.bounds = shape.bounds;
+        if (isEmpty(shape.bounds)) return;  // no storage: reads as the zero pixel
+        const std::int64_t w = rectWidth(shape.bounds), h = rectHeight(shape.bounds);
+        const std::int64_t stride = w * std::int64_t(pixelBytes) + shape.padBytes;
+        storage_.assign(std::size_t(stride * h + shape.misalign), 0xA5);
+        std::uint8_t* base = storage_.data() + shape.misalign;
+        view.pixels = shape.bottomUp ? base + (h - 1) * stride : base;
+        view.rowBytes = shape.bottomUp ? -stride : stride;
     }
 
     // Random samples: bytes for 8-bit types; floats mostly in 0..1, a few
