@@ -74,7 +74,7 @@ public:
 
 protected:
     // The balance render of one band with this node's scaleOffset, clamp and gamma.
-    void renderBalanceBand(const Rect& band, std::uint64_t threadNumber);
+    void renderAsBalance(const Rect& band, std::uint64_t threadNumber);
     // The input feeds this node alone, so taking it over changes no other node.
     bool feedsOnlyThis(const FilterBase<HostT>* input) const;
 };

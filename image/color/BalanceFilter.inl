@@ -42,6 +42,9 @@ int BalanceFilter<HostT>::absorbInput(FilterBase<HostT>* input) {
     if (!taken) return 0;
     const ScaleOffset a = taken->scaleOffset();
     const ScaleOffset t = levelsScaleOffset(inLow, inHigh, outLow, outHigh);
+    // The fold rewrites levels: a node that renders some other map keeps its input.
+    const ScaleOffset rendered = scaleOffset();
+    if (!(rendered.scale == t.scale && rendered.offset == t.offset)) return 0;
     if (!balanceFoldIsExact(a, t, inLow, inHigh, clamp, gamma)) return 0;
     const FoldedLevels folded = foldBalanceLevels(a, t, inLow, inHigh);
     outLow = folded.outLow;
@@ -102,11 +105,11 @@ void BalanceFilter<HostT>::processCPU(HostT& host, Layer& output, Layer* const* 
 
 template <class HostT>
 void BalanceFilter<HostT>::renderBand(const Rect& band, std::uint64_t threadNumber) {
-    renderBalanceBand(band, threadNumber);
+    renderAsBalance(band, threadNumber);
 }
 
 template <class HostT>
-void BalanceFilter<HostT>::renderBalanceBand(const Rect& band, std::uint64_t threadNumber) {
+void BalanceFilter<HostT>::renderAsBalance(const Rect& band, std::uint64_t threadNumber) {
     const Layer* input = this->inputLayers ? this->inputLayers[0] : nullptr;
     const PixelType type = colourPixelType(*this->outputLayer, input, name());
     ImageView dst, src;

@@ -84,7 +84,7 @@ ScaleOffset HSVCCFilter<HostT>::scaleOffset() const {
 template <class HostT>
 void HSVCCFilter<HostT>::renderBand(const Rect& band, std::uint64_t threadNumber) {
     if (balanceMode()) {
-        this->renderBalanceBand(band, threadNumber);
+        this->renderAsBalance(band, threadNumber);
         return;
     }
     const Layer* input = this->inputLayers ? this->inputLayers[0] : nullptr;

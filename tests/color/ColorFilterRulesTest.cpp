@@ -244,6 +244,15 @@ TEST(BalanceFold, OnlyPlainBalanceInputsAndOnlyExactFolds) {
     }
 }
 
+TEST(BalanceFold, ANodeThatDoesNotRenderItsLevelsTakesNothing) {
+    Graph g;
+    Balance* a = g.balance({false, 0.0f, 1.0f, 0.5f, 1.0f, 1.0f});
+    HSVCC* scaler = g.hsvcc(a, 0.0f, 1.0f, 0.5f);
+    EXPECT_EQ(scaler->Balance::absorbInput(a), 0);
+    EXPECT_EQ(scaler->outLow, 0.0f);
+    EXPECT_EQ(scaler->outHigh, 1.0f);
+}
+
 TEST(BalanceFold, AnInputThatFeedsAnotherNodeStays) {
     Graph g;
     Balance* a = g.balance({false, 0.0f, 1.0f, 0.5f, 1.0f, 1.0f});
