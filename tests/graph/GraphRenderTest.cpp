@@ -41,7 +41,32 @@ TEST_F(Render, SharedNodeRendersOnceAndDropsItsCache) {
     EXPECT_EQ(host.progress[1]._d, 4u);
     EXPECT_EQ(host.progress[1]._n, 4u);
     EXPECT_EQ(log.count("S.prepare"), 1u);
+    EXPECT_EQ(log.count("S.begin"), 1u);
     EXPECT_EQ(log.count("C.process"), 1u);
+    for (Node* n : g.nodes()) EXPECT_EQ(n->renderArea, (Rect{0, 0, 4, 4}));
+}
+
+TEST_F(Render, NodesInsertedByPrepareArePreparedAndSimplified) {
+    CallLog log;
+    Graph g;
+    auto* l = g.node("L", {}, &log);
+    auto* a = g.node("A", {l}, &log);
+    // A splits itself: a new node N goes between A and L; N passes through,
+    // so the second rewrite removes it again before the render.
+    a->onPrepare = [&g, &log, a](Host&) {
+        if (a->inputs.empty() || static_cast<TestNode*>(a->inputs[0])->id != "L") return;
+        Node* below = a->inputs[0];
+        OV::Image::unlinkConsumer(below, static_cast<Node*>(a));
+        auto* n = g.node("N", {below}, &log);
+        n->passThrough = 0;
+        OV::Image::linkInput(static_cast<Node*>(a), static_cast<Node*>(n));
+    };
+    auto target = bitmap(2, 2);
+    Layer out(&host, target.get());
+    OV::Image::runGraph<Host>(a, host, out);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"A.prepare", "N.prepare", "L.prepare", "A.begin", "L.begin",
+                                                   "L.process", "A.process"}));
+    EXPECT_TRUE(linksConsistent(g.nodes()));
 }
 
 TEST_F(Render, InputsRenderInDecreasingCostThenInInputOrder) {
@@ -55,9 +80,13 @@ TEST_F(Render, InputsRenderInDecreasingCostThenInInputOrder) {
     auto target = bitmap(8, 8);
     Layer out(&host, target.get());
     OV::Image::runGraph<Host>(c, host, out);
-    const std::vector<std::string> equalCosts{"C.prepare", "B.prepare", "L2.prepare", "A.prepare", "L1.prepare",
-                                              "L1.process", "A.process", "L2.process", "B.process", "C.process"};
-    EXPECT_EQ(log.calls, equalCosts);
+    const auto processed = [](const CallLog& l) {
+        std::vector<std::string> p;
+        for (const std::string& call : l.calls)
+            if (call.ends_with(".process")) p.push_back(call);
+        return p;
+    };
+    EXPECT_EQ(processed(log), (std::vector<std::string>{"L1.process", "A.process", "L2.process", "B.process", "C.process"}));
 
     // B needs a wider area of its leaf: its branch costs more and goes first.
     CallLog log2;
@@ -69,8 +98,7 @@ TEST_F(Render, InputsRenderInDecreasingCostThenInInputOrder) {
     b2->grow = {4};
     auto* c2 = g2.node("C", {a2, b2}, &log2);
     OV::Image::runGraph<Host>(c2, host, out);
-    const std::vector<std::string> processed(log2.calls.begin() + 5, log2.calls.end());
-    EXPECT_EQ(processed, (std::vector<std::string>{"L2.process", "B.process", "L1.process", "A.process", "C.process"}));
+    EXPECT_EQ(processed(log2), (std::vector<std::string>{"L2.process", "B.process", "L1.process", "A.process", "C.process"}));
 }
 
 TEST_F(Render, PerPixelChainWritesIntoTheHostOutputWithoutAllocating) {

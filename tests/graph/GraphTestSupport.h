@@ -61,8 +61,12 @@ public:
     }
     std::uint64_t workUnits() const override { return units; }
     bool canRenderInPlace(int) const override { return inPlace; }
-    void prepare(Host&) override {
+    void prepare(Host& host) override {
         if (log) log->add(id, "prepare");
+        if (onPrepare) onPrepare(host);
+    }
+    void beginRender() override {
+        if (log) log->add(id, "begin");
     }
     void processCPU(Host&, Layer& output, Layer* const* inputs) override {
         if (log) log->add(id, "process");
@@ -90,6 +94,7 @@ public:
     std::uint8_t value = 1;
     int processed = 0;
     std::vector<Node*> offered;
+    std::function<void(Host&)> onPrepare;
 };
 
 // Owns the nodes of one graph and deletes them together.
