@@ -323,6 +323,48 @@ TEST_F(ColourRender, CancelLeavesTheRender) {
     host.threadCountOverride = 0;
 }
 
+// Puts the process's feature mask back whatever the test does.
+struct MaskGuard {
+    explicit MaskGuard(OV::Image::CpuFeatures mask) { OV::Image::setCpuFeatureOverride(mask); }
+    ~MaskGuard() { OV::Image::clearCpuFeatureOverride(); }
+};
+
+TEST_F(ColourRender, EachBandTakesTheBestBuildTheMaskAllows) {
+    using OV::Image::IsaLevel;
+    // The effect's nodes: "balance clamp" 0.11 -> 0, 0.165 -> 1, then grey.
+    Balance* balance = g.balance({true, 0.11f, 0.165f, 0.0f, 1.0f, 1.0f});
+    HSVCC* grey = g.hsvcc(0.0f, 0.0f, 1.0f);
+    for (const OV::Image::CpuFeatures mask : {0x540u, 0x140u, 0x40u, 0x0u}) {
+        SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << mask);
+        MaskGuard guard(mask);
+        const OV::Image::CpuFeatures offered = OV::Image::hardwareCpuFeatures() & mask;
+        const IsaLevel hsvBuild = OV::Image::selectIsaLevel(offered);
+        // Balance has no SSSE3 build.
+        const IsaLevel balanceBuild = hsvBuild == IsaLevel::SSSE3 ? IsaLevel::SSE2 : hsvBuild;
+
+        auto src = bitmap(5, 3, 8, kRGBA), dst = bitmap(5, 3, 8, kRGBA), greyed = bitmap(5, 3, 8, kRGBA);
+        const std::uint8_t in[4] = {30, 40, 28, 200};
+        for (std::uint64_t y = 0; y < 3; ++y)
+            for (std::uint64_t x = 0; x < 5; ++x) std::memcpy(pixel<std::uint8_t>(*src, x, y), in, 4);
+        Layer input(&host, src.get()), output(&host, dst.get()), outGrey(&host, greyed.get());
+        process(balance, output, input);
+        EXPECT_EQ(OV::Image::lastBalanceBuild(), balanceBuild);
+        // 30 -> 35.45, 40 -> 217.27, 28 -> below 0: the same bytes truncated or rounded.
+        for (std::uint64_t x = 0; x < 5; ++x) {
+            const std::uint8_t* p = pixel<std::uint8_t>(*dst, x, 2);
+            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{35, 217, 0, 200}));
+        }
+        OV::Image::resetHsvccBandRuns();
+        process(grey, outGrey, output);
+        EXPECT_GT(OV::Image::hsvccBandRuns(hsvBuild), 0u);
+        EXPECT_EQ(OV::Image::hsvccBandRuns(IsaLevel::Portable) + OV::Image::hsvccBandRuns(IsaLevel::SSE2) +
+                      OV::Image::hsvccBandRuns(IsaLevel::SSSE3) + OV::Image::hsvccBandRuns(IsaLevel::SSE4_1),
+                  OV::Image::hsvccBandRuns(hsvBuild));
+        const std::uint8_t* q = pixel<std::uint8_t>(*greyed, 4, 1);
+        EXPECT_EQ((std::vector<int>{q[0], q[1], q[2], q[3]}), (std::vector<int>{217, 217, 217, 200}));
+    }
+}
+
 TEST_F(ColourRender, FormatsWithoutALoopThrowAndWriteNothing) {
     struct Case {
         const char* why;
