@@ -52,7 +52,7 @@ PixelType colourPixelType(const LayerT& output, const LayerT* input, const char*
 }
 
 // One band of a balance node (or an HSV node in balance mode): clipped to the
-// destination, the part outside the source read as the zero pixel, on the
+// destination, the region outside the source read as the zero pixel, on the
 // best build cpuFeatures() offers (SSE4.1, SSE2), else the portable rows.
 // `map` is the node's scaleOffset in colour units.
 void renderBalance(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band, Progress& progress,

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the colour-node tests: the node types over the FxPlug
+// Shared helpers of the colour-node tests: the node types over the FxPlug
 // adapter, an area-only leaf to hang them on, and bit-exact float checks.
 #include <gtest/gtest.h>
 

@@ -61,13 +61,13 @@ protected:
     }
 
     FxRef<RefHost::HostBitmap> bitmap(std::uint64_t w, std::uint64_t h, std::uint64_t depth) {
-        RefHost::BitmapSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.depth = depth;
-        spec.channelOrder = kRGBA;
-        spec.origin = kFxImageOriginTopLeft;
-        auto b = RefHost::HostBitmap::make(spec);
+        RefHost::BitmapSpec layout;
+        layout.width = w;
+        layout.height = h;
+        layout.depth = depth;
+        layout.channelOrder = kRGBA;
+        layout.origin = kFxImageOriginTopLeft;
+        auto b = RefHost::HostBitmap::make(layout);
         b->fill([](std::uint64_t x, std::uint64_t y, std::uint64_t i) {
             return std::uint8_t((x * 37 + y * 101 + i * 59 + (x * y) % 7) & 0xFF);
         });
