@@ -54,6 +54,9 @@ void removePassThroughAndAbsorb(FilterBase<HostT>* sink) {
     using Node = FilterBase<HostT>;
     for (GraphWalker<Node> walk(sink); walk; walk.advance()) {
         Node* n = walk.current();
+        // A node still waiting in the walk may have been taken out by an
+        // earlier pass-through; it has neither inputs nor consumers left.
+        if (n != sink && n->consumers.empty()) continue;
         for (int k = n->passThroughInput(); k >= 0; k = n->passThroughInput()) {
             if (std::size_t(k) >= n->inputs.size())
                 throw OV::Exception("simplifyGraph", std::string("the node \"") + n->name() +

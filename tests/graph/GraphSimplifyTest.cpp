@@ -122,6 +122,17 @@ const Scenario kScenarios[] = {
          return q;
      },
      "L sink(L)"},
+    {"PassThroughRemovedWhileStillWaitingInTheWalk",
+     [](Graph& g) {
+         Node* l = g.node("L");
+         auto* p1 = g.node("P1", {l});
+         p1->passThrough = 0;
+         auto* p2 = g.node("P2", {p1});
+         p2->passThrough = 0;
+         Node* t = g.node("T", {p2}, nullptr, "other");
+         return g.node("R", {p1, t}, nullptr, "root");
+     },
+     "L T(L) R(L,T) sink(R)"},
     {"AbsorbedInputIsSplicedOut",
      [](Graph& g) {
          Node* l = g.node("L");
