@@ -6,5 +6,6 @@ if(NOT TARGET PkgConfig::OSMESA)
 endif()
 target_sources(vexel_host PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GLContext.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HostTexture.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/HostTexture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextureFrames.cpp)
 target_link_libraries(vexel_host PUBLIC PkgConfig::OSMESA)

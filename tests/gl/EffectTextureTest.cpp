@@ -12,6 +12,7 @@
 
 #include "GLTestSupport.h"
 #include "host/HostBitmap.h"
+#include "host/TextureFrames.h"
 #include "platform/foundation/Log.h"
 #include "plugin/VexelFxFilter.h"
 
@@ -80,6 +81,27 @@ TEST_F(EffectFixture, AFailedTextureRenderLeavesATransparentOutput) {
     EXPECT_FALSE(filter->renderOutput(out.get(), nullptr, renderInfoAt(0)));
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(download<std::uint8_t>(*out), std::vector<std::uint8_t>(out->sampleBytes(), 0));
+}
+
+TEST_F(EffectFixture, TextureFramesRenderTheEffectIntoTheOutputTexture) {
+    ASSERT_TRUE(ref.parameters().setValue(kUnmaskedId, 0, 1));
+    TextureSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.depth = 32;
+    spec.origin = kFxImageOriginTopLeft;
+    RefHost::TextureFrames frames(spec, spec);
+    const std::vector<float> rgba = randomPixels(5);
+    frames.setInput(rgba.data());
+    std::vector<float> result(rgba.size(), -1.0f);
+    ASSERT_TRUE(frames.render(*filter, renderInfoAt(1)));  // the identity frame
+    frames.output(result.data());
+    EXPECT_EQ(result, rgba);
+    ASSERT_TRUE(frames.render(*filter, renderInfoAt(2)));  // the clear frame
+    frames.output(result.data());
+    EXPECT_EQ(result, std::vector<float>(rgba.size(), 0.0f));
+    frames.clearOutput();
+    context.makeCurrent();
 }
 
 class EffectThroughTextures : public EffectFixture, public ::testing::WithParamInterface<std::tuple<int, Frame>> {
