@@ -1,0 +1,382 @@
+#include "host/RenderTool.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "host/HostBitmap.h"
+#include "host/PluginModule.h"
+#include "host/PngIO.h"
+#include "host/ReferenceHost.h"
+#include "host/TestCard.h"
+
+#ifndef VEXEL_DEFAULT_MODULE
+#define VEXEL_DEFAULT_MODULE "Vexel.so"
+#endif
+
+namespace RefHost {
+
+const char* const kRenderUsage =
+    "usage: vexel-render [options] [INPUT.png]        no INPUT: the built-in test card (1280x720)\n"
+    "  -o, --out DIR             output folder, created if missing (default: out)\n"
+    "  -f, --frames A[-B]        frame range, inclusive (default: 0-47); frame number = host time\n"
+    "  --set \"NAME=VALUE\"        a parameter by its name, e.g. --set \"Vexel Time=5\" --set \"Unmasked=on\"\n"
+    "  --key \"NAME@FRAME=VALUE\"  a keyframe (floats interpolate linearly, toggles step)\n"
+    "  --depth 8|32              processing depth (default 8)\n"
+    "  --order rgba|argb         host channel order (default rgba)\n"
+    "  --premultiplied           the input is premultiplied\n"
+    "  --texture                 hand the plug-in OpenGL textures instead of bitmaps (not in this build)\n"
+    "  --threads N               host cores (default: all)\n"
+    "  --isa portable|sse2|ssse3|sse4.1   force an instruction-set build (default: the best)\n"
+    "  --module PATH             the plug-in module (default: the one built with this tool)\n"
+    "  --checksums               print a checksum of each frame's pixels\n"
+    "  -q, --quiet               no progress on the terminal\n"
+    "  -h, --help                this text\n"
+    "Parameters: \"Vexel Time\" (1-100, default 3), \"Random Vexel\" (0-100, default 0),\n"
+    "\"Increase Vexely\" (on/off), \"Unmasked\" (on/off).\n"
+    "Frames are written as DIR/vexel-NNNNNN.png (8-bit RGBA, straight alpha).\n";
+
+namespace {
+
+std::string trim(std::string s) {
+    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+    return s;
+}
+
+std::int64_t parseInteger(const std::string& text, const std::string& what) {
+    std::int64_t v = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end || text.empty()) throw UsageError(what + ": not a whole number: \"" + text + "\"");
+    return v;
+}
+
+double parseNumber(const std::string& text, const std::string& what) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end || text.empty() || !std::isfinite(v))
+        throw UsageError(what + ": not a number: \"" + text + "\"");
+    return v;
+}
+
+void parseFrames(const std::string& text, RenderOptions& o) {
+    constexpr std::int64_t kLast = 999999;  // six digits in the file names
+    const std::size_t dash = text.find('-', 1);
+    o.firstFrame = parseInteger(text.substr(0, dash), "--frames");
+    o.lastFrame = dash == std::string::npos ? o.firstFrame : parseInteger(text.substr(dash + 1), "--frames");
+    if (o.firstFrame < 0 || o.lastFrame > kLast || o.lastFrame < o.firstFrame)
+        throw UsageError("--frames: \"" + text + "\" is not a range A-B with 0 <= A <= B <= 999999");
+}
+
+std::uint32_t isaMask(const std::string& name) {
+    if (name == "portable") return 0;
+    if (name == "sse2") return 0x40;
+    if (name == "ssse3") return 0x140;
+    if (name == "sse4.1" || name == "sse41") return 0x540;
+    throw UsageError("--isa: unknown build \"" + name + "\" (portable, sse2, ssse3 or sse4.1)");
+}
+
+}  // namespace
+
+RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
+    RenderOptions o;
+    bool haveInput = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string value;
+        // "--name=value" or "--name value" for options that take a value.
+        const auto takes = [&](const char* longName, const char* shortName = nullptr) {
+            const std::string prefix = std::string(longName) + "=";
+            if (a.rfind(prefix, 0) == 0) {
+                value = a.substr(prefix.size());
+                return true;
+            }
+            if (a != longName && !(shortName && a == shortName)) return false;
+            if (i + 1 >= args.size()) throw UsageError(a + ": missing value");
+            value = args[++i];
+            return true;
+        };
+        if (a == "-h" || a == "--help") {
+            o.help = true;
+        } else if (a == "-q" || a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--premultiplied") {
+            o.premultiplied = true;
+        } else if (a == "--texture") {
+            o.texture = true;
+        } else if (a == "--checksums") {
+            o.checksums = true;
+        } else if (takes("--out", "-o")) {
+            if (value.empty()) throw UsageError("--out: empty folder name");
+            o.outDir = value;
+        } else if (takes("--frames", "-f")) {
+            parseFrames(value, o);
+        } else if (takes("--set")) {
+            const std::size_t eq = value.find('=');
+            if (eq == std::string::npos) throw UsageError("--set: expected \"NAME=VALUE\", got \"" + value + "\"");
+            o.settings.push_back({trim(value.substr(0, eq)), trim(value.substr(eq + 1))});
+        } else if (takes("--key")) {
+            const std::size_t at = value.find('@'), eq = value.find('=', at == std::string::npos ? 0 : at);
+            if (at == std::string::npos || eq == std::string::npos)
+                throw UsageError("--key: expected \"NAME@FRAME=VALUE\", got \"" + value + "\"");
+            o.keyframes.push_back({trim(value.substr(0, at)),
+                                   parseNumber(trim(value.substr(at + 1, eq - at - 1)), "--key frame"),
+                                   trim(value.substr(eq + 1))});
+        } else if (takes("--depth")) {
+            if (value != "8" && value != "32") throw UsageError("--depth: must be 8 or 32, got \"" + value + "\"");
+            o.depth = value == "8" ? 8 : 32;
+        } else if (takes("--order")) {
+            if (value != "rgba" && value != "argb")
+                throw UsageError("--order: must be rgba or argb, got \"" + value + "\"");
+            o.argb = value == "argb";
+        } else if (takes("--threads")) {
+            const std::int64_t n = parseInteger(value, "--threads");
+            if (n < 1 || n > 1024) throw UsageError("--threads: must be between 1 and 1024");
+            o.threads = static_cast<std::uint32_t>(n);
+        } else if (takes("--isa")) {
+            o.cpuMask = isaMask(value);
+        } else if (takes("--module")) {
+            o.module = value;
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError("unknown option \"" + a + "\"");
+        } else {
+            if (haveInput) throw UsageError("more than one input file (\"" + o.input + "\", \"" + a + "\")");
+            o.input = a;
+            haveInput = true;
+        }
+    }
+    return o;
+}
+
+std::string frameFileName(std::int64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vexel-%06lld.png", static_cast<long long>(frame));
+    return name;
+}
+
+std::string pixelChecksum(const std::vector<std::uint8_t>& pixels) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::uint8_t b : pixels) {
+        h ^= b;
+        h *= 0x100000001b3ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+namespace {
+
+std::string defaultModulePath() {
+    if (const char* env = std::getenv("VEXEL_MODULE"); env && *env) return env;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path beside = self.parent_path().parent_path() / "plugin" / "Vexel.so";
+        if (std::filesystem::exists(beside, ec)) return beside.string();
+    }
+    return VEXEL_DEFAULT_MODULE;
+}
+
+// Host parameters by name (any case).
+FxParamId parameterId(ParameterStore& store, const std::string& name) {
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::string known;
+    for (FxParamId id : store.ids()) {
+        const auto p = store.parameter(id);
+        if (!p || p->kind == ParamKind::HelpButton || p->kind == ParamKind::PushButton) continue;
+        if (lower(p->name) == lower(name)) return id;
+        known += (known.empty() ? "\"" : ", \"") + p->name + "\"";
+    }
+    throw UsageError("unknown parameter \"" + name + "\" (the effect has " + known + ")");
+}
+
+double parameterValue(const HostParameter& p, const std::string& text) {
+    const std::string what = "parameter \"" + p.name + "\"";
+    if (p.kind == ParamKind::Toggle) {
+        std::string v = text;
+        for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (v == "on" || v == "true" || v == "yes" || v == "1") return 1;
+        if (v == "off" || v == "false" || v == "no" || v == "0") return 0;
+        throw UsageError(what + ": expected on or off, got \"" + text + "\"");
+    }
+    const double v = parseNumber(text, what);
+    if (p.parameterMin < p.parameterMax && (v < p.parameterMin || v > p.parameterMax)) {
+        char range[96];
+        std::snprintf(range, sizeof range, " is outside %g to %g", p.parameterMin, p.parameterMax);
+        throw UsageError(what + ": " + text + range);
+    }
+    return v;
+}
+
+// The image as a host bitmap in the chosen depth and channel order.
+FxRef<HostBitmap> hostBitmap(const RgbaImage& image, const RenderOptions& o, bool premultiplied) {
+    BitmapSpec spec;
+    spec.width = image.width;
+    spec.height = image.height;
+    spec.depth = o.depth;
+    spec.channelOrder = o.argb ? 2 : 0;  // what an unidentified host's words mean
+    spec.premultiplied = premultiplied;
+    spec.origin = kFxImageOriginTopLeft;
+    FxRef<HostBitmap> bitmap = HostBitmap::make(spec);
+    if (!bitmap) throw std::runtime_error("the host cannot make a bitmap of this size");
+    static constexpr int kRgba[4] = {0, 1, 2, 3}, kArgb[4] = {1, 2, 3, 0};  // memory position -> RGBA index
+    const int* from = o.argb ? kArgb : kRgba;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        std::uint8_t* row = bitmap->row(y);
+        const std::uint8_t* src = &image.pixels[std::size_t(y) * image.width * 4];
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const std::uint8_t v = src[x * 4 + from[c]];
+                if (o.depth == 8) {
+                    row[x * 4 + c] = v;
+                } else {
+                    const float f = static_cast<float>(v) / 255.0f;
+                    std::memcpy(row + (std::size_t(x) * 4 + c) * 4, &f, 4);
+                }
+            }
+    }
+    return bitmap;
+}
+
+std::uint8_t toByte(float f) {
+    if (!(f > 0.0f)) return 0;  // NaN too
+    if (f >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(f * 255.0f + 0.5f);
+}
+
+RgbaImage rgbaImage(const HostBitmap& bitmap, const RenderOptions& o) {
+    RgbaImage image;
+    image.width = static_cast<std::uint32_t>(bitmap.width());
+    image.height = static_cast<std::uint32_t>(bitmap.height());
+    image.pixels.resize(std::size_t(image.width) * image.height * 4);
+    static constexpr int kRgba[4] = {0, 1, 2, 3}, kArgb[4] = {1, 2, 3, 0};
+    const int* from = o.argb ? kArgb : kRgba;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = bitmap.row(y);
+        std::uint8_t* dst = &image.pixels[std::size_t(y) * image.width * 4];
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                std::uint8_t v;
+                if (o.depth == 8) {
+                    v = row[x * 4 + c];
+                } else {
+                    float f;
+                    std::memcpy(&f, row + (std::size_t(x) * 4 + c) * 4, 4);
+                    v = toByte(f);
+                }
+                dst[x * 4 + from[c]] = v;
+            }
+    }
+    return image;
+}
+
+}  // namespace
+
+int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    RenderOptions o;
+    try {
+        o = parseRenderOptions(args);
+    } catch (const UsageError& e) {
+        err << "vexel-render: " << e.what() << "\nTry 'vexel-render --help'.\n";
+        return 2;
+    }
+    if (o.help) {
+        out << kRenderUsage;
+        return 0;
+    }
+    if (o.texture) {
+        err << "vexel-render: --texture: the OpenGL texture path is not part of this build\n";
+        return 2;
+    }
+    // The plug-in reads its build choice when it first renders.
+    if (o.cpuMask) {
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "0x%x", *o.cpuMask);
+        ::setenv("VEXEL_CPU_MASK", mask, 1);
+    }
+
+    try {
+        const RgbaImage source = o.input.empty() ? testCard() : readPng(o.input);
+        const std::string modulePath = o.module.empty() ? defaultModulePath() : o.module;
+        PluginModule module(modulePath);
+
+        ReferenceHost host;
+        if (o.threads) host.setNumberOfCores(*o.threads);
+        int status = 0;
+        {
+            FxRef<FxFilter> filter = module.createFilter(&host);
+            if (!filter) throw std::runtime_error("the plug-in refused to start");
+            if (!filter->addParameters()) throw std::runtime_error("the plug-in could not create its parameters");
+            ParameterStore& store = host.parameters();
+            for (const auto& s : o.settings) {
+                const FxParamId id = parameterId(store, s.name);
+                store.setValue(id, 0, parameterValue(*store.parameter(id), s.value));
+            }
+            for (const auto& k : o.keyframes) {
+                const FxParamId id = parameterId(store, k.name);
+                store.setKeyframe(id, 0, k.frame, parameterValue(*store.parameter(id), k.value));
+            }
+
+            // Everything is checked: only now is anything written.
+            std::error_code ec;
+            std::filesystem::create_directories(o.outDir, ec);
+            if (ec) throw std::runtime_error("cannot create the folder " + o.outDir + ": " + ec.message());
+
+            const FxRef<HostBitmap> input = hostBitmap(source, o, o.premultiplied);
+            RgbaImage blank;
+            blank.width = source.width;
+            blank.height = source.height;
+            blank.pixels.assign(source.pixels.size(), 0);
+            const bool terminal = !o.quiet && ::isatty(STDERR_FILENO);
+            const std::int64_t count = o.lastFrame - o.firstFrame + 1;
+            for (std::int64_t frame = o.firstFrame; frame <= o.lastFrame; ++frame) {
+                if (terminal)
+                    err << "\rvexel-render: frame " << frame << " (" << (frame - o.firstFrame + 1) << " of " << count
+                        << ")" << std::flush;
+                const FxRef<HostBitmap> output = hostBitmap(blank, o, false);
+                FxRenderInfo info;
+                info.time = static_cast<double>(frame);
+                info.quality = 2;
+                if (!filter->renderOutput(output.get(), input.get(), info)) {
+                    if (terminal) err << "\n";
+                    err << "vexel-render: frame " << frame << " failed\n";
+                    status = 1;
+                    break;
+                }
+                const RgbaImage result = rgbaImage(*output, o);
+                const std::string name = frameFileName(frame);
+                writePng((std::filesystem::path(o.outDir) / name).string(), result);
+                if (o.checksums) out << name << " " << pixelChecksum(result.pixels) << "\n";
+            }
+            if (terminal) err << "\n";
+            if (status == 0 && !o.quiet)
+                err << "vexel-render: wrote " << count << " frame" << (count == 1 ? "" : "s") << " to "
+                    << o.outDir << "/ (" << frameFileName(o.firstFrame)
+                    << (count > 1 ? " ... " + frameFileName(o.lastFrame) : std::string()) << ")\n";
+        }
+        return status;
+    } catch (const UsageError& e) {
+        err << "vexel-render: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        err << "vexel-render: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace RefHost

@@ -1,0 +1,62 @@
+#pragma once
+// vexel-render: renders the Vexel effect over a PNG (or the built-in test
+// card) through the reference host, one PNG per frame.
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace RefHost {
+
+// A bad command line: the message says what and where.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RenderOptions {
+    struct Setting {
+        std::string name;
+        std::string value;
+    };
+    struct Keyframe {
+        std::string name;
+        double frame = 0;
+        std::string value;
+    };
+
+    std::string input;          // empty: the test card
+    std::string outDir = "out";
+    std::int64_t firstFrame = 0, lastFrame = 47;
+    std::vector<Setting> settings;
+    std::vector<Keyframe> keyframes;
+    std::uint64_t depth = 8;
+    bool argb = false;
+    bool premultiplied = false;
+    bool texture = false;
+    std::optional<std::uint32_t> threads;
+    std::optional<std::uint32_t> cpuMask;  // --isa
+    std::string module;                    // empty: the module built beside the tool
+    bool checksums = false;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Throws UsageError.
+RenderOptions parseRenderOptions(const std::vector<std::string>& args);
+
+extern const char* const kRenderUsage;
+
+// The output file of a frame: DIR/vexel-NNNNNN.png.
+std::string frameFileName(std::int64_t frame);
+
+// FNV-1a (64-bit) of the RGBA bytes, as 16 hex digits.
+std::string pixelChecksum(const std::vector<std::uint8_t>& pixels);
+
+// Runs the tool; answers the exit status (0 done, 1 a frame failed, 2 bad
+// input or command line). Messages go to err, checksums to out.
+int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace RefHost

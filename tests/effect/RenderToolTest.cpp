@@ -1,0 +1,167 @@
+// vexel-render: its command line, its refusals (nothing written), and
+// frames of a small PNG through the loaded module.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "host/PngIO.h"
+#include "host/RenderTool.h"
+#include "host/TestCard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using RefHost::RenderOptions;
+using RefHost::UsageError;
+using RefHost::parseRenderOptions;
+
+TEST(RenderToolOptions, DefaultsAndEveryOption) {
+    const RenderOptions d = parseRenderOptions({});
+    EXPECT_EQ(d.input, "");
+    EXPECT_EQ(d.outDir, "out");
+    EXPECT_EQ(d.firstFrame, 0);
+    EXPECT_EQ(d.lastFrame, 47);
+    EXPECT_EQ(d.depth, 8u);
+    EXPECT_FALSE(d.argb);
+    EXPECT_FALSE(d.premultiplied);
+    EXPECT_FALSE(d.threads);
+    EXPECT_FALSE(d.cpuMask);
+
+    const RenderOptions o = parseRenderOptions(
+        {"-o", "frames", "-f", "3-9", "--set", "Vexel Time = 5", "--set=Unmasked=on", "--key", "Random Vexel@12=40",
+         "--depth", "32", "--order=argb", "--premultiplied", "--threads", "7", "--isa", "sse4.1", "in.png"});
+    EXPECT_EQ(o.outDir, "frames");
+    EXPECT_EQ(o.firstFrame, 3);
+    EXPECT_EQ(o.lastFrame, 9);
+    ASSERT_EQ(o.settings.size(), 2u);
+    EXPECT_EQ(o.settings[0].name, "Vexel Time");
+    EXPECT_EQ(o.settings[0].value, "5");
+    EXPECT_EQ(o.settings[1].name, "Unmasked");
+    EXPECT_EQ(o.settings[1].value, "on");
+    ASSERT_EQ(o.keyframes.size(), 1u);
+    EXPECT_EQ(o.keyframes[0].name, "Random Vexel");
+    EXPECT_EQ(o.keyframes[0].frame, 12.0);
+    EXPECT_EQ(o.keyframes[0].value, "40");
+    EXPECT_EQ(o.depth, 32u);
+    EXPECT_TRUE(o.argb);
+    EXPECT_TRUE(o.premultiplied);
+    EXPECT_EQ(o.threads, 7u);
+    EXPECT_EQ(o.cpuMask, 0x540u);
+    EXPECT_EQ(o.input, "in.png");
+    EXPECT_EQ(parseRenderOptions({"-f", "12"}).lastFrame, 12);
+    EXPECT_EQ(parseRenderOptions({"--isa", "portable"}).cpuMask, 0u);
+}
+
+TEST(RenderToolOptions, BadCommandLines) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},          {"-f", "5-2"},        {"-f", "x"},          {"-f", "-3"},
+        {"-f", "0-1000000"},  {"--depth", "16"},    {"--order", "bgra"},  {"--threads", "0"},
+        {"--threads", "2x"},  {"--isa", "avx2"},    {"--set", "Unmasked"}, {"--key", "Unmasked=on"},
+        {"--key", "A@x=1"},   {"a.png", "b.png"},   {"-o"},               {"--out="},
+    };
+    for (const auto& args : bad) {
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        EXPECT_THROW(parseRenderOptions(args), UsageError) << line;
+    }
+}
+
+class RenderTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("vexel-render-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    int run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        args.insert(args.begin(), {"--quiet", "--module", VEXEL_MODULE_PATH});
+        return RefHost::runVexelRender(args, out, err);
+    }
+    std::string path(const char* name) const { return (dir / name).string(); }
+
+    fs::path dir;
+    std::ostringstream out, err;
+};
+
+TEST_F(RenderTool, RefusalsWriteNothing) {
+    const std::string frames = path("frames");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{path("missing.png")}, "cannot read"},
+        {{"--set", "Flicker=3"}, "unknown parameter \"Flicker\""},
+        {{"--set", "Vexel Time=500"}, "outside 1 to 100"},
+        {{"--set", "Unmasked=maybe"}, "expected on or off"},
+        {{"--set", "Vexel Time=fast"}, "not a number"},
+        {{"--key", "Unmasked@3=perhaps"}, "expected on or off"},
+        {{"--texture"}, "--texture"},
+        {{"--nonsense"}, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-o", frames, "-f", "0-1"});
+        EXPECT_EQ(run(args), 2) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(frames)) << c.message;
+    }
+    // A file that is not a PNG.
+    { std::ofstream(path("text.png")) << "not a picture"; }
+    EXPECT_EQ(run({"-o", frames, path("text.png")}), 2);
+    EXPECT_FALSE(fs::exists(frames));
+}
+
+TEST_F(RenderTool, HelpNamesEveryOption) {
+    EXPECT_EQ(run({"--help"}), 0);
+    for (const char* option : {"--out", "--frames", "--set", "--key", "--depth", "--order", "--premultiplied",
+                               "--texture", "--threads", "--isa"})
+        EXPECT_NE(out.str().find(option), std::string::npos) << option;
+}
+
+TEST_F(RenderTool, FramesOfAPngInEveryLayout) {
+    RefHost::RgbaImage picture = RefHost::testCard(48, 30);
+    RefHost::writePng(path("in.png"), picture);
+    for (const std::vector<std::string> layout :
+         {std::vector<std::string>{}, {"--depth", "32"}, {"--order", "argb"}, {"--depth", "32", "--order", "argb"}}) {
+        std::vector<std::string> args = {"-o", path("frames"), "-f", "0-2", "--set", "unmasked=ON", path("in.png")};
+        args.insert(args.end(), layout.begin(), layout.end());
+        ASSERT_EQ(run(args), 0) << err.str();
+        for (int frame : {0, 1})
+            EXPECT_EQ(RefHost::readPng(path("frames") + "/" + RefHost::frameFileName(frame)).pixels, picture.pixels);
+        const RefHost::RgbaImage off = RefHost::readPng(path("frames/vexel-000002.png"));
+        EXPECT_EQ(off.pixels, std::vector<std::uint8_t>(picture.pixels.size(), 0));
+        fs::remove_all(path("frames"));
+    }
+}
+
+TEST_F(RenderTool, KeyframedToggleSteps) {
+    RefHost::writePng(path("in.png"), RefHost::testCard(40, 20));
+    const auto checksums = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"-o", path("frames"), "-f", "0-1", "--checksums", path("in.png")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(run(args), 0) << err.str();
+        std::vector<std::string> lines;
+        std::istringstream text(out.str());
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        EXPECT_EQ(lines.size(), 2u);
+        return lines;
+    };
+    const auto keyed = checksums({"--key", "Unmasked@0=off", "--key", "Unmasked@1=on"});
+    const auto masked = checksums({"--set", "Unmasked=off"});
+    const auto unmasked = checksums({"--set", "Unmasked=on"});
+    ASSERT_EQ(keyed.size(), 2u);
+    EXPECT_EQ(keyed[0], masked[0]);
+    EXPECT_EQ(keyed[1], unmasked[1]);
+    EXPECT_NE(masked[1], unmasked[1]);
+}
+
+}  // namespace
