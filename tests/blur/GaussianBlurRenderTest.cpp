@@ -256,6 +256,49 @@ TEST_F(GaussianBlurRender, UnsupportedImagesFailWithAClearError) {
     }
 }
 
+// Only worker 0 reports, after the lines whose own coordinate is a multiple
+// of 32; the vertical pass counts on from the source's height.
+TEST_F(GaussianBlurRender, ProgressReportsReachTheHost) {
+    struct Case {
+        const char* what;
+        BlurRadius radius;
+        Rect output;
+        std::vector<double> done;
+        double total;
+    };
+    const Case cases[] = {
+        {"rows 10 to 100", {3, 0, 0}, {0, 10, 8, 100}, {22, 54, 86}, 90 + 8},
+        // View rows 0 to 17 (the output grown by 11, clipped to the input).
+        {"columns -40 to 100", {0, 3, 0}, {-40, 0, 100, 6}, {17 + 8, 17 + 40, 17 + 72, 17 + 104, 17 + 136}, 17 + 140},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::uint32_t workers : {1u, 3u}) {
+            ref.setNumberOfCores(workers);
+            ref.progress().reset();
+            Image input(host, spec(100, 110, 32));
+            Layer out(&host);
+            out.allocateBitmap(c.output, 32);
+            Leaf leaf(input.layer.get());
+            Blur blur(&leaf, c.radius);
+            Layer* inputs[1] = {input.layer.get()};
+            blur.processCPU(host, out, inputs);
+            std::vector<double> expected;
+            for (double d : c.done) {
+                // Worker 0 of 3 owns the first third of the lines.
+                const double lines = c.total - (c.radius.x > 0 ? 8 : 17);
+                if (workers == 1 || d - (c.radius.x > 0 ? 0 : 17) < std::floor(lines / 3)) expected.push_back(d);
+            }
+            const auto reports = ref.progress().reports();
+            ASSERT_EQ(reports.size(), expected.size()) << workers << " workers";
+            for (std::size_t i = 0; i < reports.size(); ++i) {
+                EXPECT_NEAR(reports[i].percent, 100.0 * expected[i] / c.total, 1e-3);
+                EXPECT_EQ(reports[i].taskIndex, 0);
+            }
+        }
+    }
+}
+
 // A cancel at any report, or any failed host allocation, ends the render
 // with that failure; every intermediate and scratch block goes back.
 TEST_F(GaussianBlurRender, CancelAndFailedAllocationsLeaveNothingBehind) {
