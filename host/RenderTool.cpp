@@ -17,6 +17,7 @@
 #include "host/PngIO.h"
 #include "host/ReferenceHost.h"
 #include "host/TestCard.h"
+#include "host/TextureFrames.h"
 
 #ifndef VEXEL_DEFAULT_MODULE
 #define VEXEL_DEFAULT_MODULE "Vexel.so"
@@ -33,7 +34,8 @@ const char* const kRenderUsage =
     "  --depth 8|32              processing depth (default 8)\n"
     "  --order rgba|argb         host channel order (default rgba)\n"
     "  --premultiplied           the input is premultiplied\n"
-    "  --texture                 hand the plug-in OpenGL textures instead of bitmaps (not in this build)\n"
+    "  --texture                 hand the plug-in OpenGL textures instead of bitmaps (Mesa, off-screen);\n"
+    "                            the texture format decides the channel order, --order is ignored\n"
     "  --threads N               host cores (default: all)\n"
     "  --isa portable|sse2|ssse3|sse4.1   force an instruction-set build (default: the best)\n"
     "  --module PATH             the plug-in module (default: the one built with this tool)\n"
@@ -234,7 +236,7 @@ FxRef<HostBitmap> hostBitmap(const RgbaImage& image, const RenderOptions& o, boo
     spec.origin = kFxImageOriginTopLeft;
     FxRef<HostBitmap> bitmap = HostBitmap::make(spec);
     if (!bitmap) throw std::runtime_error("the host cannot make a bitmap of this size");
-    static constexpr int kRgba[4] = {0, 1, 2, 3}, kArgb[4] = {1, 2, 3, 0};  // memory position -> RGBA index
+    static constexpr int kRgba[4] = {0, 1, 2, 3}, kArgb[4] = {3, 0, 1, 2};  // memory position -> RGBA index
     const int* from = o.argb ? kArgb : kRgba;
     for (std::uint32_t y = 0; y < image.height; ++y) {
         std::uint8_t* row = bitmap->row(y);
@@ -264,7 +266,7 @@ RgbaImage rgbaImage(const HostBitmap& bitmap, const RenderOptions& o) {
     image.width = static_cast<std::uint32_t>(bitmap.width());
     image.height = static_cast<std::uint32_t>(bitmap.height());
     image.pixels.resize(std::size_t(image.width) * image.height * 4);
-    static constexpr int kRgba[4] = {0, 1, 2, 3}, kArgb[4] = {1, 2, 3, 0};
+    static constexpr int kRgba[4] = {0, 1, 2, 3}, kArgb[4] = {3, 0, 1, 2};
     const int* from = o.argb ? kArgb : kRgba;
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const std::uint8_t* row = bitmap.row(y);
@@ -285,6 +287,83 @@ RgbaImage rgbaImage(const HostBitmap& bitmap, const RenderOptions& o) {
     return image;
 }
 
+// R, G, B, A samples, row 0 first: bytes at depth 8, floats at 32.
+std::vector<std::uint8_t> textureSamples(const RgbaImage& image, std::uint64_t depth) {
+    if (depth == 8) return image.pixels;
+    std::vector<std::uint8_t> samples(image.pixels.size() * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const float f = static_cast<float>(image.pixels[i]) / 255.0f;
+        std::memcpy(&samples[i * 4], &f, 4);
+    }
+    return samples;
+}
+
+RgbaImage fromTextureSamples(const std::vector<std::uint8_t>& samples, std::uint32_t width, std::uint32_t height,
+                             std::uint64_t depth) {
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(std::size_t(width) * height * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        if (depth == 8) {
+            image.pixels[i] = samples[i];
+        } else {
+            float f;
+            std::memcpy(&f, &samples[i * 4], 4);
+            image.pixels[i] = toByte(f);
+        }
+    }
+    return image;
+}
+
+// One frame's pixels: through host bitmaps or host textures.
+class FrameRenderer {
+public:
+    FrameRenderer(const RgbaImage& source, const RenderOptions& o) : o_(o), width_(source.width), height_(source.height) {
+        if (o.texture) {
+            TextureSpec in;
+            in.width = source.width;
+            in.height = source.height;
+            in.depth = o.depth;
+            in.origin = kFxImageOriginTopLeft;
+            in.premultiplied = o.premultiplied;
+            TextureSpec out = in;
+            out.premultiplied = false;
+            textures_ = std::make_unique<TextureFrames>(in, out);
+            const std::vector<std::uint8_t> samples = textureSamples(source, o.depth);
+            textures_->setInput(samples.data());
+        } else {
+            input_ = hostBitmap(source, o, o.premultiplied);
+            blank_.width = source.width;
+            blank_.height = source.height;
+            blank_.pixels.assign(source.pixels.size(), 0);
+        }
+    }
+
+    // False when the plug-in answers NO.
+    bool render(FxFilter& filter, const FxRenderInfo& info, RgbaImage& result) {
+        if (textures_) {
+            textures_->clearOutput();
+            if (!textures_->render(filter, info)) return false;
+            std::vector<std::uint8_t> samples(std::size_t(width_) * height_ * 4 * (o_.depth / 8));
+            textures_->output(samples.data());
+            result = fromTextureSamples(samples, width_, height_, o_.depth);
+            return true;
+        }
+        const FxRef<HostBitmap> output = hostBitmap(blank_, o_, false);
+        if (!filter.renderOutput(output.get(), input_.get(), info)) return false;
+        result = rgbaImage(*output, o_);
+        return true;
+    }
+
+private:
+    const RenderOptions& o_;
+    std::uint32_t width_, height_;
+    std::unique_ptr<TextureFrames> textures_;
+    FxRef<HostBitmap> input_;
+    RgbaImage blank_;
+};
+
 }  // namespace
 
 int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -298,10 +377,6 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
     if (o.help) {
         out << kRenderUsage;
         return 0;
-    }
-    if (o.texture) {
-        err << "vexel-render: --texture: the OpenGL texture path is not part of this build\n";
-        return 2;
     }
     // The plug-in reads its build choice when it first renders.
     if (o.cpuMask) {
@@ -332,33 +407,28 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
                 store.setKeyframe(id, 0, k.frame, parameterValue(*store.parameter(id), k.value));
             }
 
+            FrameRenderer renderer(source, o);
             // Everything is checked: only now is anything written.
             std::error_code ec;
             std::filesystem::create_directories(o.outDir, ec);
             if (ec) throw std::runtime_error("cannot create the folder " + o.outDir + ": " + ec.message());
 
-            const FxRef<HostBitmap> input = hostBitmap(source, o, o.premultiplied);
-            RgbaImage blank;
-            blank.width = source.width;
-            blank.height = source.height;
-            blank.pixels.assign(source.pixels.size(), 0);
             const bool terminal = !o.quiet && ::isatty(STDERR_FILENO);
             const std::int64_t count = o.lastFrame - o.firstFrame + 1;
             for (std::int64_t frame = o.firstFrame; frame <= o.lastFrame; ++frame) {
                 if (terminal)
                     err << "\rvexel-render: frame " << frame << " (" << (frame - o.firstFrame + 1) << " of " << count
                         << ")" << std::flush;
-                const FxRef<HostBitmap> output = hostBitmap(blank, o, false);
                 FxRenderInfo info;
                 info.time = static_cast<double>(frame);
                 info.quality = 2;
-                if (!filter->renderOutput(output.get(), input.get(), info)) {
+                RgbaImage result;
+                if (!renderer.render(*filter, info, result)) {
                     if (terminal) err << "\n";
                     err << "vexel-render: frame " << frame << " failed\n";
                     status = 1;
                     break;
                 }
-                const RgbaImage result = rgbaImage(*output, o);
                 const std::string name = frameFileName(frame);
                 writePng((std::filesystem::path(o.outDir) / name).string(), result);
                 if (o.checksums) out << name << " " << pixelChecksum(result.pixels) << "\n";

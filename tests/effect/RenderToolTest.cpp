@@ -104,7 +104,6 @@ TEST_F(RenderTool, RefusalsWriteNothing) {
         {{"--set", "Unmasked=maybe"}, "expected on or off"},
         {{"--set", "Vexel Time=fast"}, "not a number"},
         {{"--key", "Unmasked@3=perhaps"}, "expected on or off"},
-        {{"--texture"}, "--texture"},
         {{"--nonsense"}, "unknown option"},
     };
     for (const Case& c : cases) {
@@ -162,6 +161,21 @@ TEST_F(RenderTool, KeyframedToggleSteps) {
     EXPECT_EQ(keyed[0], masked[0]);
     EXPECT_EQ(keyed[1], unmasked[1]);
     EXPECT_NE(masked[1], unmasked[1]);
+}
+
+TEST_F(RenderTool, TexturesGiveTheBitmapPixels) {
+    RefHost::writePng(path("in.png"), RefHost::testCard(64, 40));
+    const auto checksums = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"-o", path("frames"), "-f", "0-2", "--checksums", "--premultiplied",
+                                         path("in.png")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(run(args), 0) << err.str();
+        return out.str();
+    };
+    // Whatever the layout in host memory, the pixels are the same.
+    EXPECT_EQ(checksums({"--texture"}), checksums({"--order", "argb"}));
+    EXPECT_EQ(checksums({"--texture"}), checksums({"--order", "rgba"}));
+    EXPECT_EQ(checksums({"--texture", "--depth", "32"}), checksums({"--depth", "32"}));
 }
 
 }  // namespace
