@@ -34,6 +34,14 @@ public:
             copyLayerOverlap(output, *layer);
     }
     void compileKernel(HostT&, GpuContext* gpu, const PixelFormat&) override { context = gpu; }
+    // A bitmap leaf has nothing to do on the device; a texture would be copied
+    // there, which needs the device layer.
+    void runKernel(HostT&, GpuImage*, void* const*) override {
+        if (!layer) return;
+        const Rect& b = layerBounds(*layer);
+        if (layerHasStorage(*layer) && pixelAddress(*layer, b.x0, b.y0) == nullptr)
+            throw OV::Exception("layer", "device copies of textures are not part of this build");
+    }
 
     Layer* layer = nullptr;
     Rect area = kEmptyRect;

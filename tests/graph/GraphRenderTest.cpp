@@ -185,7 +185,9 @@ TEST_F(Render, AdoptionOnlyForAnInputOfTheSameArea) {
         OV::Image::runGraph<Host>(root, host, out);
         EXPECT_EQ(ref.memory().allocationCount() - before, c.allocations) << "grow " << c.grow;
         EXPECT_EQ(firstByte(out, 5, 5), 1 + 1 + 3);
-        if (c.grow < 0) EXPECT_EQ(a->requestedArea, (Rect{1, 1, 5, 5}));
+        if (c.grow < 0) {
+            EXPECT_EQ(a->requestedArea, (Rect{1, 1, 5, 5}));
+        }
     }
 }
 
