@@ -1,5 +1,6 @@
 // Bodies of FilterSeparable, BlurFilterBase and GaussianBlurFilter; included
 // only by the translation unit that instantiates them for one host adapter.
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -288,6 +289,12 @@ void GaussianBlurFilter<HostT>::processCPU(HostT& host, Layer& output, Layer* co
     if (depth != 8 && depth != 32)
         throw OV::Exception(kWhere, "no line filter for an output of depth " + std::to_string(depth));
     if (LT::depth(input) != depth) throw OV::Exception(kWhere, "the input's depth differs from the output's");
+    // Every channel is filtered alike, so any one order will do, but the
+    // input's and the output's must be the same.
+    int inOrder[4], outOrder[4];
+    if (LT::permutation(input, inOrder) && LT::permutation(output, outOrder) &&
+        !std::equal(inOrder, inOrder + 4, outOrder))
+        throw OV::Exception(kWhere, "the input's channel order differs from the output's");
     const SampleType type = gaussLineSampleType(int(depth), layerWhiteValue(output));
 
     const RecursiveGaussCoefficients cx(this->orderX, this->radiusX);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "image/Exception.h"
@@ -235,16 +236,20 @@ TEST_F(GaussianBlurRender, UnsupportedImagesFailWithAClearError) {
     struct Case {
         const char* what;
         RefHost::BitmapSpec in, out;
+        const char* message;
     };
     RefHost::BitmapSpec odd = spec(20, 20, 32);
     odd.rowBytes = 20 * 16 + 2;
     RefHost::BitmapSpec shifted = spec(20, 20, 32);
     shifted.misalign = 2;
+    RefHost::BitmapSpec argb = spec(20, 20, 32);
+    argb.channelOrder = 2;  // ARGB on an unidentified host; order word 0 stays RGBA
     const Case cases[] = {
-        {"16-bit output", spec(20, 20, 16), spec(20, 20, 16)},
-        {"depths differ", spec(20, 20, 8), spec(20, 20, 32)},
-        {"rows not whole samples", odd, spec(20, 20, 32)},
-        {"pixels off sample boundaries", spec(20, 20, 32), shifted},
+        {"16-bit output", spec(20, 20, 16), spec(20, 20, 16), "no line filter for an output of depth 16"},
+        {"channel orders differ", argb, spec(20, 20, 32), "channel order differs"},
+        {"depths differ", spec(20, 20, 8), spec(20, 20, 32), "depth differs"},
+        {"rows not whole samples", odd, spec(20, 20, 32), "not a whole number of samples"},
+        {"pixels off sample boundaries", spec(20, 20, 32), shifted, "sample boundary"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,7 +257,12 @@ TEST_F(GaussianBlurRender, UnsupportedImagesFailWithAClearError) {
         Leaf leaf(input.layer.get());
         Blur blur(&leaf, BlurRadius{2, 2, 0});
         Layer* inputs[1] = {input.layer.get()};
-        EXPECT_THROW(blur.processCPU(host, *out.layer, inputs), OV::Exception);
+        try {
+            blur.processCPU(host, *out.layer, inputs);
+            ADD_FAILURE() << "rendered";
+        } catch (const OV::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
     }
 }
 
