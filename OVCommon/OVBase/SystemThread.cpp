@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "image/Exception.h"
 
@@ -96,6 +98,7 @@ Thread::Thread(Function function, void* argument) { start(function, argument); }
 Thread::~Thread() { join(); }
 
 void Thread::start(Function function, void* argument) {
+    if (!function) throw std::invalid_argument("OV::Host::System::Thread::start: no thread function");
     join();
     function_ = function;
     argument_ = argument;
@@ -123,6 +126,7 @@ void* Thread::threadEntry(void* self) {
 }
 
 void Thread::thread(SystemHost& host, WorkerFunction function, void* data, std::uint64_t count) {
+    if (!function) throw std::invalid_argument(std::string(kForkJoinPlace) + ": no worker function");
     if (count == 0) count = processorCount(host);
     if (count < 2) {
         function(0, 1, 0, data);

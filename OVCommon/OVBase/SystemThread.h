@@ -49,7 +49,8 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     // Joins a running thread first; throws OV::SysException("pthread_create")
-    // when the new thread cannot be created, and is then not running.
+    // when the new thread cannot be created, and is then not running. A null
+    // function is refused (std::invalid_argument) before anything changes.
     void start(Function function, void* argument);
     void join() noexcept;
     bool running() const noexcept { return running_; }
@@ -60,6 +61,7 @@ public:
     // a thread that could not be created or joined outranks that as
     // OV::SysException("OV::Host::System::Thread::thread", its error number).
     // Below two workers the function is called directly, exceptions unchanged.
+    // A null function is refused with std::invalid_argument.
     static void thread(SystemHost& host, WorkerFunction function, void* data, std::uint64_t count);
 
 private:

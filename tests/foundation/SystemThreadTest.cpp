@@ -302,5 +302,18 @@ TEST(Thread, CreationFailureThrowsAndStaysIdle) {
     EXPECT_EQ(f.runs.load(), 0);
 }
 
+TEST(ForkJoin, RefusesANullFunction) {
+    SystemHost host;
+    for (std::uint64_t count : {0ull, 1ull, 4ull}) {
+        EXPECT_THROW(Thread::thread(host, nullptr, nullptr, count), std::invalid_argument);
+    }
+    Flag f;
+    Thread t(&bump, &f);
+    EXPECT_THROW(t.start(nullptr, nullptr), std::invalid_argument);
+    EXPECT_TRUE(t.running());  // the running thread is left alone
+    t.join();
+    EXPECT_EQ(f.runs.load(), 1);
+}
+
 }  // namespace
 }  // namespace OV::Host::System
