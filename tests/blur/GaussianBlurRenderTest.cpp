@@ -232,6 +232,27 @@ TEST_F(GaussianBlurRender, LayoutsAndAnOutputPastTheInput) {
     }
 }
 
+// An unsplit node may render in place: every line is read whole before it is
+// written, and what lies past the input is never a pixel another line reads.
+TEST_F(GaussianBlurRender, RendersInPlaceOverItsInput) {
+    std::mt19937 rng(27);
+    ref.setNumberOfCores(4);
+    for (std::uint64_t depth : {8u, 32u}) {
+        for (BlurRadius radius : {BlurRadius{3, 0, 0}, BlurRadius{0, 3, 0}, BlurRadius{2, 3, 0}, BlurRadius{0.2f, 0.2f, 0}}) {
+            SCOPED_TRACE(::testing::Message() << "depth " << depth << " radius " << radius.x << " " << radius.y);
+            Image input(host, spec(37, 29, depth)), out(host, spec(37, 29, depth));
+            input.fillRandom(rng);
+            Leaf leaf(input.layer.get());
+            Blur blur(&leaf, radius);
+            ASSERT_TRUE(blur.canRenderInPlace(0));
+            Layer* inputs[1] = {input.layer.get()};
+            blur.processCPU(host, *out.layer, inputs);
+            blur.processCPU(host, *input.layer, inputs);
+            EXPECT_EQ(input.bytes(), out.bytes());
+        }
+    }
+}
+
 TEST_F(GaussianBlurRender, UnsupportedImagesFailWithAClearError) {
     struct Case {
         const char* what;
