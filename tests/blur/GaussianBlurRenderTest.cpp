@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <random>
 #include <string>
@@ -229,6 +230,32 @@ TEST_F(GaussianBlurRender, LayoutsAndAnOutputPastTheInput) {
                     const double expected = x < 40 && y < 30 ? plain.sample(x, y, c) : 0.0;
                     ASSERT_EQ(large.sample(x, y, c), expected) << x << "," << y;
                 }
+    }
+}
+
+// An output that no input pixel reaches, beside or below the input, is
+// written transparent, whichever passes run.
+TEST_F(GaussianBlurRender, OutputBesideTheInputIsTransparent) {
+    std::mt19937 rng(28);
+    Image input(host, spec(40, 30, 32));
+    input.fillRandom(rng);
+    for (Rect area : {Rect{100, 0, 120, 20}, Rect{0, 60, 20, 70}, Rect{-50, -40, -20, -35}}) {
+        for (BlurRadius radius : {BlurRadius{2, 3, 0}, BlurRadius{2, 0, 0}, BlurRadius{0, 2, 0}}) {
+            SCOPED_TRACE(::testing::Message() << area.x0 << "," << area.y0 << " radius " << radius.x << " " << radius.y);
+            Layer out(&host);
+            out.allocateBitmap(area, 32);
+            for (std::int32_t y = area.y0; y < area.y1; ++y)
+                std::memset(pixelAddress(out, area.x0, y), 0x7F, std::size_t(16 * (area.x1 - area.x0)));
+            Leaf leaf(input.layer.get());
+            Blur blur(&leaf, radius);
+            Layer* inputs[1] = {input.layer.get()};
+            blur.processCPU(host, out, inputs);
+            for (std::int32_t y = area.y0; y < area.y1; ++y)
+                for (std::int32_t x = area.x0; x < area.x1; ++x) {
+                    const auto* p = static_cast<const std::uint8_t*>(pixelAddress(out, x, y));
+                    for (int b = 0; b < 16; ++b) ASSERT_EQ(p[b], 0) << x << "," << y;
+                }
+        }
     }
 }
 
