@@ -302,7 +302,7 @@ void FilterBase<HostT>::renderCPU(HostT& host, const Layer& like, Ref& out, bool
 
 template <class HostT>
 void FilterBase<HostT>::renderGPU(HostT&, GpuContext*, GpuHost*, const Layer&, Ref&, bool&) {
-    throw OV::Exception("renderGPU", "the GPU render mode is not part of this build");
+    throw OV::Exception("renderGPU", "the GPU render mode is not in this build");
 }
 
 template <class HostT>
@@ -330,7 +330,7 @@ void FilterBase<HostT>::compileKernel(HostT&, GpuContext*, const PixelFormat&) {
 
 template <class HostT>
 void FilterBase<HostT>::runKernel(HostT&, GpuImage*, void* const*) {
-    throw OV::Exception("runKernel", "the GPU render mode is not part of this build");
+    throw OV::Exception("runKernel", "the GPU render mode is not in this build");
 }
 
 template <class HostT>

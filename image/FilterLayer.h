@@ -40,7 +40,7 @@ public:
         if (!layer) return;
         const Rect& b = layerBounds(*layer);
         if (layerHasStorage(*layer) && pixelAddress(*layer, b.x0, b.y0) == nullptr)
-            throw OV::Exception("layer", "device copies of textures are not part of this build");
+            throw OV::Exception("layer", "device copies of textures are not in this build");
     }
 
     Layer* layer = nullptr;

@@ -78,24 +78,24 @@ TEST_F(LayerRefs, FormatOfLayers) {
     ASSERT_TRUE(layerChannelPermutation(rgba, order));
     EXPECT_EQ(f.orderCode, OV::Image::packChannelOrder(order));
 
-    RefHost::BitmapSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.depth = 32;
-    spec.channelOrder = 2;
-    spec.origin = kFxImageOriginBottomLeft;
-    auto floats = RefHost::HostBitmap::make(spec);
+    RefHost::BitmapSpec layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.depth = 32;
+    layout.channelOrder = 2;
+    layout.origin = kFxImageOriginBottomLeft;
+    auto floats = RefHost::HostBitmap::make(layout);
     Layer f32(&host, floats.get());
     f = OV::Image::pixelFormatOf(f32);
     EXPECT_EQ(f.channelType, 5);
     EXPECT_EQ(f.flags, 2);
-    spec.bottomUp = true;  // negative row bytes toggle the flag
-    auto upwards = RefHost::HostBitmap::make(spec);
+    layout.bottomUp = true;  // negative row bytes toggle the flag
+    auto upwards = RefHost::HostBitmap::make(layout);
     Layer up(&host, upwards.get());
     EXPECT_EQ(OV::Image::pixelFormatOf(up).flags, 0);
 
-    spec.depth = 16;  // a 16-bit host image reads as half float, never as integer
-    auto halves = RefHost::HostBitmap::make(spec);
+    layout.depth = 16;  // a 16-bit host image reads as half float, never as integer
+    auto halves = RefHost::HostBitmap::make(layout);
     Layer f16(&host, halves.get());
     EXPECT_EQ(OV::Image::pixelFormatOf(f16).channelType, 4);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the graph tests: a reference host with a bound adapter,
+// Shared helpers of the graph tests: a reference host with a bound adapter,
 // small named test filters that record what the graph asks of them, an
 // owner for the nodes of one graph and the link-invariant check.
 #include <gtest/gtest.h>
@@ -148,13 +148,13 @@ protected:
     FxRef<RefHost::HostBitmap> bitmap(std::uint64_t w, std::uint64_t h, std::uint64_t depth = 8,
                                        std::uint64_t channelOrder = 0,
                                        std::function<std::uint8_t(std::uint64_t, std::uint64_t, std::uint64_t)> f = {}) {
-        RefHost::BitmapSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.depth = depth;
-        spec.channelOrder = channelOrder;
-        spec.origin = kFxImageOriginTopLeft;
-        auto b = RefHost::HostBitmap::make(spec);
+        RefHost::BitmapSpec layout;
+        layout.width = w;
+        layout.height = h;
+        layout.depth = depth;
+        layout.channelOrder = channelOrder;
+        layout.origin = kFxImageOriginTopLeft;
+        auto b = RefHost::HostBitmap::make(layout);
         if (b) b->fill(f ? f : [](std::uint64_t, std::uint64_t, std::uint64_t) { return std::uint8_t(0); });
         return b;
     }
