@@ -27,7 +27,7 @@ struct TextureSpec {
 
 class HostTexture final : public FxTexture {
 public:
-    // One reference, or null when the spec cannot be a texture (depth not 8,
+    // One reference, or null when it cannot be a texture (depth not 8,
     // 16 or 32, an empty size or one beyond the context's limit). The context
     // must be current, here and for every call below.
     static FxRef<HostTexture> make(GLContext& context, const TextureSpec& spec);
