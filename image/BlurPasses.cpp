@@ -80,7 +80,7 @@ void blurRowBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count,
     const LineRange rows = bandOf(dst.bounds.y0, width > 0 ? rectHeight(dst.bounds) : 0, index, count);
     if (rows.begin == rows.end) return;
     const auto pixelBytes = static_cast<std::int64_t>(4 * sampleSize(pass.type));
-    // The part of every destination row that the source row covers.
+    // The stretch of every destination row that the source row covers.
     const bool sourceHasPixels = !isEmpty(src.bounds);
     const std::int64_t x0 = max64(dst.bounds.x0, src.bounds.x0), x1 = min64(dst.bounds.x1, src.bounds.x1);
     const bool overlaps = sourceHasPixels && x0 < x1;
@@ -117,7 +117,7 @@ void blurColumnBand(const BlurPass& pass, std::uint64_t index, std::uint64_t cou
     if (columns.begin == columns.end) return;
     const auto sampleBytes = static_cast<std::int64_t>(sampleSize(pass.type));
     const std::int64_t pixelBytes = 4 * sampleBytes;
-    // The part of every destination column that the source column covers.
+    // The stretch of every destination column that the source column covers.
     const bool sourceHasPixels = !isEmpty(src.bounds);
     const std::int64_t y0 = max64(dst.bounds.y0, src.bounds.y0), y1 = min64(dst.bounds.y1, src.bounds.y1);
     const bool overlaps = sourceHasPixels && y0 < y1;

@@ -80,7 +80,7 @@ public:
     // counts the passes.
     void processCPU(HostT& host, Layer& output, Layer* const* inputs) override;
     // The device passes: the one the state names, or both through a
-    // temporary device image (not part of this build).
+    // temporary device image (no device layer in this build).
     void runKernel(HostT& host, GpuImage* output, void* const* inputs) override;
 
     virtual void renderColumnBand(const Rect& band, std::uint64_t threadNumber) = 0;

@@ -163,7 +163,7 @@ void FilterSeparable<HostT>::runKernel(HostT& host, GpuImage* output, void* cons
     else if (passState == kHorizontalPass)
         runHorizontalKernel(host, output, outputObject, inputs);
     else
-        throw OV::Exception("FilterSeparable::runKernel", "device images between passes are not part of this build");
+        throw OV::Exception("FilterSeparable::runKernel", "no device images between passes in this build");
     blur_detail::countPass(level0);
 }
 
@@ -239,12 +239,12 @@ std::uint64_t BlurFilterBase<HostT>::extraMemory(GpuContext*, const Rect& area, 
 
 template <class HostT>
 void BlurFilterBase<HostT>::runHorizontalKernel(HostT&, GpuImage*, void*, void* const*) {
-    throw OV::Exception("GaussianBlurFilter::runHorizontalKernel", "the GPU render mode is not part of this build");
+    throw OV::Exception("GaussianBlurFilter::runHorizontalKernel", "no GPU render mode in this build");
 }
 
 template <class HostT>
 void BlurFilterBase<HostT>::runVerticalKernel(HostT&, GpuImage*, void*, void* const*) {
-    throw OV::Exception("GaussianBlurFilter::runVerticalKernel", "the GPU render mode is not part of this build");
+    throw OV::Exception("GaussianBlurFilter::runVerticalKernel", "no GPU render mode in this build");
 }
 
 // ---- GaussianBlurFilter ----

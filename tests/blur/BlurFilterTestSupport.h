@@ -46,7 +46,7 @@ struct Image {
     FxRef<RefHost::HostBitmap> bitmap;
     std::unique_ptr<Layer> layer;
 
-    Image(Host& host, const RefHost::BitmapSpec& spec) : bitmap(RefHost::HostBitmap::make(spec)) {
+    Image(Host& host, const RefHost::BitmapSpec& shape) : bitmap(RefHost::HostBitmap::make(shape)) {
         if (!bitmap) throw std::runtime_error("test bitmap refused");
         layer = std::make_unique<Layer>(&host, bitmap.get());
     }
@@ -91,7 +91,7 @@ struct Image {
     }
 };
 
-inline RefHost::BitmapSpec spec(std::uint64_t w, std::uint64_t h, std::uint64_t depth) {
+inline RefHost::BitmapSpec layout(std::uint64_t w, std::uint64_t h, std::uint64_t depth) {
     RefHost::BitmapSpec s;
     s.width = w;
     s.height = h;

@@ -176,7 +176,7 @@ TEST(BlurPasses, ProgressAfterLinesWhoseOwnCoordinateIsAMultipleOf32) {
                                 {6 + 8, 146}, {6 + 40, 146}, {6 + 72, 146}, {6 + 104, 146}, {6 + 136, 146}}));
 }
 
-// Only the part of a destination line that the source line covers is
+// Only the stretch of a destination line that the source line covers is
 // filtered (from the clipped source line); the rest is written as zero.
 TEST(BlurPasses, LinesReachingPastTheSourceAreClearedThere) {
     std::mt19937 rng(3);

@@ -42,7 +42,7 @@ bool byStart(const Rect& a, const Rect& b) { return a.x0 != b.x0 ? a.x0 < b.x0 :
 
 TEST_F(BlurHostTest, SeparableBandDriver) {
     ref.setNumberOfCores(3);
-    Image input(host, spec(10, 12, 8)), out(host, spec(10, 12, 8));
+    Image input(host, layout(10, 12, 8)), out(host, layout(10, 12, 8));
     Leaf leaf(input.layer.get());
     Layer* inputs[1] = {input.layer.get()};
     auto& level0 = host.progress[0];

@@ -74,13 +74,13 @@ TEST_F(GaussianBlurRender, MatchesTheSeparableConvolution) {
     const double sx = 2.5, sy = 1.5;
     const int Rx = int(std::ceil(10 * sx)) + 2, Ry = int(std::ceil(10 * sy)) + 2;
     for (std::uint64_t depth : {8u, 32u}) {
-        Image input(host, spec(96, 80, depth));
+        Image input(host, layout(96, 80, depth));
         input.fillRandom(rng);
         const std::vector<double> expected = convolve2D(input, sx, sy, Rx, Ry);
         for (CpuFeatures mask : {kPortableMask, kAllFeatures}) {
             SCOPED_TRACE(::testing::Message() << "depth " << depth << " mask " << mask);
             FeatureMask features(mask);
-            Image out(host, spec(96, 80, depth));
+            Image out(host, layout(96, 80, depth));
             renderBlur(input, out, BlurRadius{float(sx), float(sy), 0});
             // Unit signal for floats; 8-bit rounds twice (intermediate and output).
             const double tolerance = depth == 32 ? 2e-3 : 1.5;
@@ -97,7 +97,7 @@ TEST_F(GaussianBlurRender, MatchesTheSeparableConvolution) {
 TEST_F(GaussianBlurRender, SamePixelsOnOneToSixteenWorkers) {
     std::mt19937 rng(22);
     for (std::uint64_t depth : {8u, 32u}) {
-        Image input(host, spec(70, 45, depth));
+        Image input(host, layout(70, 45, depth));
         input.fillRandom(rng);
         for (CpuFeatures mask : {kPortableMask, kAllFeatures}) {
             FeatureMask features(mask);
@@ -105,7 +105,7 @@ TEST_F(GaussianBlurRender, SamePixelsOnOneToSixteenWorkers) {
             for (std::uint32_t workers = 1; workers <= 16; ++workers) {
                 SCOPED_TRACE(::testing::Message() << "depth " << depth << " mask " << mask << " workers " << workers);
                 ref.setNumberOfCores(workers);
-                Image out(host, spec(70, 45, depth));
+                Image out(host, layout(70, 45, depth));
                 renderBlur(input, out, BlurRadius{3.0f, 4.5f, 0});
                 if (workers == 1)
                     first = out.bytes();
@@ -121,7 +121,7 @@ TEST_F(GaussianBlurRender, SamePixelsOnOneToSixteenWorkers) {
 std::vector<std::uint8_t> lineFiltered(Host& host, const Image& input, const RecursiveGaussCoefficients& k,
                                        bool vertical) {
     const std::int32_t w = std::int32_t(input.bitmap->width()), h = std::int32_t(input.bitmap->height());
-    Image out(host, spec(std::uint64_t(w), std::uint64_t(h), input.depth()));
+    Image out(host, layout(std::uint64_t(w), std::uint64_t(h), input.depth()));
     const IsaLevel level = OV::Image::recursiveGaussLevel();
     const std::int64_t sampleBytes = std::int64_t(input.depth() / 8);
     const std::int64_t length = vertical ? h : w;
@@ -160,7 +160,7 @@ TEST_F(GaussianBlurRender, EachNodeRunsTheArrangedPasses) {
     std::mt19937 rng(23);
     ref.setNumberOfCores(3);
     for (std::uint64_t depth : {8u, 32u}) {
-        Image input(host, spec(50, 40, depth));
+        Image input(host, layout(50, 40, depth));
         input.fillRandom(rng);
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << c.what << ", depth " << depth);
@@ -168,7 +168,7 @@ TEST_F(GaussianBlurRender, EachNodeRunsTheArrangedPasses) {
             Blur blur(&leaf, c.radius);
             if (c.node != 0) blur.prepare(host);
             Blur& node = c.node == 1 ? *blur.horizontalNode.get() : blur;
-            Image out(host, spec(50, 40, depth));
+            Image out(host, layout(50, 40, depth));
             Layer* inputs[1] = {input.layer.get()};
             const std::uint64_t before = ref.memory().allocationCount();
             node.processCPU(host, *out.layer, inputs);
@@ -183,14 +183,14 @@ TEST_F(GaussianBlurRender, EachNodeRunsTheArrangedPasses) {
 TEST_F(GaussianBlurRender, UnsplitNodeMatchesTheSplitGraph) {
     std::mt19937 rng(24);
     for (std::uint64_t depth : {8u, 32u}) {
-        Image input(host, spec(64, 48, depth));
+        Image input(host, layout(64, 48, depth));
         input.fillRandom(rng);
-        Image split(host, spec(64, 48, depth));
+        Image split(host, layout(64, 48, depth));
         renderBlur(input, split, BlurRadius{2.0f, 5.0f, 0});
 
         Leaf leaf(input.layer.get());
         Blur blur(&leaf, BlurRadius{2.0f, 5.0f, 0});
-        Image whole(host, spec(64, 48, depth));
+        Image whole(host, layout(64, 48, depth));
         Layer* inputs[1] = {input.layer.get()};
         const std::uint64_t before = ref.memory().allocationCount();
         ref.setNumberOfCores(2);
@@ -206,12 +206,12 @@ TEST_F(GaussianBlurRender, LayoutsAndAnOutputPastTheInput) {
     std::mt19937 rng(25);
     for (std::uint64_t depth : {8u, 32u}) {
         SCOPED_TRACE(::testing::Message() << "depth " << depth);
-        Image input(host, spec(40, 30, depth));
+        Image input(host, layout(40, 30, depth));
         input.fillRandom(rng);
-        Image plain(host, spec(40, 30, depth));
+        Image plain(host, layout(40, 30, depth));
         renderBlur(input, plain, BlurRadius{1.5f, 2.5f, 0});
 
-        RefHost::BitmapSpec odd = spec(40, 30, depth);
+        RefHost::BitmapSpec odd = layout(40, 30, depth);
         odd.bottomUp = true;
         odd.padding = 4 * depth / 8 * 3;
         Image flipped(host, odd), flippedOut(host, odd);
@@ -221,7 +221,7 @@ TEST_F(GaussianBlurRender, LayoutsAndAnOutputPastTheInput) {
         renderBlur(flipped, flippedOut, BlurRadius{1.5f, 2.5f, 0});
         EXPECT_EQ(flippedOut.bytes(), plain.bytes());
 
-        Image large(host, spec(60, 50, depth));
+        Image large(host, layout(60, 50, depth));
         large.fillRandom(rng);  // every pixel must be written
         renderBlur(input, large, BlurRadius{1.5f, 2.5f, 0});
         for (std::int32_t y = 0; y < 50; ++y)
@@ -237,7 +237,7 @@ TEST_F(GaussianBlurRender, LayoutsAndAnOutputPastTheInput) {
 // written transparent, whichever passes run.
 TEST_F(GaussianBlurRender, OutputBesideTheInputIsTransparent) {
     std::mt19937 rng(28);
-    Image input(host, spec(40, 30, 32));
+    Image input(host, layout(40, 30, 32));
     input.fillRandom(rng);
     for (Rect area : {Rect{100, 0, 120, 20}, Rect{0, 60, 20, 70}, Rect{-50, -40, -20, -35}}) {
         for (BlurRadius radius : {BlurRadius{2, 3, 0}, BlurRadius{2, 0, 0}, BlurRadius{0, 2, 0}}) {
@@ -267,7 +267,7 @@ TEST_F(GaussianBlurRender, RendersInPlaceOverItsInput) {
     for (std::uint64_t depth : {8u, 32u}) {
         for (BlurRadius radius : {BlurRadius{3, 0, 0}, BlurRadius{0, 3, 0}, BlurRadius{2, 3, 0}, BlurRadius{0.2f, 0.2f, 0}}) {
             SCOPED_TRACE(::testing::Message() << "depth " << depth << " radius " << radius.x << " " << radius.y);
-            Image input(host, spec(37, 29, depth)), out(host, spec(37, 29, depth));
+            Image input(host, layout(37, 29, depth)), out(host, layout(37, 29, depth));
             input.fillRandom(rng);
             Leaf leaf(input.layer.get());
             Blur blur(&leaf, radius);
@@ -286,18 +286,18 @@ TEST_F(GaussianBlurRender, UnsupportedImagesFailWithAClearError) {
         RefHost::BitmapSpec in, out;
         const char* message;
     };
-    RefHost::BitmapSpec odd = spec(20, 20, 32);
+    RefHost::BitmapSpec odd = layout(20, 20, 32);
     odd.rowBytes = 20 * 16 + 2;
-    RefHost::BitmapSpec shifted = spec(20, 20, 32);
+    RefHost::BitmapSpec shifted = layout(20, 20, 32);
     shifted.misalign = 2;
-    RefHost::BitmapSpec argb = spec(20, 20, 32);
+    RefHost::BitmapSpec argb = layout(20, 20, 32);
     argb.channelOrder = 2;  // ARGB on an unidentified host; order word 0 stays RGBA
     const Case cases[] = {
-        {"16-bit output", spec(20, 20, 16), spec(20, 20, 16), "no line filter for an output of depth 16"},
-        {"channel orders differ", argb, spec(20, 20, 32), "channel order differs"},
-        {"depths differ", spec(20, 20, 8), spec(20, 20, 32), "depth differs"},
-        {"rows not whole samples", odd, spec(20, 20, 32), "not a whole number of samples"},
-        {"pixels off sample boundaries", spec(20, 20, 32), shifted, "sample boundary"},
+        {"16-bit output", layout(20, 20, 16), layout(20, 20, 16), "no line filter for an output of depth 16"},
+        {"channel orders differ", argb, layout(20, 20, 32), "channel order differs"},
+        {"depths differ", layout(20, 20, 8), layout(20, 20, 32), "depth differs"},
+        {"rows not whole samples", odd, layout(20, 20, 32), "not a whole number of samples"},
+        {"pixels off sample boundaries", layout(20, 20, 32), shifted, "sample boundary"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,7 +334,7 @@ TEST_F(GaussianBlurRender, ProgressReportsReachTheHost) {
         for (std::uint32_t workers : {1u, 3u}) {
             ref.setNumberOfCores(workers);
             ref.progress().reset();
-            Image input(host, spec(100, 110, 32));
+            Image input(host, layout(100, 110, 32));
             Layer out(&host);
             out.allocateBitmap(c.output, 32);
             Leaf leaf(input.layer.get());
@@ -362,14 +362,14 @@ TEST_F(GaussianBlurRender, ProgressReportsReachTheHost) {
 TEST_F(GaussianBlurRender, CancelAndFailedAllocationsLeaveNothingBehind) {
     std::mt19937 rng(26);
     ref.setNumberOfCores(2);
-    Image input(host, spec(128, 128, 32));
+    Image input(host, layout(128, 128, 32));
     input.fillRandom(rng);
     for (std::uint64_t k : {1u, 2u, 4u, 6u}) {
         SCOPED_TRACE(::testing::Message() << "cancel at report " << k);
         ref.progress().reset();
         ref.progress().cancelAtReport(k);
         host.cancelled = false;
-        Image out(host, spec(128, 128, 32));
+        Image out(host, layout(128, 128, 32));
         EXPECT_THROW(renderBlur(input, out, BlurRadius{4, 4, 0}), OV::Interrupted);
         EXPECT_EQ(ref.memory().leakReport(), "");
     }
@@ -380,7 +380,7 @@ TEST_F(GaussianBlurRender, CancelAndFailedAllocationsLeaveNothingBehind) {
         SCOPED_TRACE(::testing::Message() << "allocation " << k << " fails");
         ref.memory().clearFailures();
         ref.memory().failAllocation(k);
-        Image out(host, spec(128, 128, 32));
+        Image out(host, layout(128, 128, 32));
         try {
             renderBlur(input, out, BlurRadius{4, 4, 0});
             succeeded = true;
