@@ -27,8 +27,9 @@ void checkBlurRadii(float radiusX, float radiusY);
 // support (the infinite rect stays infinite), clipped to `outputArea`.
 Rect blurInputArea(const Rect& area, float radiusX, float radiusY, const Rect& outputArea);
 
-// Which passes a render runs. A record with fewer than two border weights
-// (sigma 0.2 or less) is too narrow to change a line, so that axis is left out.
+// Which passes a render runs. An axis whose record has fewer than two border
+// weights (sigma at most 2/7) is left out; when both are that narrow the
+// vertical pass runs alone, since the output must still be written.
 enum class BlurPassPlan { Both, HorizontalOnly, VerticalOnly };
 BlurPassPlan chooseBlurPasses(const RecursiveGaussCoefficients& cx, const RecursiveGaussCoefficients& cy);
 
