@@ -352,6 +352,61 @@ TEST_F(Render, RenderCPUOfALoneNodeAllocatesFromTheTemplate) {
     EXPECT_EQ(host.progress[1]._n, 2u);
 }
 
+TEST_F(Render, SecondConsumerCopiesIntoItsStorageOrSharesTheCache) {
+    for (const bool ownStorage : {true, false}) {
+        Graph g;
+        auto* s = g.node("S");
+        s->value = 6;
+        g.node("A", {s});
+        g.node("B", {s}, nullptr, "other");
+        OV::Image::requestArea<Host>(s, Rect{0, 0, 3, 3});
+        auto like = bitmap(1, 1);
+        Layer templ(&host, like.get());
+        host.progress[1] = {};
+        host.progress[1]._d = 1;
+        Ref first, second;
+        bool exclusive = true;
+        s->renderCPU(host, templ, first, exclusive);
+        EXPECT_FALSE(exclusive);  // shared: nobody may write over it
+        ASSERT_TRUE(s->cachedOutput.holdsImage());
+        EXPECT_EQ(s->cachedOutput.layer, first.layer);
+        if (ownStorage) {
+            second.adoptLayer(new Layer(&host), true);
+            second.layer->allocateBitmap(Rect{1, 1, 5, 5}, 8);
+            clearLayerArea(*second.layer, second.layer->bounds);
+        }
+        s->renderCPU(host, templ, second, exclusive);
+        EXPECT_FALSE(exclusive);
+        EXPECT_EQ(s->processed, 1);
+        EXPECT_EQ(s->useCount, 2u);
+        EXPECT_FALSE(s->cachedOutput.holdsImage());
+        if (ownStorage) {
+            EXPECT_NE(second.layer, first.layer);
+            EXPECT_EQ(firstByte(*second.layer, 2, 2), 6);  // the overlap was copied
+            EXPECT_EQ(firstByte(*second.layer, 4, 4), 0);  // outside the cache: untouched
+        } else {
+            EXPECT_EQ(second.layer, first.layer);
+        }
+    }
+}
+
+TEST_F(Render, LeafWithoutGivenStorageIsAViewOfItsImage) {
+    auto input = bitmap(4, 4, 8, 0, [](std::uint64_t, std::uint64_t, std::uint64_t) { return std::uint8_t(3); });
+    Layer in(&host, input.get());
+    Graph g;
+    auto* leaf = g.add<Leaf>(&in);
+    OV::Image::requestArea<Host>(leaf, Rect{0, 0, 4, 4});
+    Ref out;
+    bool exclusive = true;
+    host.progress[1]._d = 1;
+    leaf->renderCPU(host, in, out, exclusive);
+    EXPECT_FALSE(exclusive);
+    ASSERT_NE(out.layer, nullptr);
+    EXPECT_NE(out.layer, &in);
+    EXPECT_EQ(pixelAddress(*out.layer, 1, 2), pixelAddress(in, 1, 2));
+    EXPECT_EQ(ref.memory().allocationCount(), 0u);
+}
+
 TEST_F(Render, ProgressPastItsTotalIsADebugAssertion) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Graph g;
