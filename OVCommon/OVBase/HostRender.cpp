@@ -54,39 +54,56 @@ void clearOutput(Layer& output) noexcept {
     }
 }
 
+bool renderRoad(Host& host, FxImage* input, FxImage* output, const HostRenderInfo& info);
+
 }  // namespace
 
 bool Host::renderFrame(FxImage* input, FxImage* output, const HostRenderInfo& info) {
-    std::unique_ptr<Parameters> params = newParameters();
+    try {
+        return renderRoad(*this, input, output, info);
+    } catch (...) {
+        // Failed before the render stage: the host's bitmap gets no stale pixels either.
+        if (isBitmap(output) && output->dataPtr()) {
+            Layer hostOutput(this, output, nullptr);
+            clearOutput(hostOutput);
+        }
+        throw;
+    }
+}
+
+namespace {
+
+bool renderRoad(Host& host, FxImage* input, FxImage* output, const HostRenderInfo& info) {
+    std::unique_ptr<Parameters> params = host.newParameters();
     params->setTime(info.time);
-    declareParameters(*params);
+    host.declareParameters(*params);
 
-    inputImage = input;
-    outputImage = output;
+    host.inputImage = input;
+    host.outputImage = output;
 
-    TextureTransfer transfer(*this);
-    if (!usesGpu() && output && output->imageType() == kFxImageTypeTexture) {
+    TextureTransfer transfer(host);
+    if (!host.usesGpu() && output && output->imageType() == kFxImageTypeTexture) {
         readBackTextures(transfer, input, output);
-        inputImage = input;
-        outputImage = output;
-        imageInfo = input ? input->imageInfo() : output ? output->imageInfo() : HostImageInfo{};
-        temporalImages = false;
+        host.inputImage = input;
+        host.outputImage = output;
+        host.imageInfo = input ? input->imageInfo() : output ? output->imageInfo() : HostImageInfo{};
+        host.temporalImages = false;
     }
     checkImages(input, output);
 
-    Layer inputLayer(this, input, nullptr);
-    Layer outputLayer(this, output, info.glContext);
-    Layer extraLayer(this);
+    Layer inputLayer(&host, input, nullptr);
+    Layer outputLayer(&host, output, info.glContext);
+    Layer extraLayer(&host);
     FrameRequestList requests;
 
-    inputRegionOfInterest(*params, outputLayer.bounds, outputLayer.pixelArea, requests);
+    host.inputRegionOfInterest(*params, outputLayer.bounds, outputLayer.pixelArea, requests);
 
-    ImageParameterList record(*this, requests.size(), outputLayer);
-    requiredInputFrames(*params, requests, record.requests);
+    ImageParameterList record(host, requests.size(), outputLayer);
+    host.requiredInputFrames(*params, requests, record.requests);
 
     bool result = false;
     try {
-        renderWithImageParameters(*params, inputLayer, outputLayer, extraLayer,
+        host.renderWithImageParameters(*params, inputLayer, outputLayer, extraLayer,
                                   record.layers.empty() ? nullptr : record.layers.front(), record);
         result = true;
     } catch (const std::bad_alloc&) {
@@ -99,9 +116,11 @@ bool Host::renderFrame(FxImage* input, FxImage* output, const HostRenderInfo& in
     }
     if (!result) clearOutput(outputLayer);
 
-    showPendingMessages(*this);
+    showPendingMessages(host);
     return result;
 }
+
+}  // namespace
 
 void Host::renderWithImageParameters(Parameters& params, Layer& input, Layer& output, Layer& extra, Layer*,
                                      ImageParameterList& record) {

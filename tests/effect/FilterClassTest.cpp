@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "OVCommon/OVBase/FxParameters.h"
 #include "host/PluginModule.h"
@@ -236,7 +237,7 @@ TEST_P(RefusedReads, FailTheFrameWithTheLogTextOfTheirStage) {
     fillBytes(*out, 0x77);
     EXPECT_FALSE(render(0, in.get(), out.get()));
     EXPECT_EQ(log.lines(), std::vector<std::string>{r.line});
-    if (r.after == 1) EXPECT_TRUE(allZero(*out));  // never unwritten pixels
+    EXPECT_TRUE(allZero(*out));  // never stale pixels, whichever stage failed
     EXPECT_EQ(ref.memory().liveBlocks(), 0u);
 }
 
@@ -261,6 +262,8 @@ TEST_F(EffectFixture, ImagesNoPathHandlesFailCleanly) {
     auto in16 = RefHost::HostBitmap::make(spec16);
     auto out16 = RefHost::HostBitmap::make(spec16);
     fillBytes(*in16, 0x40);
+    fillBytes(*out16, 0x55);
+    fillBytes(*out32, 0x55);
     struct Case {
         FxImage* in;
         FxImage* out;
@@ -279,7 +282,9 @@ TEST_F(EffectFixture, ImagesNoPathHandlesFailCleanly) {
         EXPECT_FALSE(render(0, c.in, c.out));
         EXPECT_EQ(log.lines(), std::vector<std::string>{c.text});
     }
-    EXPECT_TRUE(allZero(*out16));  // refused, and no unwritten pixels handed back
+    // Refused, and no stale pixels handed back.
+    EXPECT_TRUE(allZero(*out16));
+    EXPECT_TRUE(allZero(*out32));
 }
 
 // Each optional interface missing in turn: no crash, and the answers the
@@ -409,6 +414,39 @@ TEST(AdapterHelpers, RectsQualityAndImageParameters) {
     plugin.declareParameters(*twice);
     plugin.declareParameters(*twice);
     EXPECT_EQ(twice->count(), 8);  // declaring never clears the set
+}
+
+}  // namespace
+}  // namespace effecttest
+
+namespace effecttest {
+namespace {
+
+// An effect that follows parameter changes, to check the adapter's routing.
+class ChangeRecorder final : public VexelPlugin<OV::Host::FxPlug::Host> {
+public:
+    bool handlesParameterChanges() override { return true; }
+    void onParameterChanged(Parameters& params, int index) override {
+        indexes.push_back(index);
+        counts.push_back(params.count());
+    }
+    std::vector<int> indexes, counts;
+};
+
+TEST(AdapterRouting, ParameterChangesReachTheEffectByIndex) {
+    RefHost::ReferenceHost ref;
+    ChangeRecorder plugin;
+    plugin.bindHost(&ref, nullptr);
+    plugin.setParameterTables(kVexelParameterIds, kVexelParameterVersions);
+    for (FxParamId id : {1u, 4u, 1000u, 3u}) plugin.parameterChanged(id);
+    EXPECT_EQ(plugin.indexes, (std::vector<int>{0, 3, 2}));  // the About button reaches nothing
+    EXPECT_EQ(plugin.counts, (std::vector<int>{4, 4, 4}));
+    plugin.indexes.clear();
+    EXPECT_TRUE(plugin.finishInitialSetup());  // on the main thread: every parameter
+    EXPECT_EQ(plugin.indexes, std::vector<int>{-1});
+    plugin.indexes.clear();
+    std::thread([&] { EXPECT_TRUE(plugin.finishInitialSetup()); }).join();
+    EXPECT_TRUE(plugin.indexes.empty());
 }
 
 }  // namespace
