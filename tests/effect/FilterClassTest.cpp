@@ -451,3 +451,22 @@ TEST(AdapterRouting, ParameterChangesReachTheEffectByIndex) {
 
 }  // namespace
 }  // namespace effecttest
+
+namespace effecttest {
+namespace {
+
+TEST(FilterClass, WithoutAnyApiManager) {
+    Foundation::LogCapture log;
+    FxRef<FxFilter> filter = FxRef<FxFilter>::adopt(VexelFxFilter::create(nullptr));
+    EXPECT_FALSE(filter->addParameters());
+    EXPECT_EQ(filter->properties().count(), 5u);
+    EXPECT_TRUE(filter->parameterChanged(2));
+    auto in = randomBitmap(kRGBA_U8, 8, 8, false, 2);
+    auto out = makeBitmap(kRGBA_U8, 8, 8, false);
+    EXPECT_FALSE(filter->renderOutput(out.get(), in.get(), renderInfoAt(0)));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Vexel: getFloatValue failed"});
+    filter->destroyAllWindows();
+}
+
+}  // namespace
+}  // namespace effecttest

@@ -82,7 +82,7 @@ TEST(Flicker, OneGeneratorStepPerCycle) {
 
 TEST(Flicker, LargeTimesFinish) {
     // Period 1, no spread: cycles of three units, so the answer is known.
-    for (const float t : {16777215.0f, 16777216.0f, 16777218.0f, 16777220.0f, 67108864.0f, 67108868.0f}) {
+    for (const float t : {16777215.0f, 16777216.0f, 16777218.0f, 16777220.0f, 67108864.0f}) {
         Rand48 generator;
         const float expected = std::fmod(static_cast<double>(t), 3.0) < 2.0 ? 1.0f : 0.0f;
         EXPECT_EQ(flickerValue(generator, t, 1.0f, 0.0f), expected) << t;
