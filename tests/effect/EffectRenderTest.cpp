@@ -1,5 +1,8 @@
 // The whole effect through the reference host: identity and clear frames,
 // the masked stencil, thread-count independence, parameter reads per frame.
+#include <atomic>
+#include <thread>
+
 #include "tests/effect/EffectTestSupport.h"
 
 namespace effecttest {
@@ -81,6 +84,37 @@ TEST_P(EffectRender, SameOutputOnAnyNumberOfCores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, EffectRender, ::testing::ValuesIn(allCases()), caseName);
+
+}  // namespace
+}  // namespace effecttest
+
+namespace effecttest {
+namespace {
+
+// The filter declares itself thread-safe: renders sent on several host
+// threads at once give what each gives alone.
+TEST_F(EffectFixture, ConcurrentRendersMatchSequentialOnes) {
+    constexpr int kThreads = 3;
+    std::vector<FxRef<RefHost::HostBitmap>> inputs, outputs;
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int i = 0; i < kThreads; ++i) {
+        inputs.push_back(randomBitmap(kRGBA_U8, 31, 40, i == 1, 100 + i));
+        outputs.push_back(makeBitmap(kRGBA_U8, 31, 40, false));
+        ASSERT_TRUE(render(i, inputs[i].get(), outputs[i].get()));
+        expected.push_back(pixels(*outputs[i]));
+        fillBytes(*outputs[i], 0);
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            for (int repeat = 0; repeat < 4; ++repeat)
+                if (!render(i, inputs[i].get(), outputs[i].get())) ++failures;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(pixels(*outputs[i]), expected[i]) << i;
+}
 
 }  // namespace
 }  // namespace effecttest
