@@ -31,6 +31,9 @@ function(vexel_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   vexel_target(${name})
+  # Test code compiles without optimisation in the sanitizer build: it halves
+  # the build, and the code under test keeps its own flags.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   target_link_libraries(${name} PRIVATE vexel_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABEL}" DISCOVERY_TIMEOUT 60)
