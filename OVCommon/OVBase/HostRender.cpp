@@ -90,6 +90,10 @@ bool renderRoad(Host& host, FxImage* input, FxImage* output, const HostRenderInf
         host.temporalImages = false;
     }
     checkImages(input, output);
+    // Band renders on the host's workers ask for the channel order, which
+    // may identify the host; identifying it here, on the call's own thread,
+    // leaves the workers only reading.
+    host.identifyHost();
 
     Layer inputLayer(&host, input, nullptr);
     Layer outputLayer(&host, output, info.glContext);
