@@ -59,10 +59,14 @@ void HostApp::ensureCapabilities(FxApiManager* manager) {
 }
 
 HostFamily HostApp::identifyHost() {
-    if (capabilities_)
-        identifyFromCapabilities();
-    else
-        identifyFromBundle();
+    const std::lock_guard<std::mutex> lock(identifyMutex_);
+    if (!identified_) {
+        if (capabilities_)
+            identifyFromCapabilities();
+        else
+            identifyFromBundle();
+        identified_ = true;
+    }
     return family_;
 }
 

@@ -4,6 +4,7 @@
 // from the main bundle's identifier.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -57,6 +58,10 @@ private:
     // The fallback of the four feature questions: false for Final Cut Pro and Express.
     bool featureFallback();
 
+    // Band renders on the host's workers ask too: the first call identifies,
+    // later ones only read.
+    std::mutex identifyMutex_;
+    bool identified_ = false;
     std::shared_ptr<const Foundation::Bundle> mainBundle_;
     HostFamily family_ = HostFamily::Unidentified;
     HostKind kind_ = HostKind::Unidentified;

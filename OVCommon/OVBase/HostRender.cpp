@@ -83,9 +83,9 @@ bool renderRoad(Host& host, FxImage* input, FxImage* output, const HostRenderInf
 
     TextureTransfer transfer(host);
     if (!host.usesGpu() && output && output->imageType() == kFxImageTypeTexture) {
+        // The adapter keeps the host's own images: image parameters are
+        // fetched against the output texture, not its read-back copy.
         readBackTextures(transfer, input, output);
-        host.inputImage = input;
-        host.outputImage = output;
         host.imageInfo = input ? input->imageInfo() : output ? output->imageInfo() : HostImageInfo{};
         host.temporalImages = false;
     }

@@ -129,7 +129,7 @@ TEST_F(RenderTool, HelpNamesEveryOption) {
 TEST_F(RenderTool, FramesOfAPngInEveryLayout) {
     RefHost::RgbaImage picture = RefHost::testCard(48, 30);
     RefHost::writePng(path("in.png"), picture);
-    for (const std::vector<std::string> layout :
+    for (const std::vector<std::string>& layout :
          {std::vector<std::string>{}, {"--depth", "32"}, {"--order", "argb"}, {"--depth", "32", "--order", "argb"}}) {
         std::vector<std::string> args = {"-o", path("frames"), "-f", "0-2", "--set", "unmasked=ON", path("in.png")};
         args.insert(args.end(), layout.begin(), layout.end());

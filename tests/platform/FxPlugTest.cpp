@@ -91,7 +91,8 @@ TEST(FxBitmap, CreationFilterCanRefuse) {
 class OnlyProgress final : public FxApiManager, public FxProgressAPI {
 public:
     FxProtocolObject* apiForProtocol(FxProtocol p) override {
-        return p == FxProtocol::FxProgressAPI ? static_cast<FxProgressAPI*>(this) : nullptr;
+        if (p != FxProtocol::FxProgressAPI) return nullptr;
+        return static_cast<FxProgressAPI*>(this);
     }
     bool updateProgress(double) override { return false; }
     bool userHasCancelled() override { return false; }
