@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -23,17 +24,22 @@ using RefHost::ParamOp;
 constexpr FxParamId kIds[] = {10, 20, 30};
 constexpr FxParamId kImageId = 20;
 
+// Three parameters whose second is the one image reference.
+void declareThree(Parameters& params) {
+    params.declare(OV::Host::Param::makeFloatParam("Amount", 0x616D6E74, 1, 1, 0, 2, 0, 2, 0));
+    ParamDesc image;
+    image.type = ParamType::ImageReference;
+    image.name = "Matte";
+    params.declare(image);
+    params.declare(OV::Host::Param::makeToggleParam("Invert", 0x696E7674, false, false, 0));
+}
+
 // A set of three parameters whose second is the one image reference.
 class ImageParameters : public GLFixture {
 protected:
     void SetUp() override {
         GLFixture::SetUp();
-        params.declare(OV::Host::Param::makeFloatParam("Amount", 0x616D6E74, 1, 1, 0, 2, 0, 2, 0));
-        ParamDesc image;
-        image.type = ParamType::ImageReference;
-        image.name = "Matte";
-        params.declare(image);
-        params.declare(OV::Host::Param::makeToggleParam("Invert", 0x696E7674, false, false, 0));
+        declareThree(params);
 
         RefHost::HostParameter stored;
         stored.kind = ParamKind::ImageReference;
@@ -268,6 +274,60 @@ TEST_F(ImageParameters, GpuRendersWrapTheTexturesThemselves) {
     EXPECT_FALSE(textureList.textures[0].fetched);
     EXPECT_EQ(textureList.layers[0]->image, nullptr);
     EXPECT_EQ(source->retainCount(), 2u);
+}
+
+// An effect that asks for the image parameter and copies it to its output,
+// noting the adapter's images while it renders.
+class MatteCopyHost : public Host {
+public:
+    using Host::Host;
+    void declareParameters(Parameters& params) override { declareThree(params); }
+    Rect inputRegionOfInterest(Parameters&, const Rect& outputBounds, const Rect&,
+                               FrameRequestList& requests) override {
+        requests.push_back(FrameRequest{1, 0, 0});
+        return outputBounds;
+    }
+    void renderLayers(Parameters&, Layer&, Layer& output, Layer&, std::span<Layer* const> imageLayers) override {
+        seenInput = inputImage;
+        seenOutput = outputImage;
+        const Layer* matte = imageLayers.empty() ? nullptr : imageLayers.front();
+        matteFetched = matte && matte->image;
+        if (!matteFetched) return;
+        for (std::int32_t y = output.bounds.y0; y < output.bounds.y1; ++y)
+            for (std::int32_t x = output.bounds.x0; x < output.bounds.x1; ++x)
+                std::memcpy(pixelAddress(output, x, y), pixelAddress(*matte, x, y), 4);
+    }
+
+    FxImage* seenInput = nullptr;
+    FxImage* seenOutput = nullptr;
+    bool matteFetched = false;
+};
+
+TEST_F(ImageParameters, TextureRendersFetchParametersAgainstTheHostsOutputTexture) {
+    // The render works on read-back bitmaps, but the adapter keeps the host's
+    // textures: the parameter texture is drawn where the output texture lies.
+    const std::uint64_t w = 6, h = 5;
+    MatteCopyHost effect(&ref, nullptr);
+    effect.setParameterTables(kIds, {});
+    const std::vector<std::uint8_t> matte = bytePixels(w, h);
+    const std::vector<std::uint8_t> grey(w * h * 4, 0x40);
+    FxRef<HostTexture> source = texture(w, h, 8, matte.data());
+    FxRef<HostTexture> in = texture(w, h, 8, grey.data());
+    FxRef<HostTexture> out = outputTexture(w, h, 8);
+    parameterImage = FxRef<FxImage>::retaining(source.get());
+
+    HostRenderInfo info;
+    info.time = 12.0;
+    info.glContext = context.handle();
+    ASSERT_TRUE(effect.renderFrame(in.get(), out.get(), info));
+    EXPECT_EQ(effect.seenInput, in.get());
+    EXPECT_EQ(effect.seenOutput, out.get());
+    ASSERT_TRUE(effect.matteFetched);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, kImageId);
+    EXPECT_EQ(download<std::uint8_t>(*out), matte);
+    EXPECT_EQ(source->retainCount(), 2u);
+    EXPECT_EQ(ref.memory().liveBlocks(), 0u);
 }
 
 TEST(DeleteLayers, EmptiesEverySlot) {
