@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "OVCommon/OVBase/HostApp.h"
+#include "OVCommon/OVBase/Layer.h"
+#include "OVCommon/OVBase/LayerFormat.h"
 #include "OVCommon/OVBase/OVHost.h"
 #include "tests/params/FakeFxHost.h"
 
@@ -272,6 +278,62 @@ TEST(HostBinding, CapabilitiesMadeOnceAndAskedForTemporalBitmaps) {
     EXPECT_EQ(caps.made, 1);
     EXPECT_NE(h.capabilities(), nullptr);
     EXPECT_TRUE(h.temporalImages);
+}
+
+// Band renders on the host's workers ask for channel orders, and so identify
+// the host, all at once: every thread gets the one answer (ThreadSanitizer
+// builds also check that they only read).
+TEST(HostBinding, ConcurrentIdentificationGivesOneAnswer) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> bundle;
+        bool capabilities;
+        HostKind kind;
+        std::uint64_t byteOrder, floatOrder;  // 8-bit word 0, 32-bit word 2
+    } const cases[] = {
+        {"no main bundle", std::nullopt, false, HostKind::Unidentified, kChannelOrderRGBA, kChannelOrderARGB},
+        {"Final Cut bundle", "com.apple.finalcut", false, HostKind::FinalCutPro, kChannelOrderARGB,
+         kChannelOrderRGBA},
+        {"Motion capabilities", "com.apple.motion", true, HostKind::Motion, kChannelOrderARGB, kChannelOrderARGB},
+    };
+    constexpr int kThreads = 8, kRounds = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapsScript script;
+        script.motion = true;
+        std::optional<ScopedCapsClass> capsClass;
+        if (c.capabilities) capsClass.emplace(script);
+        ScopedMainBundle bundle(c.bundle);
+        vexel_test::FakeApiManager manager;
+        Host h;
+        h.bindHost(&manager, nullptr);
+        ASSERT_EQ(h.capabilities() != nullptr, c.capabilities);
+
+        HostImageInfo bytes, floats;
+        bytes.depth = 8;
+        bytes.imageKind = kFxImageTypeBitmap;
+        floats.depth = 32;
+        floats.imageKind = kFxImageTypeBitmap;
+        floats.channelOrder = 2;
+        std::atomic<int> wrong{0};
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (int i = 0; i < kRounds; ++i) {
+                    // Half the threads ask for the channel order first.
+                    const bool byOrder = (t + i) % 2 == 0;
+                    if (byOrder && hostChannelOrderCode(&h.hostApp(), bytes, false) != c.byteOrder) ++wrong;
+                    if (h.identifyHost() != h.family() || h.kind() != c.kind) ++wrong;
+                    if (hostChannelOrderCode(&h.hostApp(), floats, false) != c.floatOrder) ++wrong;
+                    if (!byOrder && hostChannelOrderCode(&h.hostApp(), bytes, false) != c.byteOrder) ++wrong;
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_EQ(h.kind(), c.kind);
+    }
 }
 
 }  // namespace
