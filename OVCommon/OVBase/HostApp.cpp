@@ -55,7 +55,11 @@ HostApp::HostApp(FxApiManager* manager) {
 HostApp::~HostApp() = default;  // FxRef releases the capabilities object
 
 void HostApp::ensureCapabilities(FxApiManager* manager) {
-    if (!capabilities_) capabilities_ = FxRef<FxHostCapabilities>::adopt(FxNewHostCapabilities(manager));
+    if (capabilities_) return;
+    capabilities_ = FxRef<FxHostCapabilities>::adopt(FxNewHostCapabilities(manager));
+    // A host asked before it had its capabilities object is asked again.
+    const std::lock_guard<std::mutex> lock(identifyMutex_);
+    if (capabilities_) identified_ = false;
 }
 
 HostFamily HostApp::identifyHost() {
