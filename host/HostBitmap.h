@@ -35,7 +35,7 @@ struct BitmapSpec {
 
 class HostBitmap final : public FxBitmap {
 public:
-    // One reference, or null when the spec cannot be a bitmap (see FxBitmap::create).
+    // One reference, or null when the description cannot be a bitmap (see FxBitmap::create).
     static FxRef<HostBitmap> make(const BitmapSpec& spec);
 
     // Row y's first byte (y in 0 ... height-1).
