@@ -16,9 +16,6 @@ namespace {
 using namespace balance_test;
 namespace model = balance_model;
 
-constexpr BalanceVariant kVariants[] = {BalanceVariant::Plain, BalanceVariant::Gamma, BalanceVariant::Clamp,
-                                        BalanceVariant::GammaClamp};
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 void expectLanes(const float (&got)[4], std::initializer_list<float> want, const char* what) {
     int i = 0;

@@ -16,9 +16,6 @@ namespace {
 using namespace balance_test;
 namespace model = balance_model;
 
-constexpr BalanceVariant kVariants[] = {BalanceVariant::Plain, BalanceVariant::Gamma, BalanceVariant::Clamp,
-                                        BalanceVariant::GammaClamp};
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // One pixel through the portable rows, in place.
 std::array<std::uint32_t, 4> portablePixel(PixelType t, BalanceVariant v, PortableBalanceParams p,

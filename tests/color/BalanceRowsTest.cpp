@@ -19,8 +19,6 @@ namespace {
 using namespace balance_test;
 namespace model = balance_model;
 
-constexpr BalanceVariant kVariants[] = {BalanceVariant::Plain, BalanceVariant::Gamma, BalanceVariant::Clamp,
-                                        BalanceVariant::GammaClamp};
 constexpr IsaLevel kBuilds[] = {IsaLevel::SSE2, IsaLevel::SSE4_1};
 
 float loadLane(SampleType s, std::uint32_t raw) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -13,10 +14,15 @@
 #include "image/ImageView.h"
 #include "image/PixelType.h"
 #include "image/Progress.h"
+#include "image/color/Balance.h"
 
 namespace balance_test {
 
 using namespace OV::Image;
+
+inline constexpr BalanceVariant kVariants[] = {BalanceVariant::Plain, BalanceVariant::Gamma, BalanceVariant::Clamp,
+                                               BalanceVariant::GammaClamp};
+inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // An image of w x h pixels at origin (x0, y0), `misalign` bytes past a
 // 16-byte boundary, with `pad` spare bytes per row; bottom-up rows when

@@ -30,7 +30,6 @@ const VectorMathBuild kBuilds[] = {
 
 class VectorMath : public ::testing::TestWithParam<VectorMathBuild> {};
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
 std::vector<float> specials() {

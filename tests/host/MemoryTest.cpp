@@ -6,18 +6,11 @@
 #include <vector>
 
 #include "host/ReferenceHost.h"
+#include "tests/host/ResourcesFixture.h"
 
 namespace {
 
-class Memory : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resources = FxApiFor<FxHostResourcesAPI>(&host);
-        ASSERT_NE(resources, nullptr);
-    }
-    RefHost::ReferenceHost host;
-    FxHostResourcesAPI* resources = nullptr;
-};
+using Memory = ResourcesFixture;
 
 TEST_F(Memory, AlignedClearedOrPatterned) {
     for (const std::uint64_t size : {1ull, 63ull, 64ull, 1000ull, 0ull}) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/ReferenceHost.h"
+#include "tests/host/ResourcesFixture.h"
 
 namespace {
 
@@ -53,15 +54,7 @@ std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> v) {
     return v;
 }
 
-class Threads : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resources = FxApiFor<FxHostResourcesAPI>(&host);
-        ASSERT_NE(resources, nullptr);
-    }
-    RefHost::ReferenceHost host;
-    FxHostResourcesAPI* resources = nullptr;
-};
+using Threads = ResourcesFixture;
 
 TEST_F(Threads, EachWorkerNumberOnceConcurrentlyAndWaits) {
     Seen seen;
