@@ -29,16 +29,7 @@ FxRef<HostBitmap> HostBitmap::make(const BitmapSpec& spec) {
     if (spec.height && stride && spec.height - 1 > kLimit / stride) return {};
     const std::uint64_t extent = spec.height ? (spec.height - 1) * stride + packed : 0;
 
-    FxImageInfo info;
-    info.width = spec.width;
-    info.height = spec.height;
-    info.depth = spec.depth;
-    info.word3 = spec.word3;
-    info.imageKind = kFxImageTypeBitmap;
-    info.word5 = spec.word5;
-    info.channelOrder = spec.channelOrder;
-    info.word7 = spec.word7;
-    info.word8 = spec.word8;
+    const FxImageInfo info = spec.imageInfo(kFxImageTypeBitmap);
 
     // A 64-byte aligned block of exactly the bytes in use, so that the
     // sanitizer sees any access past the last pixel.

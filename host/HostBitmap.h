@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/ImageDescription.h"
 #include "platform/fxplug/FxImage.h"
 
 namespace RefHost {
 
-struct BitmapSpec {
-    std::uint64_t width = 0;
-    std::uint64_t height = 0;
-    std::uint64_t depth = 8;
+struct BitmapSpec : ImageDescription {
     // Row step in bytes (its magnitude); 0 means packed plus `padding`.
     std::uint64_t rowBytes = 0;
     std::uint64_t padding = 0;
@@ -23,12 +21,6 @@ struct BitmapSpec {
     std::uint64_t misalign = 0;
     // Rows run upwards in memory: row 0 is the last in memory, row bytes negative.
     bool bottomUp = false;
-    std::uint32_t origin = kFxImageOriginBottomLeft;
-    bool premultiplied = true;
-    std::uint64_t channelOrder = 0;
-    // Words passed through in the description.
-    std::uint64_t word3 = 0, word5 = 0, word7 = 0;
-    double word8 = 0.0;
     // Older hosts' images do not answer rowBytes.
     bool respondsToRowBytes = true;
 };

@@ -68,16 +68,7 @@ FxRef<HostTexture> HostTexture::make(GLContext& context, const TextureSpec& spec
         return {};
     }
 
-    FxImageInfo info;
-    info.width = spec.width;
-    info.height = spec.height;
-    info.depth = spec.depth;
-    info.word3 = spec.word3;
-    info.imageKind = kFxImageTypeTexture;
-    info.word5 = spec.word5;
-    info.channelOrder = spec.channelOrder;
-    info.word7 = spec.word7;
-    info.word8 = spec.word8;
+    const FxImageInfo info = spec.imageInfo(kFxImageTypeTexture);
     return FxRef<HostTexture>::adopt(new HostTexture(info, spec, context.handle(), name));
 }
 

@@ -5,24 +5,16 @@
 // (float), in either orientation of their coordinates.
 #include <cstdint>
 
+#include "host/ImageDescription.h"
 #include "platform/fxplug/FxImage.h"
 
 namespace RefHost {
 
 class GLContext;
 
-struct TextureSpec {
-    std::uint64_t width = 0;
-    std::uint64_t height = 0;
-    std::uint64_t depth = 8;
+struct TextureSpec : ImageDescription {
     // Coordinates run top 0, bottom height instead of bottom 0, top height.
     bool flipped = false;
-    std::uint32_t origin = kFxImageOriginBottomLeft;
-    bool premultiplied = true;
-    std::uint64_t channelOrder = 0;
-    // Words passed through in the description.
-    std::uint64_t word3 = 0, word5 = 0, word7 = 0;
-    double word8 = 0.0;
 };
 
 class HostTexture final : public FxTexture {

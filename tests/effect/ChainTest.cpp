@@ -76,7 +76,9 @@ TEST_P(ChainTable, EndNodeAndLinks) {
     ChainBuilder builder(plugin, leaf);
     Node* end = buildChain(builder, *params, c.in, c.out);
     EXPECT_EQ(describe(end), c.expected);
-    if (std::string(c.expected) == "layer") EXPECT_EQ(end, &leaf);
+    if (std::string(c.expected) == "layer") {
+        EXPECT_EQ(end, &leaf);
+    }
 
     // Balance, HSV and blur are made and owned in every build, in this order.
     std::string made;

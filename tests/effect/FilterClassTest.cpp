@@ -314,7 +314,9 @@ TEST_P(MissingInterface, FilterStillAnswers) {
                             missing == FxProtocol::FxParameterRetrievalAPI ||
                             missing == FxProtocol::FxHostResourcesAPI;
         EXPECT_EQ(rendered, !needed);
-        if (!rendered) EXPECT_EQ(log.lines().size(), 1u);
+        if (!rendered) {
+            EXPECT_EQ(log.lines().size(), 1u);
+        }
     }
     EXPECT_EQ(ref.memory().leakReport(), "");
 }
