@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -217,22 +218,40 @@ std::string readPresetFile(const std::string& path) {
     return text;
 }
 
+// Written beside the target and renamed over it, so a save that fails part-way
+// (disk full, file-size limit) leaves the previous file as it was.
 void writePresetFile(const std::string& path, const std::string& text) {
+    static std::atomic<unsigned> serial{0};
+    const std::string where = std::string(kSaveWhere) + " '" + path + "'";
+    std::string temp;
     Fd f;
-    f.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (f.fd < 0) throw OV::SysException(std::string(kSaveWhere) + " '" + path + "'");
+    for (int attempt = 0; f.fd < 0; ++attempt) {
+        temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
+        f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (f.fd < 0 && (errno != EEXIST || attempt == 100)) throw OV::SysException(where);
+    }
+    const auto fail = [&]() {
+        const int err = errno;
+        if (f.fd >= 0) ::close(f.fd);
+        f.fd = -1;
+        ::unlink(temp.c_str());
+        errno = err;
+        throw OV::SysException(where);
+    };
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(f.fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw OV::SysException(std::string(kSaveWhere) + " '" + path + "'");
+            fail();
         }
         done += static_cast<std::size_t>(n);
     }
+    if (::fsync(f.fd) != 0) fail();
     const int fd = f.fd;
     f.fd = -1;
-    if (::close(fd) != 0) throw OV::SysException(std::string(kSaveWhere) + " '" + path + "'");
+    if (::close(fd) != 0) fail();
+    if (::rename(temp.c_str(), path.c_str()) != 0) fail();
 }
 
 struct PresetLine {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "OVCommon/OVBase/Parameters.h"
 #include "image/Exception.h"
@@ -313,6 +318,45 @@ TEST_F(PresetFileTest, WriterRefusesWhatCannotBeReadBack) {
 
 TEST_F(PresetFileTest, SaveIntoAMissingFolderReportsIt) {
     EXPECT_THROW(p.saveToFile(dir + "/no/such/preset.txt", "Vexel", "1.0.2"), OV::SysException);
+}
+
+// A file-size limit set in a child makes the write stop part-way; the file
+// saved before stays byte for byte, and no temporary file is left beside it.
+TEST_F(PresetFileTest, SaveThatFailsPartWayKeepsThePreviousFile) {
+    p.saveToFile(path, "Vexel", "1.0.2");
+    const std::string before = readFile(path);
+    ASSERT_GT(before.size(), 60u);
+    setNonDefaults();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{40, 40};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+        try {
+            p.saveToFile(path, "Vexel", "1.0.2");
+        } catch (const OV::SysException& e) {
+            std::_Exit(e.code() == EFBIG ? 0 : 2);
+        } catch (...) {
+            std::_Exit(2);
+        }
+        std::_Exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save reported success; 2: not the write's own error";
+    EXPECT_EQ(readFile(path), before);
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"preset.txt"});
+    // The same save without the limit replaces the file.
+    p.saveToFile(path, "Vexel", "1.0.2");
+    EXPECT_NE(readFile(path), before);
 }
 
 }  // namespace
