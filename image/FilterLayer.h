@@ -2,6 +2,8 @@
 // The leaf that stands for an existing image (normally the host's input
 // frame): read in place, copied only when a consumer needs its own buffer.
 // The area-only form answers area questions and is never rendered.
+#include <algorithm>
+
 #include "image/Exception.h"
 #include "image/FilterBase.h"
 
@@ -30,8 +32,9 @@ public:
         const Rect& from = layerBounds(*layer);
         const Rect& to = layerBounds(output);
         // The output may already be the leaf's own image.
-        if (pixelAddress(*layer, from.x0, from.y0) != pixelAddress(output, to.x0, to.y0))
-            copyLayerOverlap(output, *layer);
+        if (pixelAddress(*layer, from.x0, from.y0) == pixelAddress(output, to.x0, to.y0)) return;
+        checkSameFormat(output);
+        copyLayerOverlap(output, *layer);
     }
     void compileKernel(HostT&, GpuContext* gpu, const PixelFormat&) override { context = gpu; }
     // A bitmap leaf has nothing to do on the device; a texture would be copied
@@ -41,6 +44,17 @@ public:
         const Rect& b = layerBounds(*layer);
         if (layerHasStorage(*layer) && pixelAddress(*layer, b.x0, b.y0) == nullptr)
             throw OV::Exception("layer", "device copies of textures are not in this build");
+    }
+
+    // A byte copy is only right between images of one depth and channel order.
+    void checkSameFormat(const Layer& output) const {
+        using LT = LayerTraits<Layer>;
+        if (LT::depth(*layer) != LT::depth(output))
+            throw OV::Exception("layer", "the input's depth differs from the output's");
+        int in[4], out[4];
+        const bool inKnown = LT::permutation(*layer, in), outKnown = LT::permutation(output, out);
+        if (inKnown != outKnown || (inKnown && !std::equal(in, in + 4, out)))
+            throw OV::Exception("layer", "the input's channel order differs from the output's");
     }
 
     Layer* layer = nullptr;

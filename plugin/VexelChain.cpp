@@ -8,12 +8,33 @@ namespace VexelChain {
 
 using Leaf = ChainBuilder::Leaf;
 
+namespace {
+
+void clearOutside(Layer& output, const Rect& inside) {
+    const Rect o = output.bounds;
+    if (OV::Image::isEmpty(o) || !pixelAddress(output, o.x0, o.y0)) return;  // a texture: the device writes it
+    Rect r = o;
+    OV::Image::intersectRect(r, inside);
+    if (r.x0 >= r.x1 || r.y0 >= r.y1) {
+        clearLayerArea(output, o);
+        return;
+    }
+    for (const Rect& band : {Rect{o.x0, o.y0, o.x1, r.y0}, Rect{o.x0, r.y1, o.x1, o.y1}, Rect{o.x0, r.y0, r.x0, r.y1},
+                             Rect{r.x1, r.y0, o.x1, r.y1}})
+        if (band.x0 < band.x1 && band.y0 < band.y1) clearLayerArea(output, band);
+}
+
+}  // namespace
+
 void render(Host& plugin, Parameters& params, Layer& input, Layer& output) {
     Leaf leaf(&input);
     ChainBuilder builder(plugin, leaf);
     ChainBuilder::Node* end = buildChain(builder, params, OV::Host::FxPlug::layerIsPremultiplied(input),
                                          OV::Host::FxPlug::layerIsPremultiplied(output));
     OV::Image::runGraph(end, plugin, output);
+    // The leaf copies only where the input lies; the other frames write
+    // transparency everywhere else, and so does this one.
+    if (end == &leaf) clearOutside(output, input.bounds);
 }
 
 Rect inputRegion(Host& plugin, Parameters& params, const Rect& outputBounds, const Rect& outputArea) {

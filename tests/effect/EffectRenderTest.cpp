@@ -83,6 +83,60 @@ TEST_P(EffectRender, SameOutputOnAnyNumberOfCores) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+// The identity frame copies bytes; between channel orders that would put
+// every channel in the wrong place, so it is refused as the other frames are.
+TEST_F(EffectFixture, IdentityFrameRefusesAChannelOrderMismatch) {
+    set(kUnmaskedId, 1);
+    const struct {
+        Layout in, out;
+    } cases[] = {{kRGBA_U8, kARGB_U8}, {kARGB_U8, kRGBA_U8}, {kRGBA_F32, kARGB_F32}, {kARGB_F32, kRGBA_F32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.in.name) + " into " + c.out.name);
+        for (bool premultiplied : {false, true}) {
+            auto in = randomBitmap(c.in, 9, 7, premultiplied, 5);
+            auto out = makeBitmap(c.out, 9, 7, premultiplied);
+            fillBytes(*out, 0xAB);
+            log.clear();
+            EXPECT_FALSE(render(1, in.get(), out.get()));
+            EXPECT_EQ(log.lines(), std::vector<std::string>{"layer: the input's channel order differs from the output's"});
+            EXPECT_TRUE(allZero(*out));
+        }
+    }
+}
+
+// An output larger than the input gets transparency outside the input from
+// every kind of frame, so a sequence never alternates with stale pixels.
+TEST_F(EffectFixture, EveryFrameKindClearsTheOutputOutsideTheInput) {
+    constexpr std::uint64_t kInW = 13, kInH = 9, kOutW = 20, kOutH = 15;
+    const struct {
+        const char* kind;
+        bool unmasked;
+        double time;
+    } frames[] = {{"identity", true, 1}, {"off-frame", true, 2}, {"masked", false, 0}, {"masked off-frame", false, 3}};
+    for (const Layout& l : kLayouts) {
+        for (const auto& f : frames) {
+            SCOPED_TRACE(std::string(l.name) + " " + f.kind);
+            set(kUnmaskedId, f.unmasked ? 1 : 0);
+            auto in = randomBitmap(l, kInW, kInH, false, 3);
+            auto out = makeBitmap(l, kOutW, kOutH, false, 8);
+            fillBytes(*out, 0xAB);
+            ASSERT_TRUE(render(f.time, in.get(), out.get()));
+            const std::size_t pixel = l.depth / 2;
+            bool outsideZero = true;
+            for (std::uint64_t y = 0; y < kOutH; ++y)
+                for (std::uint64_t x = 0; x < kOutW; ++x)
+                    if (x >= kInW || y >= kInH)
+                        for (std::size_t b = 0; b < pixel; ++b) outsideZero &= out->row(y)[x * pixel + b] == 0;
+            EXPECT_TRUE(outsideZero);
+            if (std::string(f.kind) == "identity") {
+                for (std::uint64_t y = 0; y < kInH; ++y)
+                    EXPECT_EQ(0, std::memcmp(out->row(y), in->row(y), kInW * pixel)) << y;
+            }
+        }
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, EffectRender, ::testing::ValuesIn(allCases()), caseName);
 
 }  // namespace
