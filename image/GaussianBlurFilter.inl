@@ -288,6 +288,12 @@ void GaussianBlurFilter<HostT>::processCPU(HostT& host, Layer& output, Layer* co
     const std::uint64_t depth = LT::depth(output);
     if (depth != 8 && depth != 32)
         throw OV::Exception(kWhere, "no line filter for an output of depth " + std::to_string(depth));
+    // No input pixels in reach (the horizontal pass of a split blur over an
+    // empty area hands on an image without pixels): transparency.
+    if (isEmpty(layerBounds(input))) {
+        clearLayerArea(output, layerBounds(output));
+        return;
+    }
     if (LT::depth(input) != depth) throw OV::Exception(kWhere, "the input's depth differs from the output's");
     // Every channel is filtered alike, so any one order will do, but the
     // input's and the output's must be the same.

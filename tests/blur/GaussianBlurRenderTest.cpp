@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "image/Exception.h"
+#include "image/AlphaFilters.h"
 #include "image/RecursiveGauss.h"
+#include "image/blend/BlendFilterFxPlug.h"
 #include "tests/blur/BlurFilterTestSupport.h"
 
 namespace blurtest {
@@ -255,6 +257,40 @@ TEST_F(GaussianBlurRender, OutputBesideTheInputIsTransparent) {
                     const auto* p = static_cast<const std::uint8_t*>(pixelAddress(out, x, y));
                     for (int b = 0; b < 16; ++b) ASSERT_EQ(p[b], 0) << x << "," << y;
                 }
+        }
+    }
+}
+
+// A blur whose input has no pixels in the requested area renders
+// transparency, also when it splits into two passes and the vertical pass
+// gets an empty image from the horizontal one.
+TEST_F(GaussianBlurRender, InputWithoutPixelsInTheAreaRendersTransparent) {
+    std::mt19937 rng(29);
+    const auto offsetLayer = [&](const Rect& area) {
+        auto layer = std::make_unique<Layer>(&host);
+        layer->allocateBitmap(area, 32);
+        for (std::int32_t y = area.y0; y < area.y1; ++y)
+            for (std::int32_t x = area.x0; x < area.x1; ++x) {
+                auto* p = static_cast<float*>(pixelAddress(*layer, x, y));
+                for (int c = 0; c < 4; ++c) p[c] = std::uniform_real_distribution<float>(0.1f, 1)(rng);
+            }
+        return layer;
+    };
+    const std::unique_ptr<Layer> far = offsetLayer(Rect{100, 100, 120, 120});
+    const std::unique_ptr<Layer> farther = offsetLayer(Rect{200, 200, 220, 220});
+    const char* const sources[] = {"leaf at an offset", "premultiply of that leaf", "StencilLuma of disjoint inputs"};
+    for (const char* source : sources) {
+        for (BlurRadius radius : {BlurRadius{2, 3, 0}, BlurRadius{2, 0, 0}, BlurRadius{0, 3, 0}}) {
+            SCOPED_TRACE(::testing::Message() << source << ", radius " << radius.x << " " << radius.y);
+            Leaf leaf(far.get()), other(farther.get());
+            Graph graph;
+            Node* input = &leaf;
+            if (source == sources[1]) input = graph.add<OV::Image::PremultAlphaFilter<Host>>(&leaf);
+            if (source == sources[2]) input = graph.add<OV::Image::BlendFilter<Host>>(&leaf, &other, 31, 1.0f);
+            Image out(host, layout(20, 20, 32));
+            out.fillRandom(rng);
+            ASSERT_NO_THROW(render(graph.add<Blur>(input, radius), out));
+            for (std::uint8_t b : out.bytes()) ASSERT_EQ(b, 0);
         }
     }
 }
