@@ -84,6 +84,8 @@ IsaLevel recordRun(IsaLevel level) {
 IsaLevel runBest(PixelType type, const ImageView& dst, const ImageView& src, const Rect& area, Progress& progress,
                  const HsvccParams& params, CpuFeatures features) {
     const int index = static_cast<int>(type);
+    // A build never runs where the processor lacks its instructions, whatever the mask.
+    features &= hardwareCpuFeatures();
     for (IsaLevel level : {IsaLevel::SSE4_1, IsaLevel::SSSE3, IsaLevel::SSE2}) {
         if (!(features & isaLevelBit(level))) continue;
         if (hsvccEntries(level)->entries[index](dst, src, area, progress, params.hueShift, params.saturationFactor,

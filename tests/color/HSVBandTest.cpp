@@ -43,7 +43,7 @@ TEST_F(HsvBand, ForcedMasksRouteToTheExpectedBuild) {
     }
 }
 
-TEST_F(HsvBand, ExplicitFeaturesChooseTheHighestBuildOffered) {
+TEST_F(HsvBand, ExplicitFeaturesChooseTheHighestBuildTheProcessorHas) {
     const Rect bounds{0, 0, 4, 1};
     TestImage src(PixelType::RGBA_U8, bounds, 0, 0, false), dst(PixelType::RGBA_U8, bounds, 0, 0, false);
     Progress quiet;
@@ -54,8 +54,12 @@ TEST_F(HsvBand, ExplicitFeaturesChooseTheHighestBuildOffered) {
     };
     for (const Case& c : {Case{0x540, IsaLevel::SSE4_1}, Case{0x440, IsaLevel::SSE4_1}, Case{0x140, IsaLevel::SSSE3},
                           Case{0x40, IsaLevel::SSE2}, Case{0, IsaLevel::Portable}, Case{0x100, IsaLevel::SSSE3}}) {
-        if ((c.features & available_) != c.features) continue;
-        EXPECT_EQ(c.level, hsvccBand(PixelType::RGBA_U8, dst.view(), src.view(), bounds, quiet, p, c.features));
+        // A build the processor lacks is never run, whatever the mask offers:
+        // on an emulated processor the masks above it must still work.
+        const CpuFeatures hardware = hardwareCpuFeatures();
+        const IsaLevel expected = (c.features & hardware) == c.features ? c.level : selectIsaLevel(c.features & hardware);
+        EXPECT_EQ(expected, hsvccBand(PixelType::RGBA_U8, dst.view(), src.view(), bounds, quiet, p, c.features))
+            << "features " << c.features;
     }
 }
 
