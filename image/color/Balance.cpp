@@ -177,17 +177,26 @@ IsaLevel renderBand(PixelType type, const ImageView& dst, const ImageView& src, 
     if (inside == area) {
         used = balanceArea(type, variant, dst, src, area, progress, gamma, map, features);
     } else {
-        if (isEmpty(inside)) {
-            inside = Rect{area.x0, area.y0, area.x0, area.y0};
+        // Worked in blocks of the report rhythm, so progress and cancel go by
+        // the band's own rows whatever part of it the source covers.
+        used = balanceBuildFor(features);
+        SilentProgress silent;
+        const std::int64_t rows = std::int64_t(area.y1) - area.y0;
+        for (std::int64_t first = 0; first < rows; first += 32) {
+            const Rect block{area.x0, static_cast<std::int32_t>(area.y0 + first), area.x1,
+                             static_cast<std::int32_t>(area.y0 + (first + 32 < rows ? first + 32 : rows))};
+            Rect in = block;
+            intersectRect(in, src.bounds);
+            if (isEmpty(in)) in = Rect{block.x0, block.y0, block.x0, block.y0};
+            const Rect top{block.x0, block.y0, block.x1, in.y0};
+            const Rect bottom{block.x0, in.y1, block.x1, block.y1};
+            const Rect left{block.x0, in.y0, in.x0, in.y1};
+            const Rect right{in.x1, in.y0, block.x1, in.y1};
+            for (const Rect& region : {top, left, right, bottom})
+                balanceOutsideSource(type, variant, dst, region, gamma, map, features);
+            if (!isEmpty(in)) used = balanceArea(type, variant, dst, src, in, silent, gamma, map, features);
+            reportRow(progress, first, rows);
         }
-        const Rect top{area.x0, area.y0, area.x1, inside.y0};
-        const Rect bottom{area.x0, inside.y1, area.x1, area.y1};
-        const Rect left{area.x0, inside.y0, inside.x0, inside.y1};
-        const Rect right{inside.x1, inside.y0, area.x1, inside.y1};
-        for (const Rect& region : {top, left, right, bottom})
-            balanceOutsideSource(type, variant, dst, region, gamma, map, features);
-        used = isEmpty(inside) ? balanceBuildFor(features)
-                               : balanceArea(type, variant, dst, src, inside, progress, gamma, map, features);
     }
     gLastBuild.store(static_cast<int>(used), std::memory_order_relaxed);
     return used;

@@ -90,12 +90,12 @@ IsaLevel runBest(PixelType type, const ImageView& dst, const ImageView& src, con
         if (!(features & isaLevelBit(level))) continue;
         if (hsvccEntries(level)->entries[index](dst, src, area, progress, params.hueShift, params.saturationFactor,
                                                 params.valueFactor))
-            return recordRun(level);
+            return level;
     }
     ImageView source = src;
     source.marginLeft = source.marginTop = source.marginRight = source.marginBottom = 0;
     hsvccPortableRows(type)(dst, source, area, params, progress);
-    return recordRun(IsaLevel::Portable);
+    return IsaLevel::Portable;
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ IsaLevel hsvccBand(PixelType type, const ImageView& dst, const ImageView& src, c
     Rect inside = band;
     intersectRect(inside, src.bounds);
     if (!hasPixels || (inside == band && src.pixels != nullptr))
-        return runBest(type, dst, src, band, progress, params, features);
+        return recordRun(runBest(type, dst, src, band, progress, params, features));
 
     // The band reaches outside the source: those pixels read as the zero
     // pixel, so they all get its corrected value.
@@ -126,18 +126,30 @@ IsaLevel hsvccBand(PixelType type, const ImageView& dst, const ImageView& src, c
     zeroView.rowBytes = 16;
     const HsvccParams p = params;
     visitPixelType(type, [&]<PixelType T>() { hsvccPixelPortable<T>(p, 0, 0, fill, zeroView); });
-    const bool hasInside = inside.x1 > inside.x0 && inside.y1 > inside.y0 && src.pixels != nullptr;
-    for (std::int64_t y = band.y0; y < band.y1; ++y) {
-        for (std::int64_t x = band.x0; x < band.x1; ++x) {
-            if (hasInside && y >= inside.y0 && y < inside.y1 && x >= inside.x0 && x < inside.x1) {
-                x = inside.x1 - 1;
-                continue;
+    // Worked in blocks of the report rhythm, so progress and cancel go by
+    // the band's own rows whatever part of it the source covers.
+    const std::int64_t rows = std::int64_t(band.y1) - band.y0;
+    IsaLevel used = IsaLevel::Portable;
+    Progress silent;
+    for (std::int64_t first = 0; first < rows; first += 32) {
+        const Rect block{band.x0, static_cast<std::int32_t>(band.y0 + first), band.x1,
+                         static_cast<std::int32_t>(band.y0 + (first + 32 < rows ? first + 32 : rows))};
+        Rect in = block;
+        intersectRect(in, src.bounds);
+        const bool hasInside = !isEmpty(in) && src.pixels != nullptr;
+        for (std::int64_t y = block.y0; y < block.y1; ++y) {
+            for (std::int64_t x = block.x0; x < block.x1; ++x) {
+                if (hasInside && y >= in.y0 && y < in.y1 && x >= in.x0 && x < in.x1) {
+                    x = in.x1 - 1;
+                    continue;
+                }
+                std::memcpy(pixelPointer(dst, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), z), fill, z);
             }
-            std::memcpy(pixelPointer(dst, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), z), fill, z);
         }
+        if (hasInside) used = runBest(type, dst, src, in, silent, params, features);
+        reportRow(progress, first, rows);
     }
-    if (!hasInside) return recordRun(IsaLevel::Portable);
-    return runBest(type, dst, src, inside, progress, params, features);
+    return recordRun(used);
 }
 
 IsaLevel hsvccBand(PixelType type, const ImageView& dst, const ImageView& src, const Rect& band, Progress& progress,

@@ -107,6 +107,38 @@ TEST(ColourBand, ReportsAfterEveryThirtySecondRowButNeverTheLast) {
     EXPECT_TRUE(none.calls.empty());
 }
 
+// A band that reaches outside its source reports against its own rows, and
+// a band without any source pixels still reports, so it can be cancelled.
+TEST(ColourBand, BandsOutsideTheSourceReportTheirOwnRows) {
+    std::vector<std::uint8_t> pixels(5 * 70 * 4, 100), out(pixels.size(), 0);
+    OV::Image::ImageView dst;
+    dst.bounds = Rect{0, 0, 5, 70};
+    dst.pixels = out.data();
+    dst.rowBytes = 5 * 4;
+    OV::Image::ImageView partial = dst, beside = dst;
+    partial.bounds = Rect{0, 10, 5, 70};  // rows 10 to 69
+    partial.pixels = pixels.data() + 10 * 5 * 4;
+    beside.bounds = Rect{5, 0, 9, 70};  // no pixel inside the band
+    beside.pixels = pixels.data();
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected{{0, 70}, {32, 70}, {64, 70}};
+    for (const OV::Image::ImageView& src : {partial, beside}) {
+        SCOPED_TRACE(src.bounds.x0 == 0 ? "source rows 10 to 69" : "source beside the band");
+        Recorder balance;
+        OV::Image::renderBalance(PixelType::RGBA_U8, dst, src, dst.bounds, balance, true, 1.0f, {1.5f, 0.0f});
+        EXPECT_EQ(balance.calls, expected);
+        Recorder hsv;
+        OV::Image::renderHsvcc(PixelType::RGBA_U8, dst, src, dst.bounds, hsv, {0.25f, 0.5f, 1.0f});
+        EXPECT_EQ(hsv.calls, expected);
+        struct Cancel : OV::Image::Progress {
+            void update(std::int64_t, std::int64_t) override { throw OV::Interrupted(); }
+        } cancel;
+        EXPECT_THROW(OV::Image::renderBalance(PixelType::RGBA_U8, dst, src, dst.bounds, cancel, true, 1.0f, {1.5f, 0.0f}),
+                     OV::Interrupted);
+        EXPECT_THROW(OV::Image::renderHsvcc(PixelType::RGBA_U8, dst, src, dst.bounds, cancel, {0.25f, 0.5f, 1.0f}),
+                     OV::Interrupted);
+    }
+}
+
 // ---- through the host ----
 
 // Host bitmaps in the two sample sizes; channel order words 0 (RGBA) and 4 (ARGB).
