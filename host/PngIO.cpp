@@ -1,7 +1,9 @@
 #include "host/PngIO.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,21 +11,34 @@
 namespace RefHost {
 
 RgbaImage readPng(const std::string& path) {
+    // libpng says only "Read Error" for these.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw PngError("cannot read " + path + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw PngError("cannot read " + path + ": it is a folder, not a PNG file");
+    if (!S_ISREG(st.st_mode)) throw PngError("cannot read " + path + ": not a regular file");
+
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         throw PngError("cannot read " + path + ": " + image.message);
     image.format = PNG_FORMAT_RGBA;
-    if (image.width == 0 || image.height == 0 || image.width > 65536 || image.height > 65536) {
+    // The header alone decides, before a byte is allocated or decoded; the
+    // size is worked out in 64 bits (libpng's size macro is 32-bit and wraps).
+    const std::uint64_t width = image.width, height = image.height, pixels = width * height;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width == 0 || height == 0 || width > 65536 || height > 65536 || pixels > kMaxPngPixels) {
         png_image_free(&image);
-        throw PngError("cannot read " + path + ": unsupported size " + std::to_string(image.width) + "x" +
-                       std::to_string(image.height));
+        if (width == 0 || height == 0) throw PngError("cannot read " + path + ": the image is empty (" + size + ")");
+        if (pixels > kMaxPngPixels)
+            throw PngError("cannot read " + path + ": the image is " + size + " (" + std::to_string(pixels) +
+                           " pixels); at most " + std::to_string(kMaxPngPixels) + " pixels (2^28) are rendered");
+        throw PngError("cannot read " + path + ": the image is " + size + "; at most 65536 pixels on a side are rendered");
     }
     RgbaImage out;
     out.width = image.width;
     out.height = image.height;
-    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    out.pixels.resize(static_cast<std::size_t>(pixels * PNG_IMAGE_PIXEL_SIZE(PNG_FORMAT_RGBA)));
     if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr))
         throw PngError("cannot read " + path + ": " + image.message);
     return out;

@@ -18,7 +18,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Any PNG (grey, palette, 16-bit, with or without alpha) as 8-bit RGBA.
+// The largest image read, in pixels (2^28: a 16384x16384 picture, far above
+// 8K frames); larger ones are refused before anything is decoded.
+inline constexpr std::uint64_t kMaxPngPixels = std::uint64_t(1) << 28;
+
+// Any PNG (grey, palette, 16-bit, with or without alpha) as 8-bit RGBA, up to
+// kMaxPngPixels pixels and 65536 pixels on a side.
 RgbaImage readPng(const std::string& path);
 // Writes to a temporary file beside path, then renames it: a failed write
 // leaves no partial file behind.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "host/HostBitmap.h"
@@ -43,8 +44,11 @@ const char* const kRenderUsage =
     "  -q, --quiet               no progress on the terminal\n"
     "  -h, --help                this text\n"
     "Parameters: \"Vexel Time\" (1-100, default 3), \"Random Vexel\" (0-100, default 0),\n"
-    "\"Increase Vexely\" (on/off), \"Unmasked\" (on/off).\n"
-    "Frames are written as DIR/vexel-NNNNNN.png (8-bit RGBA, straight alpha).\n";
+    "\"Increase Vexely\" (on/off), \"Unmasked\" (on/off). A --key of a parameter overrides its --set.\n"
+    "INPUT: at most 268435456 pixels (2^28, e.g. 16384x16384) and 65536 pixels on a side.\n"
+    "Frames are written as DIR/vexel-NNNNNN.png (8-bit RGBA, straight alpha).\n"
+    "Exit status: 0 every frame written; 1 the plug-in failed a frame; 2 bad command line or input;\n"
+    "3 an output frame or the output folder could not be written.\n";
 
 namespace {
 
@@ -366,13 +370,94 @@ private:
 
 }  // namespace
 
-int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+// The plug-in logs to the process's stderr on its own; while a frame renders
+// those lines are caught in a file and then printed with the tool's name and
+// the frame number.
+class PluginLogCapture {
+public:
+    PluginLogCapture() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ ? ::dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0 && ::dup2(::fileno(file_), STDERR_FILENO) < 0) {
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    ~PluginLogCapture() { restore(); }
+    PluginLogCapture(const PluginLogCapture&) = delete;
+    PluginLogCapture& operator=(const PluginLogCapture&) = delete;
+
+    // Puts stderr back and prints what was caught, each line prefixed (after
+    // a line feed that ends a progress line first); answers the line count.
+    int flushTo(std::ostream& err, const std::string& prefix, bool endProgressLine) {
+        restore();
+        if (!file_) return 0;
+        std::rewind(file_);
+        std::vector<std::string> lines(1);
+        for (int c; (c = std::fgetc(file_)) != EOF;) {
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back() += static_cast<char>(c);
+        }
+        std::fclose(file_);
+        file_ = nullptr;
+        if (lines.back().empty()) lines.pop_back();
+        if (!lines.empty() && endProgressLine) err << "\n";
+        for (const std::string& line : lines) err << prefix << line << "\n";
+        return static_cast<int>(lines.size());
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
+// The folders --out makes, deepest first, so that a run that writes no
+// frame can take them away again.
+std::vector<std::filesystem::path> foldersToMake(const std::string& outDir) {
+    std::vector<std::filesystem::path> made;
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::path(outDir).lexically_normal();
+    if (!p.has_filename()) p = p.parent_path();
+    for (; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) made.push_back(p);
+    return made;
+}
+
+void removeEmptyFolders(const std::vector<std::filesystem::path>& made) {
+    std::error_code ec;
+    for (const auto& p : made) std::filesystem::remove(p, ec);  // only an empty folder goes
+}
+
+// Output that could not be written: its own exit status.
+class WriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr int kExitFrameFailed = 1, kExitBadInput = 2, kExitWriteFailed = 3;
+
+}  // namespace
+
+int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const std::function<void(ReferenceHost&)>& setUpHost) {
     RenderOptions o;
     try {
         o = parseRenderOptions(args);
     } catch (const UsageError& e) {
         err << "vexel-render: " << e.what() << "\nTry 'vexel-render --help'.\n";
-        return 2;
+        return kExitBadInput;
     }
     if (o.help) {
         out << kRenderUsage;
@@ -392,60 +477,98 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
 
         ReferenceHost host;
         if (o.threads) host.setNumberOfCores(*o.threads);
+        if (setUpHost) setUpHost(host);
         int status = 0;
         {
             FxRef<FxFilter> filter = module.createFilter(&host);
             if (!filter) throw std::runtime_error("the plug-in refused to start");
             if (!filter->addParameters()) throw std::runtime_error("the plug-in could not create its parameters");
             ParameterStore& store = host.parameters();
+            std::vector<FxParamId> setIds, warned;
             for (const auto& s : o.settings) {
                 const FxParamId id = parameterId(store, s.name);
                 store.setValue(id, 0, parameterValue(*store.parameter(id), s.value));
+                setIds.push_back(id);
             }
             for (const auto& k : o.keyframes) {
                 const FxParamId id = parameterId(store, k.name);
                 store.setKeyframe(id, 0, k.frame, parameterValue(*store.parameter(id), k.value));
+                const auto has = [id](const std::vector<FxParamId>& ids) {
+                    return std::find(ids.begin(), ids.end(), id) != ids.end();
+                };
+                if (has(setIds) && !has(warned)) {
+                    err << "vexel-render: warning: --key \"" << store.parameter(id)->name
+                        << "\" overrides its --set value on every frame\n";
+                    warned.push_back(id);
+                }
             }
 
             FrameRenderer renderer(source, o);
             // Everything is checked: only now is anything written.
+            const std::vector<std::filesystem::path> made = foldersToMake(o.outDir);
             std::error_code ec;
             std::filesystem::create_directories(o.outDir, ec);
-            if (ec) throw std::runtime_error("cannot create the folder " + o.outDir + ": " + ec.message());
+            if (ec) throw WriteError("cannot create the folder " + o.outDir + ": " + ec.message());
 
             const bool terminal = !o.quiet && ::isatty(STDERR_FILENO);
             const std::int64_t count = o.lastFrame - o.firstFrame + 1;
-            for (std::int64_t frame = o.firstFrame; frame <= o.lastFrame; ++frame) {
-                if (terminal)
-                    err << "\rvexel-render: frame " << frame << " (" << (frame - o.firstFrame + 1) << " of " << count
-                        << ")" << std::flush;
-                FxRenderInfo info;
-                info.time = static_cast<double>(frame);
-                info.quality = 2;
-                RgbaImage result;
-                if (!renderer.render(*filter, info, result)) {
-                    if (terminal) err << "\n";
-                    err << "vexel-render: frame " << frame << " failed\n";
-                    status = 1;
-                    break;
+            std::int64_t written = 0;
+            try {
+                for (std::int64_t frame = o.firstFrame; frame <= o.lastFrame; ++frame) {
+                    if (terminal)
+                        err << "\rvexel-render: frame " << frame << " (" << (frame - o.firstFrame + 1) << " of " << count
+                            << ")" << std::flush;
+                    FxRenderInfo info;
+                    info.time = static_cast<double>(frame);
+                    info.quality = 2;
+                    RgbaImage result;
+                    const std::string prefix = "vexel-render: frame " + std::to_string(frame) + ": ";
+                    bool rendered = false;
+                    {
+                        PluginLogCapture pluginLog;
+                        try {
+                            rendered = renderer.render(*filter, info, result);
+                        } catch (...) {
+                            pluginLog.flushTo(err, prefix, terminal);
+                            throw;
+                        }
+                        if (pluginLog.flushTo(err, prefix, terminal) == 0 && terminal && !rendered) err << "\n";
+                    }
+                    if (!rendered) {
+                        err << "vexel-render: frame " << frame << " failed\n";
+                        status = kExitFrameFailed;
+                        break;
+                    }
+                    const std::string name = frameFileName(frame);
+                    try {
+                        writePng((std::filesystem::path(o.outDir) / name).string(), result);
+                    } catch (const std::exception& e) {
+                        if (terminal) err << "\n";
+                        err << prefix << e.what() << "\n";
+                        status = kExitWriteFailed;
+                        break;
+                    }
+                    ++written;
+                    if (o.checksums) out << name << " " << pixelChecksum(result.pixels) << "\n";
                 }
-                const std::string name = frameFileName(frame);
-                writePng((std::filesystem::path(o.outDir) / name).string(), result);
-                if (o.checksums) out << name << " " << pixelChecksum(result.pixels) << "\n";
+            } catch (...) {
+                if (written == 0) removeEmptyFolders(made);
+                throw;
             }
-            if (terminal) err << "\n";
+            if (terminal && status == 0) err << "\n";
+            if (written == 0) removeEmptyFolders(made);
             if (status == 0 && !o.quiet)
                 err << "vexel-render: wrote " << count << " frame" << (count == 1 ? "" : "s") << " to "
                     << o.outDir << "/ (" << frameFileName(o.firstFrame)
                     << (count > 1 ? " ... " + frameFileName(o.lastFrame) : std::string()) << ")\n";
         }
         return status;
-    } catch (const UsageError& e) {
+    } catch (const WriteError& e) {
         err << "vexel-render: " << e.what() << "\n";
-        return 2;
+        return kExitWriteFailed;
     } catch (const std::exception& e) {
         err << "vexel-render: " << e.what() << "\n";
-        return 2;
+        return kExitBadInput;
     }
 }
 

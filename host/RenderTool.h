@@ -2,6 +2,7 @@
 // vexel-render: renders the Vexel effect over a PNG (or the built-in test
 // card) through the reference host, one PNG per frame.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -55,8 +56,14 @@ std::string frameFileName(std::int64_t frame);
 // FNV-1a (64-bit) of the RGBA bytes, as 16 hex digits.
 std::string pixelChecksum(const std::vector<std::uint8_t>& pixels);
 
+class ReferenceHost;
+
 // Runs the tool; answers the exit status (0 done, 1 a frame failed, 2 bad
-// input or command line). Messages go to err, checksums to out.
-int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// input or command line, 3 an output frame or folder could not be written).
+// Messages go to err, checksums to out; the plug-in's own log lines of a
+// frame are printed to err with the tool's name and the frame number.
+// setUpHost, when given, adjusts the host before the plug-in starts (tests).
+int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const std::function<void(ReferenceHost&)>& setUpHost = {});
 
 }  // namespace RefHost

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
 #include "host/PngIO.h"
+#include "host/ReferenceHost.h"
 #include "host/RenderTool.h"
 #include "host/TestCard.h"
 
@@ -176,6 +178,104 @@ TEST_F(RenderTool, TexturesGiveTheBitmapPixels) {
     EXPECT_EQ(checksums({"--texture"}), checksums({"--order", "argb"}));
     EXPECT_EQ(checksums({"--texture"}), checksums({"--order", "rgba"}));
     EXPECT_EQ(checksums({"--texture", "--depth", "32"}), checksums({"--depth", "32"}));
+}
+
+// A PNG whose header declares width x height; its pixel data is that of 1x1.
+void writeDeclaredSize(const std::string& path, std::uint32_t width, std::uint32_t height) {
+    RefHost::writePng(path, RefHost::testCard(1, 1));
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Signature (8), IHDR length (4), "IHDR" at 12, width at 16, height at 20, CRC at 29.
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    put32(16, width);
+    put32(20, height);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= std::uint8_t(bytes[i]);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put32(29, crc ^ 0xFFFFFFFFu);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) v.push_back(line);
+    return v;
+}
+
+// Sizes are checked from the header before anything is decoded or allocated,
+// in 64 bits; a folder given as input is named as one.
+TEST_F(RenderTool, OversizedAndFolderInputsAreRefusedInOneLine) {
+    const std::string frames = path("frames");
+    struct Case {
+        std::uint32_t width, height;
+        const char* message;
+    } const cases[] = {
+        {20000, 20000, "the image is 20000x20000 (400000000 pixels); at most 268435456 pixels (2^28) are rendered"},
+        {65536, 65536, "the image is 65536x65536 (4294967296 pixels); at most 268435456 pixels (2^28) are rendered"},
+        {16385, 16384, "the image is 16385x16384 (268451840 pixels); at most 268435456 pixels (2^28) are rendered"},
+        {70000, 1, "the image is 70000x1; at most 65536 pixels on a side are rendered"},
+    };
+    for (const Case& c : cases) {
+        writeDeclaredSize(path("big.png"), c.width, c.height);
+        EXPECT_EQ(run({"-o", frames, path("big.png")}), 2);
+        EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: cannot read " + path("big.png") + ": " +
+                                                             c.message});
+        EXPECT_FALSE(fs::exists(frames));
+    }
+    EXPECT_EQ(run({"-o", frames, dir.string()}), 2);
+    EXPECT_EQ(lines(err.str()),
+              std::vector<std::string>{"vexel-render: cannot read " + dir.string() + ": it is a folder, not a PNG file"});
+    EXPECT_FALSE(fs::exists(frames));
+}
+
+// The plug-in's own log lines carry the tool's name and the frame; a run
+// whose first frame fails leaves none of the folders it made.
+TEST_F(RenderTool, PluginMessagesNameTheFrameAndAFailedFirstFrameLeavesNoFolder) {
+    RefHost::writePng(path("in.png"), RefHost::testCard(40, 20));
+    const std::string frames = path("new/frames");
+    out.str("");
+    err.str("");
+    const int status = RefHost::runVexelRender({"--quiet", "--module", VEXEL_MODULE_PATH, "-o", frames, "-f", "0-2",
+                                                path("in.png")},
+                                               out, err, [](RefHost::ReferenceHost& host) {
+                                                   host.memory().failAllocationsFrom(1);
+                                               });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(lines(err.str()),
+              (std::vector<std::string>{"vexel-render: frame 0: Out of memory!", "vexel-render: frame 0 failed"}));
+    EXPECT_FALSE(fs::exists(path("new")));
+}
+
+// A frame that cannot be written has its own exit status, named in --help.
+TEST_F(RenderTool, WriteFailuresHaveTheirOwnExitStatus) {
+    RefHost::writePng(path("in.png"), RefHost::testCard(40, 20));
+    fs::create_directories(path("frames/vexel-000001.png"));  // frame 1 cannot take this name
+    EXPECT_EQ(run({"-o", path("frames"), "-f", "0-2", path("in.png")}), 3);
+    const std::vector<std::string> said = lines(err.str());
+    ASSERT_EQ(said.size(), 1u) << err.str();
+    EXPECT_EQ(said[0].rfind("vexel-render: frame 1: cannot write " + path("frames") + "/vexel-000001.png", 0), 0u)
+        << said[0];
+    EXPECT_TRUE(fs::exists(path("frames/vexel-000000.png")));
+    EXPECT_FALSE(fs::exists(path("frames/vexel-000002.png")));
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(out.str().find("3 an output frame or the output folder could not be written"), std::string::npos);
+}
+
+TEST_F(RenderTool, KeyOverASetWarnsOncePerParameter) {
+    RefHost::writePng(path("in.png"), RefHost::testCard(40, 20));
+    EXPECT_EQ(run({"-o", path("frames"), "-f", "0", "--set", "Vexel Time=5", "--set", "Unmasked=on", "--key",
+                   "vexel time@0=3", "--key", "Vexel Time@10=8", "--key", "Random Vexel@0=2", path("in.png")}),
+              0);
+    EXPECT_EQ(lines(err.str()),
+              std::vector<std::string>{"vexel-render: warning: --key \"Vexel Time\" overrides its --set value on every frame"});
 }
 
 }  // namespace
