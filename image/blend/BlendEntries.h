@@ -66,6 +66,9 @@ struct BlendEntryBlocks {
     const BlendEntryBlock* sse41;
     const BlendEntryBlock* ssse3;
     const BlendEntryBlock* sse2;
+    // The processor the blocks run on: a build whose bit it lacks never runs
+    // (the real blocks: this processor; test blocks stand in for any).
+    CpuFeatures hardware = ~CpuFeatures{0};
 };
 const BlendEntryBlocks& blendEntryBlocks();
 

@@ -18,7 +18,8 @@ const BlendEntryBlock* blendEntries(IsaLevel level) {
 }
 
 const BlendEntryBlocks& blendEntryBlocks() {
-    static const BlendEntryBlocks blocks{&sse41::blendEntryBlock, &ssse3::blendEntryBlock, &sse2::blendEntryBlock};
+    static const BlendEntryBlocks blocks{&sse41::blendEntryBlock, &ssse3::blendEntryBlock, &sse2::blendEntryBlock,
+                                         hardwareCpuFeatures()};
     return blocks;
 }
 
@@ -94,7 +95,7 @@ IsaLevel blendBand(PixelType type, const ImageView& dst, const ImageView& backdr
     // whatever mask the caller passes; test blocks go by the mask alone.
     const CpuFeatures hardware = hardwareCpuFeatures();
     for (const auto& build : builds) {
-        if (!(features & build.bit) || build.block == nullptr) continue;
+        if (!(features & build.bit) || build.block == nullptr || !(blocks.hardware & build.bit)) continue;
         if (build.block == blendEntries(build.level) && !(hardware & build.bit)) continue;
         if (build.block->entries[index](d, b, s, band, progress, mode, opacity)) return recordRun(build.level);
     }

@@ -275,15 +275,36 @@ TEST(BlendBandOverride, MaskOfZeroForcesThePortableDrivers) {
 }
 
 TEST(BlendBandOverride, RealBuildsNeverRunBeyondTheProcessor) {
-    // Entries of unbuilt kernels answer false anyway; what matters is that a
-    // mask naming every build still ends in a defined build and writes the band.
+    // Recording blocks that answer "available", on processors lacking the
+    // builds from the top down: a mask naming every build still ends on the
+    // highest build the processor has, and nothing above it is called.
     std::mt19937 rng(6);
-    TestImage d(16, {{0, 0, 6, 4}}), src(16, {{0, 0, 6, 4}});
-    src.fillRandom(rng, true);
-    Progress progress;
-    const IsaLevel ran = blendBand(PixelType::RGBA_F32, d.view, src.view, src.view, Rect{0, 0, 6, 4}, progress, 0,
-                                   1.0f, ~CpuFeatures{0}, blendEntryBlocks());
-    EXPECT_TRUE(ran == IsaLevel::Portable || (hardwareCpuFeatures() & isaLevelBit(ran))) << isaLevelName(ran);
+    TestImage d(4, {{0, 0, 6, 4}}), src(4, {{0, 0, 6, 4}});
+    src.fillRandom(rng, false);
+    struct Case {
+        CpuFeatures hardware;
+        IsaLevel ran;
+    } const cases[] = {{kCpuSSE2 | kCpuSSSE3 | kCpuSSE4_1, IsaLevel::SSE4_1},
+                       {kCpuSSE2 | kCpuSSSE3, IsaLevel::SSSE3},
+                       {kCpuSSE2, IsaLevel::SSE2},
+                       {0, IsaLevel::Portable}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "hardware " << c.hardware);
+        gCalls.clear();
+        for (bool& a : gAnswer) a = true;
+        BlendEntryBlocks blocks = kRecording;
+        blocks.hardware = c.hardware;
+        Progress progress;
+        EXPECT_EQ(blendBand(PixelType::ARGB_U8, d.view, src.view, src.view, Rect{0, 0, 6, 4}, progress, 0, 1.0f,
+                            ~CpuFeatures{0}, blocks),
+                  c.ran);
+        ASSERT_EQ(gCalls.size(), c.ran == IsaLevel::Portable ? 0u : 1u);
+        if (!gCalls.empty()) {
+            EXPECT_EQ(gCalls[0].level, c.ran);
+        }
+    }
+    // The real blocks stand for this processor.
+    EXPECT_EQ(blendEntryBlocks().hardware, hardwareCpuFeatures());
 }
 
 }  // namespace

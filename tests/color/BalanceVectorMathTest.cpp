@@ -131,9 +131,13 @@ TEST_P(VectorMath, ListedValues) {
     const float minusOne = -1.0f;
     b.log(&minusOne, &r, 1);
     EXPECT_EQ(model::bitsOf(r), 0xFFFFFFFFu);
-    // The bound is 88.37626 as written, not the float nearest 127.5 ln 2.
-    EXPECT_EQ(88.37626f, 88.3762588500976562f);
-    EXPECT_NE(88.37626f, static_cast<float>(127.5 * std::log(2.0)));
+    // The bound is 88.37626 as written, not the float nearest 127.5 ln 2 (one
+    // unit above it): that input is clamped as well, the one below is not.
+    const float nearest = static_cast<float>(127.5 * std::log(2.0)), below = std::nextafter(hi, 0.0f);
+    b.exp(&nearest, &r, 1);
+    EXPECT_EQ(r, 2.4061436e38f);
+    b.exp(&below, &r, 1);
+    EXPECT_LT(r, 2.4061436e38f);
 }
 
 // Accuracy against double pow where the result is a normal float: within

@@ -48,11 +48,28 @@ TEST_P(EffectRender, UnmaskedOnFrameIsTheInputWithAlphaAdjusted) {
     if (GetParam().inPremultiplied == GetParam().outPremultiplied) {
         EXPECT_EQ(pixels(*out), pixels(*in));  // the input leaf alone is the chain
     } else {
-        // Premultiplying or unmultiplying never moves alpha.
+        // Alpha never moves; colours are multiplied by alpha or divided by it
+        // (a double-precision reference: within one step at 8 bits).
         const std::size_t sample = GetParam().layout.depth / 8, a = alphaIndex(GetParam().layout);
         const std::vector<std::uint8_t> pin = pixels(*in), pout = pixels(*out);
-        for (std::size_t p = 0; p < pin.size(); p += 4 * sample)
+        const auto value = [sample](const std::vector<std::uint8_t>& v, std::size_t at) {
+            if (sample == 1) return v[at] / 255.0;
+            float f;
+            std::memcpy(&f, &v[at], 4);
+            return double(f);
+        };
+        const double step = sample == 1 ? 1.0 / 255 + 1e-9 : 1e-6;
+        for (std::size_t p = 0; p < pin.size(); p += 4 * sample) {
             ASSERT_EQ(0, std::memcmp(&pin[p + a * sample], &pout[p + a * sample], sample)) << p;
+            const double alpha = value(pin, p + a * sample);
+            for (std::size_t c = 0; c < 4; ++c) {
+                if (c == a) continue;
+                const double colour = value(pin, p + c * sample);
+                double want = GetParam().outPremultiplied ? colour * alpha : alpha > 0 ? colour / alpha : colour;
+                if (sample == 1 && want > 1) want = 1;
+                ASSERT_NEAR(value(pout, p + c * sample), want, step) << "pixel byte " << p << ", channel " << c;
+            }
+        }
     }
     EXPECT_TRUE(log.lines().empty());
 }

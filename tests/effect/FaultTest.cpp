@@ -11,6 +11,7 @@ struct SweepCase {
     bool unmasked;
     bool premultiplied;  // input and output
     double time;
+    std::uint64_t allocations;  // host allocations of one render of this frame
 };
 
 std::string sweepName(const ::testing::TestParamInfo<SweepCase>& info) {
@@ -41,7 +42,9 @@ TEST_P(FaultSweep, EveryAllocationFailingInTurn) {
     const std::uint64_t before = ref.memory().allocationCount();
     ASSERT_TRUE(renderOnce(out));
     const std::uint64_t count = ref.memory().allocationCount() - before;
-    EXPECT_GE(count, GetParam().unmasked ? 0u : 2u);
+    // Unmasked frames allocate nothing: the identity frame copies the input
+    // leaf into the output, the off-frame clears the output in place.
+    EXPECT_EQ(count, GetParam().allocations);
     for (std::uint64_t k = 1; k <= count; ++k) {
         log.clear();
         ref.memory().failAllocation(k);
@@ -74,11 +77,11 @@ TEST_P(FaultSweep, CancelAtEveryProgressReport) {
 std::vector<SweepCase> sweepCases() {
     std::vector<SweepCase> cases;
     for (const Layout& l : kLayouts) {
-        cases.push_back({l, false, false, 0});
-        cases.push_back({l, false, true, 3});
+        cases.push_back({l, false, false, 0, 8});
+        cases.push_back({l, false, true, 3, 9});  // the alpha nodes add one
     }
-    cases.push_back({kRGBA_U8, true, true, 0});
-    cases.push_back({kRGBA_U8, true, false, 2});
+    cases.push_back({kRGBA_U8, true, true, 0, 0});
+    cases.push_back({kRGBA_U8, true, false, 2, 0});
     return cases;
 }
 
