@@ -20,6 +20,7 @@
 #include "image/FilterLayer.h"
 #include "image/GraphDriver.h"
 #include "image/blend/BlendFilterFxPlug.h"
+#include "tests/support/HostTestSupport.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image {
@@ -244,14 +245,6 @@ TEST(BlendFilterArea, UnionRectCases) {
 // ---------------------------------------------------------------------------
 // Rendering through the graph, on the reference host.
 
-class ThreadPlugin final : public OV::Host::FxPlug::OVHostFxPlug_Plugin {
-public:
-    void onThread(const Foundation::Dictionary& info) override { OV::Host::FxPlug::runThreadWorker(info); }
-    void stopModalDialog(AppKit::Button*) override {}
-    AppKit::Window* getModalDialog() override { return nullptr; }
-    void setModalDialog(AppKit::Window*) override {}
-};
-
 struct HostImage {
     FxRef<RefHost::HostBitmap> bitmap;
     std::unique_ptr<Layer> layer;
@@ -268,8 +261,7 @@ protected:
     BlendGraph() { host.bindHost(&ref, &plugin); }
     void TearDown() override {
         clearCpuFeatureOverride();
-        EXPECT_EQ(ref.memory().leakReport(), "");
-        EXPECT_EQ(ref.memory().badFrees(), 0u);
+        testsupport::expectNoLeaks(ref);
     }
 
     // A host bitmap placed at `bounds` in graph coordinates, random samples.
@@ -370,7 +362,7 @@ protected:
     }
 
     RefHost::ReferenceHost ref;
-    ThreadPlugin plugin;
+    testsupport::ThreadTarget plugin;
     Host host{&ref, nullptr};
 };
 

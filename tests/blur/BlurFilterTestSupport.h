@@ -14,6 +14,7 @@
 #include "host/ReferenceHost.h"
 #include "image/CpuFeatures.h"
 #include "image/GaussianBlurFxPlug.h"
+#include "tests/support/HostTestSupport.h"
 
 namespace blurtest {
 
@@ -25,14 +26,7 @@ using Leaf = OV::Image::FilterLayer<Host>;
 using OV::Image::BlurRadius;
 using OV::Image::Rect;
 
-// The filter object's side of the host's thread dispatch.
-class ThreadTarget final : public OV::Host::FxPlug::OVHostFxPlug_Plugin {
-public:
-    void onThread(const Foundation::Dictionary& info) override { OV::Host::FxPlug::runThreadWorker(info); }
-    void stopModalDialog(AppKit::Button*) override {}
-    AppKit::Window* getModalDialog() override { return nullptr; }
-    void setModalDialog(AppKit::Window*) override {}
-};
+using testsupport::ThreadTarget;
 
 // Restores the processor's own feature mask when it goes.
 class FeatureMask {
@@ -102,8 +96,7 @@ inline RefHost::BitmapSpec layout(std::uint64_t w, std::uint64_t h, std::uint64_
 class BlurHostTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        EXPECT_EQ(ref.memory().leakReport(), "");
-        EXPECT_EQ(ref.memory().badFrees(), 0u);
+        testsupport::expectNoLeaks(ref);
     }
 
     // Renders `last` into the output through the graph driver.
@@ -114,19 +107,6 @@ protected:
     Host host{&ref, &target};
 };
 
-// Owns the nodes of one graph and deletes them together.
-class Graph {
-public:
-    ~Graph() { OV::Image::deleteFilters(nodes_); }
-    template <class T, class... Args>
-    T* add(Args&&... args) {
-        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
-        nodes_.push_back(owned.get());
-        return owned.release();
-    }
-
-private:
-    std::vector<Node*> nodes_;
-};
+using Graph = testsupport::NodeOwner<Host>;
 
 }  // namespace blurtest

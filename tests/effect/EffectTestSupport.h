@@ -11,6 +11,7 @@
 
 #include "host/HostBitmap.h"
 #include "host/ReferenceHost.h"
+#include "tests/support/HostTestSupport.h"
 #include "platform/foundation/Log.h"
 #include "plugin/VexelFxFilter.h"
 #include "plugin/VexelParameters.h"
@@ -103,8 +104,7 @@ protected:
     }
     void TearDown() override {
         filter.reset();
-        EXPECT_EQ(ref.memory().leakReport(), "");
-        EXPECT_EQ(ref.memory().badFrees(), 0u);
+        testsupport::expectNoLeaks(ref);
     }
 
     void set(FxParamId id, double value) { ASSERT_TRUE(ref.parameters().setValue(id, 0, value)); }

@@ -13,6 +13,7 @@
 #include "host/GLContext.h"
 #include "host/HostTexture.h"
 #include "host/ReferenceHost.h"
+#include "tests/support/HostTestSupport.h"
 
 namespace gltest {
 
@@ -57,8 +58,7 @@ class GLFixture : public ::testing::Test {
 protected:
     void SetUp() override { context.makeCurrent(); }
     void TearDown() override {
-        EXPECT_EQ(ref.memory().leakReport(), "");
-        EXPECT_EQ(ref.memory().badFrees(), 0u);
+        testsupport::expectNoLeaks(ref);
     }
 
     // A texture of the given size and depth holding `pixels` (R, G, B, A per

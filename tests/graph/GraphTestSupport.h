@@ -17,6 +17,7 @@
 #include "host/HostBitmap.h"
 #include "host/ReferenceHost.h"
 #include "image/FxPlugHost.h"
+#include "tests/support/HostTestSupport.h"
 
 namespace graphtest {
 
@@ -98,23 +99,12 @@ public:
 };
 
 // Owns the nodes of one graph and deletes them together.
-class Graph {
+class Graph : public testsupport::NodeOwner<Host> {
 public:
-    ~Graph() { OV::Image::deleteFilters(nodes_); }
-    template <class T, class... Args>
-    T* add(Args&&... args) {
-        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
-        nodes_.push_back(owned.get());
-        return owned.release();
-    }
     TestNode* node(const std::string& id, std::vector<Node*> ins = {}, CallLog* log = nullptr,
                    const std::string& kind = "test") {
         return add<TestNode>(id, std::move(ins), log, kind);
     }
-    const std::vector<Node*>& nodes() const { return nodes_; }
-
-private:
-    std::vector<Node*> nodes_;
 };
 
 // Every link is listed on both ends equally often.
@@ -141,8 +131,7 @@ class HostFixture : public ::testing::Test {
 protected:
     void SetUp() override { ref.setNumberOfCores(4); }
     void TearDown() override {
-        EXPECT_EQ(ref.memory().leakReport(), "");
-        EXPECT_EQ(ref.memory().badFrees(), 0u);
+        testsupport::expectNoLeaks(ref);
     }
     // A host bitmap (top-left origin) with bytes from f(x, y, byte).
     FxRef<RefHost::HostBitmap> bitmap(std::uint64_t w, std::uint64_t h, std::uint64_t depth = 8,

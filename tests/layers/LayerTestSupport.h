@@ -13,6 +13,7 @@
 #include "OVCommon/OVBase/OVHost.h"
 #include "host/HostBitmap.h"
 #include "host/ReferenceHost.h"
+#include "tests/support/HostTestSupport.h"
 
 namespace layertest {
 
@@ -67,8 +68,7 @@ private:
 class HostFixture : public ::testing::Test {
 protected:
     void TearDown() override {
-        EXPECT_EQ(ref.memory().leakReport(), "");
-        EXPECT_EQ(ref.memory().badFrees(), 0u);
+        testsupport::expectNoLeaks(ref);
     }
 
     RefHost::ReferenceHost ref;
