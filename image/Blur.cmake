@@ -9,7 +9,6 @@ add_library(ovimage_blur STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/RecursiveGaussPortableF32.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/BlurPasses.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/BlurKernelSetup.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/GaussianBlurFxPlug.cpp
 )
 vexel_target(ovimage_blur)
 vexel_isa_sources(ovimage_blur sse2

@@ -3,7 +3,7 @@
 // into a horizontal-pass node and a vertical-pass node; each pass runs the
 // recursive Gaussian line filter (SSE2 or portable) over the host's workers.
 // Bodies live in GaussianBlurFilter.inl; the FxPlug instance is declared in
-// GaussianBlurFxPlug.h.
+// fximage/GaussianBlurFxPlug.h.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the graph needs of a host adapter and of its layers, gathered in two
 // traits so that the image library names no host. Each adapter specialises
-// both (the FxPlug adapter in image/FxPlugHost.h).
+// both (the FxPlug adapter in fximage/FxPlugHost.h).
 //
 // HostTraits<HostT> provides:
 //   using Layer;                                   the adapter's layer class

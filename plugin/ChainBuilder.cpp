@@ -2,8 +2,8 @@
 
 #include "OVCommon/OVBase/Layer.h"
 #include "image/BlurFilterBase.h"
-#include "image/GaussianBlurFxPlug.h"
-#include "image/blend/BlendFilterFxPlug.h"
+#include "fximage/GaussianBlurFxPlug.h"
+#include "fximage/BlendFilterFxPlug.h"
 #include "image/color/BalanceFilter.h"
 #include "image/color/HSVCCFilter.h"
 #include "plugin/VexelParameters.h"

@@ -6,7 +6,7 @@
 
 #include "OVCommon/OVBase/FxParameters.h"
 #include "OVCommon/OVBase/OVHost.h"
-#include "image/FxPlugHost.h"
+#include "fximage/FxPlugHost.h"
 #include "plugin/FlickerCurve.h"
 #include "plugin/Rand48.h"
 

@@ -14,7 +14,7 @@
 #include "OVCommon/OVBase/HostThread.h"
 #include "host/HostBitmap.h"
 #include "host/ReferenceHost.h"
-#include "image/GaussianBlurFxPlug.h"
+#include "fximage/GaussianBlurFxPlug.h"
 
 namespace {
 

@@ -15,16 +15,14 @@ vexel_isa_sources(ovimage_blend ssse3 ${CMAKE_CURRENT_LIST_DIR}/BlendEntriesSSSE
 vexel_isa_sources(ovimage_blend sse41 ${CMAKE_CURRENT_LIST_DIR}/BlendEntriesSSE41.cpp)
 target_link_libraries(ovimage_blend PUBLIC ovimage_core)
 
-# The blend node over the graph framework, with its one instance for the
-# FxPlug host adapter.
+# The blend node over the graph framework (its instance for the FxPlug host
+# adapter is in fximage/).
 if(TARGET ovimage_graph)
-  add_library(ovimage_blendfilter STATIC
+  add_library(ovimage_blendfilter INTERFACE)
+  target_sources(ovimage_blendfilter INTERFACE
     ${CMAKE_CURRENT_LIST_DIR}/BlendArea.h
     ${CMAKE_CURRENT_LIST_DIR}/BlendFilter.h
-    ${CMAKE_CURRENT_LIST_DIR}/BlendFilterFxPlug.h
-    ${CMAKE_CURRENT_LIST_DIR}/BlendFilterFxPlug.cpp
   )
-  vexel_target(ovimage_blendfilter)
-  target_link_libraries(ovimage_blendfilter PUBLIC ovimage_blend ovimage_graph)
+  target_link_libraries(ovimage_blendfilter INTERFACE ovimage_blend ovimage_graph)
   target_link_libraries(ovimage INTERFACE ovimage_blendfilter)
 endif()

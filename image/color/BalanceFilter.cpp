@@ -1,11 +1,7 @@
-// The levels map and its fold rules, and the colour nodes over the FxPlug
-// host adapter.
+// The levels map and its fold rules.
 #include "image/color/BalanceFilter.h"
 
 #include <cmath>
-
-#include "image/FxPlugHost.h"
-#include "image/color/BalanceFilter.inl"
 
 namespace OV::Image {
 
@@ -43,7 +39,5 @@ bool balanceFoldIsExact(ScaleOffset a, ScaleOffset t, float inLow, float inHigh,
     const FoldedLevels folded = foldBalanceLevels(a, t, inLow, inHigh);
     return std::isfinite(folded.outLow) && std::isfinite(folded.outHigh);
 }
-
-template class BalanceFilter<OV::Host::FxPlug::Host>;
 
 }  // namespace OV::Image

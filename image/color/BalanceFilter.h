@@ -6,7 +6,7 @@
 // "balance gamma clamp".
 //
 // Member bodies live in BalanceFilter.inl, instantiated per host adapter
-// (BalanceFilter.cpp for the FxPlug adapter).
+// (fximage/ColorFiltersFxPlug.cpp for the FxPlug adapter).
 #include <cstddef>
 #include <cstdint>
 

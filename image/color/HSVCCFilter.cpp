@@ -1,15 +1,9 @@
-// The HSV fold rules, and the HSV node over the FxPlug host adapter.
+// The HSV fold rules.
 #include "image/color/HSVCCFilter.h"
 
 #include <cmath>
 
-#include "image/FxPlugHost.h"
-#include "image/color/HSVCCFilter.inl"
-
 namespace OV::Image {
-
-// Built in BalanceFilter.cpp.
-extern template class BalanceFilter<OV::Host::FxPlug::Host>;
 
 float sumHueShifts(float first, float second) {
     const float sum = first + second;
@@ -30,7 +24,5 @@ bool hsvFoldIsExact(const HsvccParams& taken, const HsvccParams& taker) {
     const auto unit = [](float f) { return f >= 0.0f && f <= 1.0f; };
     return unit(taken.saturationFactor) && unit(taken.valueFactor);
 }
-
-template class HSVCCFilter<OV::Host::FxPlug::Host>;
 
 }  // namespace OV::Image

@@ -6,7 +6,7 @@
 // balance name and renders as a plain balance with scale valueFactor.
 //
 // Member bodies live in HSVCCFilter.inl, instantiated per host adapter
-// (HSVCCFilter.cpp for the FxPlug adapter).
+// (fximage/ColorFiltersFxPlug.cpp for the FxPlug adapter).
 #include <cstddef>
 #include <cstdint>
 

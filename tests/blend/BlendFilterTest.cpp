@@ -19,7 +19,7 @@
 #include "image/ClearFilter.h"
 #include "image/FilterLayer.h"
 #include "image/GraphDriver.h"
-#include "image/blend/BlendFilterFxPlug.h"
+#include "fximage/BlendFilterFxPlug.h"
 #include "tests/support/HostTestSupport.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 

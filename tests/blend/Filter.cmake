@@ -9,7 +9,7 @@ vexel_test(test_blend_rows LABEL blend
 if(TARGET ovimage_blendfilter AND TARGET vexel_host)
   vexel_test(test_blend_filter LABEL blend
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/BlendFilterTest.cpp
-    LIBS ovimage_blendfilter vexel_host)
+    LIBS ovimage_fxplug vexel_host)
 endif()
 
 # Each build forced on an emulated processor that lacks the builds above it.

@@ -13,7 +13,7 @@
 #include "host/HostBitmap.h"
 #include "host/ReferenceHost.h"
 #include "image/CpuFeatures.h"
-#include "image/GaussianBlurFxPlug.h"
+#include "fximage/GaussianBlurFxPlug.h"
 #include "tests/support/HostTestSupport.h"
 
 namespace blurtest {

@@ -14,7 +14,7 @@
 #include "image/Exception.h"
 #include "image/AlphaFilters.h"
 #include "image/RecursiveGauss.h"
-#include "image/blend/BlendFilterFxPlug.h"
+#include "fximage/BlendFilterFxPlug.h"
 #include "tests/blur/BlurFilterTestSupport.h"
 
 namespace blurtest {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/FxPlugHost.h"
+#include "fximage/FxPlugHost.h"
 #include "image/color/BalanceFilter.h"
 #include "image/color/HSVCCFilter.h"
 

@@ -6,5 +6,5 @@ if(TARGET ovimage_colorfilters)
       ${CMAKE_CURRENT_LIST_DIR}/ColorFilterRulesTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/ColorRenderTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/ColorSimplifyTest.cpp
-    LIBS ovimage_colorfilters vexel_host)
+    LIBS ovimage_fxplug vexel_host)
 endif()

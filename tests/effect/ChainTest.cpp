@@ -7,7 +7,7 @@
 #include <string>
 
 #include "image/BlurFilterBase.h"
-#include "image/blend/BlendFilterFxPlug.h"
+#include "fximage/BlendFilterFxPlug.h"
 #include "plugin/ChainBuilder.h"
 #include "plugin/VexelPlugin.h"
 #include "tests/effect/EffectTestSupport.h"

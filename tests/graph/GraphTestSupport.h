@@ -16,7 +16,7 @@
 
 #include "host/HostBitmap.h"
 #include "host/ReferenceHost.h"
-#include "image/FxPlugHost.h"
+#include "fximage/FxPlugHost.h"
 #include "tests/support/HostTestSupport.h"
 
 namespace graphtest {

@@ -1,5 +1,5 @@
 // The one instance of the blur filters: over the FxPlug host adapter.
-#include "image/GaussianBlurFxPlug.h"
+#include "fximage/GaussianBlurFxPlug.h"
 #include "image/GaussianBlurFilter.inl"
 
 namespace OV::Image {

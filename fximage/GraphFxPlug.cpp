@@ -1,5 +1,5 @@
 // The one instance of the graph: over the FxPlug host adapter.
-#include "image/FxPlugHost.h"
+#include "fximage/FxPlugHost.h"
 #include "image/GraphDriver.inl"
 
 namespace OV::Image {

@@ -1,4 +1,4 @@
-#include "image/blend/BlendFilterFxPlug.h"
+#include "fximage/BlendFilterFxPlug.h"
 
 namespace OV::Image {
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "OVCommon/OVBase/HostMemory.h"
-#include "image/FxPlugHost.h"
+#include "fximage/FxPlugHost.h"
 #include "image/GaussianBlurFilter.h"
 
 namespace OV::Image {

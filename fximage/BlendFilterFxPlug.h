@@ -1,7 +1,7 @@
 #pragma once
 // The blend node over the FxPlug host adapter: its one instance is built in
 // BlendFilterFxPlug.cpp, so no other unit instantiates it again.
-#include "image/FxPlugHost.h"
+#include "fximage/FxPlugHost.h"
 #include "image/blend/BlendFilter.h"
 
 namespace OV::Image {
