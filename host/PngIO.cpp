@@ -33,7 +33,8 @@ RgbaImage readPng(const std::string& path) {
         if (pixels > kMaxPngPixels)
             throw PngError("cannot read " + path + ": the image is " + size + " (" + std::to_string(pixels) +
                            " pixels); at most " + std::to_string(kMaxPngPixels) + " pixels (2^28) are rendered");
-        throw PngError("cannot read " + path + ": the image is " + size + "; at most 65536 pixels on a side are rendered");
+        throw PngError("cannot read " + path + ": the image is " + size +
+                       "; at most 65536 pixels on a side are rendered");
     }
     RgbaImage out;
     out.width = image.width;

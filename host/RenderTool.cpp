@@ -516,8 +516,8 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
             try {
                 for (std::int64_t frame = o.firstFrame; frame <= o.lastFrame; ++frame) {
                     if (terminal)
-                        err << "\rvexel-render: frame " << frame << " (" << (frame - o.firstFrame + 1) << " of " << count
-                            << ")" << std::flush;
+                        err << "\rvexel-render: frame " << frame << " (" << (frame - o.firstFrame + 1) << " of "
+                            << count << ")" << std::flush;
                     FxRenderInfo info;
                     info.time = static_cast<double>(frame);
                     info.quality = 2;

@@ -132,8 +132,9 @@ TEST(ColourBand, BandsOutsideTheSourceReportTheirOwnRows) {
         struct Cancel : OV::Image::Progress {
             void update(std::int64_t, std::int64_t) override { throw OV::Interrupted(); }
         } cancel;
-        EXPECT_THROW(OV::Image::renderBalance(PixelType::RGBA_U8, dst, src, dst.bounds, cancel, true, 1.0f, {1.5f, 0.0f}),
-                     OV::Interrupted);
+        EXPECT_THROW(
+            OV::Image::renderBalance(PixelType::RGBA_U8, dst, src, dst.bounds, cancel, true, 1.0f, {1.5f, 0.0f}),
+            OV::Interrupted);
         EXPECT_THROW(OV::Image::renderHsvcc(PixelType::RGBA_U8, dst, src, dst.bounds, cancel, {0.25f, 0.5f, 1.0f}),
                      OV::Interrupted);
     }

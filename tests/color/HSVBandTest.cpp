@@ -57,7 +57,8 @@ TEST_F(HsvBand, ExplicitFeaturesChooseTheHighestBuildTheProcessorHas) {
         // A build the processor lacks is never run, whatever the mask offers:
         // on an emulated processor the masks above it must still work.
         const CpuFeatures hardware = hardwareCpuFeatures();
-        const IsaLevel expected = (c.features & hardware) == c.features ? c.level : selectIsaLevel(c.features & hardware);
+        const IsaLevel expected =
+            (c.features & hardware) == c.features ? c.level : selectIsaLevel(c.features & hardware);
         EXPECT_EQ(expected, hsvccBand(PixelType::RGBA_U8, dst.view(), src.view(), bounds, quiet, p, c.features))
             << "features " << c.features;
     }

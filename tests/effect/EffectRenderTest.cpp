@@ -115,7 +115,8 @@ TEST_F(EffectFixture, IdentityFrameRefusesAChannelOrderMismatch) {
             fillBytes(*out, 0xAB);
             log.clear();
             EXPECT_FALSE(render(1, in.get(), out.get()));
-            EXPECT_EQ(log.lines(), std::vector<std::string>{"layer: the input's channel order differs from the output's"});
+            EXPECT_EQ(log.lines(),
+                      std::vector<std::string>{"layer: the input's channel order differs from the output's"});
             EXPECT_TRUE(allZero(*out));
         }
     }

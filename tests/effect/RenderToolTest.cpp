@@ -231,8 +231,8 @@ TEST_F(RenderTool, OversizedAndFolderInputsAreRefusedInOneLine) {
         EXPECT_FALSE(fs::exists(frames));
     }
     EXPECT_EQ(run({"-o", frames, dir.string()}), 2);
-    EXPECT_EQ(lines(err.str()),
-              std::vector<std::string>{"vexel-render: cannot read " + dir.string() + ": it is a folder, not a PNG file"});
+    EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: cannot read " + dir.string() +
+                                                         ": it is a folder, not a PNG file"});
     EXPECT_FALSE(fs::exists(frames));
 }
 
@@ -274,8 +274,8 @@ TEST_F(RenderTool, KeyOverASetWarnsOncePerParameter) {
     EXPECT_EQ(run({"-o", path("frames"), "-f", "0", "--set", "Vexel Time=5", "--set", "Unmasked=on", "--key",
                    "vexel time@0=3", "--key", "Vexel Time@10=8", "--key", "Random Vexel@0=2", path("in.png")}),
               0);
-    EXPECT_EQ(lines(err.str()),
-              std::vector<std::string>{"vexel-render: warning: --key \"Vexel Time\" overrides its --set value on every frame"});
+    EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: warning: --key \"Vexel Time\" overrides its "
+                                                         "--set value on every frame"});
 }
 
 }  // namespace
