@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -223,10 +224,26 @@ std::string readPresetFile(const std::string& path) {
 void writePresetFile(const std::string& path, const std::string& text) {
     static std::atomic<unsigned> serial{0};
     const std::string where = std::string(kSaveWhere) + " '" + path + "'";
+    // A link is followed, so the file it names is the one replaced; a file
+    // the caller may not write stays refused, and a replaced one keeps its mode.
+    std::string target = path;
+    struct stat st {};
+    bool exists = false;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) throw OV::SysException(where);
+        target = resolved;
+        std::free(resolved);
+    }
+    if (::stat(target.c_str(), &st) == 0) {
+        exists = true;
+        if (S_ISDIR(st.st_mode)) throw OV::SysException(where, EISDIR);
+        if (::access(target.c_str(), W_OK) != 0) throw OV::SysException(where);
+    }
     std::string temp;
     Fd f;
     for (int attempt = 0; f.fd < 0; ++attempt) {
-        temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
+        temp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
         f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (f.fd < 0 && (errno != EEXIST || attempt == 100)) throw OV::SysException(where);
     }
@@ -247,11 +264,12 @@ void writePresetFile(const std::string& path, const std::string& text) {
         }
         done += static_cast<std::size_t>(n);
     }
+    if (exists && ::fchmod(f.fd, st.st_mode & 07777) != 0) fail();
     if (::fsync(f.fd) != 0) fail();
     const int fd = f.fd;
     f.fd = -1;
     if (::close(fd) != 0) fail();
-    if (::rename(temp.c_str(), path.c_str()) != 0) fail();
+    if (::rename(temp.c_str(), target.c_str()) != 0) fail();
 }
 
 struct PresetLine {

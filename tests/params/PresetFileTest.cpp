@@ -359,4 +359,26 @@ TEST_F(PresetFileTest, SaveThatFailsPartWayKeepsThePreviousFile) {
     EXPECT_NE(readFile(path), before);
 }
 
+// The save replaces the file a link names, keeps the mode of the file it
+// replaces, and refuses a folder.
+TEST_F(PresetFileTest, SaveReplacesTheLinkedFileAndKeepsItsMode) {
+    writeFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::string link = dir + "/link.txt";
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    p.saveToFile(link, "Vexel", "1.0.2");
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(path).rfind(kHeader, 0), 0u);
+    try {
+        p.saveToFile(dir, "Vexel", "1.0.2");
+        ADD_FAILURE() << "a folder was accepted";
+    } catch (const OV::SysException& e) {
+        EXPECT_EQ(e.code(), EISDIR);
+    }
+}
+
 }  // namespace
