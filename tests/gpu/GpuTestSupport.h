@@ -24,6 +24,7 @@
 namespace gputest {
 
 using OV::Image::GpuContext;
+using OV::Image::GpuDeviceTable;
 using OV::Image::GpuImage;
 using OV::Image::KernelArgument;
 using OV::Image::KernelRecord;
