@@ -48,6 +48,12 @@ GpuHostMemory describeLayer(const GpuContext& context, const LayerT& layer, cons
     return d;
 }
 
+inline GpuImage* newGpuImage(GpuContext* context) {
+    auto* image = new GpuImage;
+    image->context = context;
+    return image;
+}
+
 inline void* checkedObject(void* object, const char* where) {
     if (!object) throw OV::Exception(where, "the device made no image");
     return object;
@@ -248,7 +254,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
             const Rect area = outHasLayer ? layerBounds(*out.layer) : requestedArea;
             if (mode == kModeKernel) {
                 gpuHost->beginGpuWork();
-                if (!out.gpuImage) out.adoptGpu(new GpuImage{context}, true);
+                if (!out.gpuImage) out.adoptGpu(gpu_detail::newGpuImage(context), true);
                 GpuImage& image = *out.gpuImage;
                 image.context = context;
                 PixelFormat f = layerHasStorage(like) ? deviceFormatOf(*context, like) : kDefaultPixelFormat;
@@ -283,7 +289,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
 
     if (consumers.size() >= 2) {
         if (!out.layer) out.adoptLayer(HT::newLayer(host), true);
-        if (!out.gpuImage) out.adoptGpu(new GpuImage{context}, true);
+        if (!out.gpuImage) out.adoptGpu(gpu_detail::newGpuImage(context), true);
     }
 
     auto& level0 = HT::progressLevel(host, 0);
@@ -307,9 +313,12 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
             if (!out.gpuImage || !out.gpuImage->deviceObject)
                 throw OV::Exception("renderGPU", "the output has no device image");
             GpuImage* target = out.gpuImage;
-            const bool buffers = gpu_detail::buffersOnly(*context);
-            if (!prefersDeviceImage(context) && objectKind(target->deviceObject) == kObjectNeedsConversion &&
-                !buffers) {
+            // Asked only where the answer decides something, in this order.
+            const auto imageToConvert = [&](const GpuImage* image) {
+                return objectKind(image->deviceObject) == kObjectNeedsConversion &&
+                       !gpu_detail::buffersOnly(*context);
+            };
+            if (!prefersDeviceImage(context) && imageToConvert(target)) {
                 if (GPGPU::deviceQuery(*context, kQueryCanConvertImage) > 0)
                     GPGPU::checkDevice(GPGPU::need(table.command, "renderGPU", "send commands")(
                                            context->device, context->queue, target->deviceObject, kCommandConvert),
@@ -331,8 +340,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
             if (target == out.gpuImage) {
                 if (layerPixels(out.layer))
                     downloadLayer(*this, host, context, gpuHost, &like, out, true);
-                else if (prefersDeviceImage(context) && objectKind(target->deviceObject) == kObjectNeedsConversion &&
-                         !buffers)
+                else if (prefersDeviceImage(context) && imageToConvert(target))
                     GPGPU::checkDevice(GPGPU::need(table.command, "renderGPU", "send commands")(
                                            context->device, context->queue, target->deviceObject, kCommandWritten),
                                        "renderGPU", "the device refused the command");
@@ -477,7 +485,7 @@ void uploadLayer(FilterBase<HostT>& node, HostT&, GpuContext* context, GpuHost* 
     if (!ref.layer) throw OV::Exception("uploadLayer", "the reference has no layer to upload");
     const int inPlace = GPGPU::deviceQuery(*context, kQueryHostMemoryInPlace);
     if (inPlace != 1) gpuHost->beginCpuWork();
-    if (!ref.gpuImage) ref.adoptGpu(new GpuImage{context}, true);
+    if (!ref.gpuImage) ref.adoptGpu(gpu_detail::newGpuImage(context), true);
     GpuImage& image = *ref.gpuImage;
     if (!image.context) image.context = context;
     const GpuHostMemory d = gpu_detail::describeLayer(*context, *ref.layer, like, false, &image, "uploadLayer");

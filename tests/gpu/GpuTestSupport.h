@@ -35,17 +35,24 @@ using Layer = OV::Host::FxPlug::Layer;
 using Node = OV::Image::FilterBase<Host>;
 using Ref = OV::Image::LayerRef<Layer>;
 
-// Records its hooks in order: "node", "gpu", "cpu".
+// Records its hooks in order ("node", "gpu", "cpu"), each also with the
+// number of device calls made before it ("cpu@3").
 class RecordingGpuHost : public OV::GPGPU::Host {
 public:
     void abstractHook() override {}
-    void beginNodeRender() override { hooks.push_back("node"); }
+    void beginNodeRender() override { note("node"); }
     bool beginGpuWork() override {
-        hooks.push_back("gpu");
+        note("gpu");
         return OV::GPGPU::Host::beginGpuWork();
     }
-    void beginCpuWork() override { hooks.push_back("cpu"); }
+    void beginCpuWork() override { note("cpu"); }
+    void note(const std::string& hook) {
+        hooks.push_back(hook);
+        stamped.push_back(hook + "@" + std::to_string(device ? device->calls().size() : 0));
+    }
+    const RefHost::GpuDevice* device = nullptr;
     std::vector<std::string> hooks;
+    std::vector<std::string> stamped;
 };
 
 // Every 8-bit RGBA sample but alpha becomes 255 - v; on the processor and,
@@ -189,6 +196,7 @@ protected:
         ref.setNumberOfCores(2);
         device.fillContext(context);
         device.setNativeFlags(0);  // top-left bitmaps: rows in graph order
+        gpuHost.device = &device;
         device.registerKernel("invert", invertKernel);
         device.registerKernel("add", addKernel);
     }

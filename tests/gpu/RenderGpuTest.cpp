@@ -1,40 +1,206 @@
-// renderGPU against renderCPU, call sequences of the device, transfers and
-// kernel launches.
+// renderGPU against renderCPU, the device calls of its steps, transfers,
+// texture wrapping and kernel launches.
+#include <algorithm>
+#include <stdexcept>
+
 #include "GpuTestSupport.h"
+#include "image/Exception.h"
+#include "image/GaussianBlurFxPlug.h"
+#include "image/blend/BlendFilterFxPlug.h"
+#include "image/color/BalanceFilter.h"
+#include "image/color/HSVCCFilter.h"
 
 namespace gputest {
 namespace {
 
 using Render = GpuFixture;
+using Calls = std::vector<std::string>;
 using Leaf = OV::Image::FilterLayer<Host>;
 using Clear = OV::Image::ClearFilter<Host>;
+using Blend = OV::Image::BlendFilter<Host>;
+using Blur = OV::Image::GaussianBlurFilter<Host>;
+using OV::Image::kModeKernel;
+using OV::Image::kModeProcessor;
 
-TEST_F(Render, InvertChainMatchesTheProcessor) {
-    auto input = bitmap(6, 5, pattern);
-    Layer in(&host, input.get());
-    std::vector<std::uint8_t> expected;
-    {
-        Graph g;
-        auto* leaf = g.add<Leaf>(&in);
-        auto* a = g.add<InvertNode>(leaf, -1);
-        auto* b = g.add<InvertNode>(a, -1);
-        auto* c = g.add<InvertNode>(b, -1);
-        auto target = bitmap(6, 5);
-        Layer out(&host, target.get());
-        OV::Image::renderGraph<Host>(c, host, out);
-        expected = bytesOf(out);
+// A texture the device knows by name; the graph never reads its pixels.
+class TestTexture final : public FxTexture {
+public:
+    TestTexture(std::uint64_t w, std::uint64_t h) : FxTexture(info(w, h)) {}
+    void getTextureCoords(double* l, double* r, double* b, double* t) const override {
+        *l = 0;
+        *r = double(width());
+        *b = 0;
+        *t = double(height());
     }
+    void bind() override {}
+    void enable() override {}
+    void disable() override {}
+    std::uint32_t textureId() const override { return 7; }
+    std::uint32_t target() const override { return 0x84F5; }
+
+private:
+    static FxImageInfo info(std::uint64_t w, std::uint64_t h) {
+        FxImageInfo i;
+        i.width = w;
+        i.height = h;
+        i.depth = 8;
+        i.imageKind = 2;
+        return i;
+    }
+};
+
+// ---- modes ----
+
+TEST_F(Render, GpuEnabledAndProcessingModes) {
+    auto input = bitmap(20, 20);
+    Layer in(&host, input.get());
     Graph g;
     auto* leaf = g.add<Leaf>(&in);
-    auto* a = g.add<InvertNode>(leaf, 1);
-    auto* b = g.add<InvertNode>(a, 2);
-    auto* c = g.add<InvertNode>(b, 3);
-    auto target = bitmap(6, 5);
+    auto* node = g.add<InvertNode>(leaf, -1);
+    auto* clear = g.add<Clear>();
+
+    GpuContext noTable;
+    noTable.enabled = true;
+    GpuContext disabled;
+    device.fillContext(disabled);
+    disabled.enabled = false;
+    EXPECT_FALSE(node->gpuEnabled(nullptr));
+    EXPECT_FALSE(node->gpuEnabled(&noTable));
+    EXPECT_FALSE(node->gpuEnabled(&disabled));
+    EXPECT_TRUE(node->gpuEnabled(&context));
+    for (GpuContext* c : {static_cast<GpuContext*>(nullptr), &noTable, &disabled}) {
+        EXPECT_EQ(node->processingMode(c), kModeProcessor);
+        EXPECT_EQ(clear->processingMode(c), kModeProcessor);
+        EXPECT_EQ(leaf->processingMode(c), kModeProcessor);
+    }
+    // No device program yet; the clear needs none; the leaf once it has the context.
+    EXPECT_EQ(node->processingMode(&context), kModeProcessor);
+    EXPECT_EQ(clear->processingMode(&context), kModeKernel);
+    EXPECT_EQ(leaf->processingMode(&context), kModeProcessor);
+    leaf->compileKernel(host, &context, PixelFormat{});
+    EXPECT_EQ(leaf->processingMode(&context), kModeKernel);
+    node->compileKernel(host, &context, PixelFormat{});
+
+    const struct {
+        const char* what;
+        int outputLimit;  // query 1003
+        int inputLimit;   // query 1002
+        Rect requested;
+        Rect inputRequested;
+        std::int32_t override;
+        OV::Image::ProcessingMode expected;
+    } cases[] = {
+        {"no limits", 0, 0, {0, 0, 20, 20}, {0, 0, 20, 20}, -1, kModeKernel},
+        {"override 2", 0, 0, {0, 0, 20, 20}, {0, 0, 20, 20}, 2, 2},
+        {"override 3", 0, 0, {0, 0, 20, 20}, {0, 0, 20, 20}, 3, 3},
+        {"override 0 (over budget)", 0, 0, {0, 0, 20, 20}, {0, 0, 20, 20}, 0, kModeProcessor},
+        {"output wider than 1003", 10, 0, {0, 0, 11, 5}, {0, 0, 11, 5}, -1, kModeProcessor},
+        {"output at 1003", 10, 0, {0, 0, 10, 10}, {0, 0, 10, 10}, -1, kModeKernel},
+        {"input taller than 1002", 0, 8, {0, 0, 8, 8}, {0, 0, 4, 9}, -1, kModeProcessor},
+        {"input at 1002", 0, 8, {0, 0, 8, 8}, {0, 0, 8, 8}, -1, kModeKernel},
+        {"negative answers are no limit", -5, -5, {0, 0, 20, 20}, {0, 0, 20, 20}, -1, kModeKernel},
+        {"limits apply to overrides", 10, 0, {0, 0, 20, 20}, {0, 0, 20, 20}, 2, kModeProcessor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.setQuery(OV::Image::kQueryMaxOutputExtent, c.outputLimit);
+        device.setQuery(OV::Image::kQueryMaxInputExtent, c.inputLimit);
+        node->requestedArea = c.requested;
+        leaf->requestedArea = c.inputRequested;
+        node->modeOverride = c.override;
+        EXPECT_EQ(node->processingMode(&context), c.expected);
+    }
+}
+
+TEST_F(Render, NullContextAndHostAreRefused) {
+    auto target = bitmap(2, 2);
     Layer out(&host, target.get());
-    renderOnDevice(c, out);
-    EXPECT_EQ(bytesOf(out), expected);
-    EXPECT_EQ(b->processed, 1);
-    EXPECT_EQ(c->custom, 1);
+    Clear clear;
+    Ref ref;
+    ref.adoptLayer(&out, false);
+    bool exclusive = false;
+    EXPECT_THROW(clear.renderGPU(host, nullptr, &gpuHost, out, ref, exclusive), std::invalid_argument);
+    GpuContext noTable;
+    EXPECT_THROW(clear.renderGPU(host, &noTable, &gpuHost, out, ref, exclusive), std::invalid_argument);
+    EXPECT_THROW(clear.renderGPU(host, &context, nullptr, out, ref, exclusive), std::invalid_argument);
+}
+
+// ---- same pixels as the processor ----
+
+TEST_F(Render, ChainsMatchTheProcessor) {
+    // Each chain is built twice over the same input: rendered by renderGraph,
+    // then through renderGPU with the device modes given per test node.
+    const struct {
+        const char* what;
+        std::function<Node*(Graph&, Node* leaf, bool device)> build;
+        std::size_t kernelRuns;  // entry 25
+        std::size_t clears;      // entry 20
+    } chains[] = {
+        {"kernel, sync, custom",
+         [](Graph& g, Node* leaf, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
+             Node* b = g.add<InvertNode>(a, d ? 2 : -1);
+             return g.add<InvertNode>(b, d ? 3 : -1);
+         },
+         2, 0},
+        {"clear on the device, added to the source",
+         [](Graph& g, Node* leaf, bool d) -> Node* {
+             Node* c = g.add<Clear>();
+             Node* a = g.add<InvertNode>(c, d ? 1 : -1);
+             return g.add<AddNode>(a, leaf, d ? 1 : -1, -7);
+         },
+         2, 1},
+        {"blend on the processor over device results",
+         [](Graph& g, Node* leaf, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
+             Node* b = g.add<AddNode>(leaf, a, d ? 1 : -1, 3);
+             return g.add<Blend>(b, a, 0, 0.5f);
+         },
+         2, 0},
+        {"blur on the processor between device kernels",
+         [](Graph& g, Node* leaf, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
+             auto* blur = g.add<Blur>(a, OV::Image::BlurRadius{1.5f, 1.0f, 0.0f}, 0, 0);
+             return g.add<InvertNode>(blur, d ? 2 : -1);
+         },
+         1, 0},
+        {"a shared node",
+         [](Graph& g, Node* leaf, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
+             Node* b = g.add<InvertNode>(a, d ? 1 : -1);
+             return g.add<AddNode>(a, b, d ? 1 : -1, 0);
+         },
+         3, 0},
+        {"the leaf alone", [](Graph&, Node* leaf, bool) -> Node* { return leaf; }, 0, 0},
+    };
+    for (const auto& chain : chains) {
+        SCOPED_TRACE(chain.what);
+        for (bool bottomUp : {false, true}) {
+            SCOPED_TRACE(bottomUp ? "rows upwards in memory" : "rows downwards");
+            auto input = bitmap(9, 7, pattern, bottomUp);
+            Layer in(&host, input.get());
+            std::vector<std::uint8_t> expected;
+            {
+                Graph g;
+                Node* root = chain.build(g, g.add<Leaf>(&in), false);
+                auto target = bitmap(9, 7);
+                Layer out(&host, target.get());
+                OV::Image::runGraph<Host>(root, host, out);
+                expected = bytesOf(out);
+            }
+            Graph g;
+            Node* root = chain.build(g, g.add<Leaf>(&in), true);
+            for (OV::Image::GraphWalker<Node> walk(root); walk; walk.advance()) walk.current()->prepare(host);
+            auto target = bitmap(9, 7, {}, bottomUp);
+            Layer out(&host, target.get());
+            device.clearCalls();
+            renderOnDevice(root, out);
+            EXPECT_EQ(bytesOf(out), expected);
+            const std::vector<int> e = device.entries();
+            EXPECT_EQ(std::size_t(std::count(e.begin(), e.end(), 25)), chain.kernelRuns);
+            EXPECT_EQ(std::size_t(std::count(e.begin(), e.end(), 20)), chain.clears);
+        }
+    }
 }
 
 }  // namespace
