@@ -409,6 +409,14 @@ void GpuDevice::record(bool interop, int entry, const std::string& text) {
     calls_.push_back((interop ? "i" : "") + std::to_string(entry) + (text.empty() ? "" : " " + text));
 }
 
+void GpuDevice::clearCalls() {
+    calls_.clear();
+    if (objects_.empty()) {
+        ids_.clear();
+        nextId_ = 1;
+    }
+}
+
 std::vector<int> GpuDevice::entries() const {
     std::vector<int> list;
     for (const std::string& c : calls_) list.push_back(c[0] == 'i' ? -std::stoi(c.substr(1)) : std::stoi(c));

@@ -104,7 +104,8 @@ public:
     // ---- record ----
     // "11 0,0,4,4 f2", "i13 ...", "25 invert #3<#1,#2 opacity=0.5", ...
     const std::vector<std::string>& calls() const { return calls_; }
-    void clearCalls() { calls_.clear(); }
+    // Forgets the record; with no object alive, names start again at #1.
+    void clearCalls();
     std::vector<int> entries() const;  // entry numbers of the record, interop ones negated
     std::size_t liveObjects() const { return objects_.size(); }
     std::size_t livePrograms() const { return programs_.size(); }

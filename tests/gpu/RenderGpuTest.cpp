@@ -203,5 +203,77 @@ TEST_F(Render, ChainsMatchTheProcessor) {
     }
 }
 
+
+// ---- the device calls of each node's steps ----
+
+TEST_F(Render, CallSequences) {
+    auto input = bitmap(4, 3, pattern);
+    Layer in(&host, input.get());
+    const struct {
+        const char* what;
+        std::function<Node*(Graph&)> build;
+        Calls calls;
+        Calls hooks;  // hook@number of device calls before it
+    } cases[] = {
+        {"a bitmap leaf under a device kernel",
+         [&](Graph& g) -> Node* { return g.add<InvertNode>(g.add<Leaf>(&in), 1); },
+         {"23 invert", "5 1003", "5 1002",                     // program, mode
+          "11 0,0,4,3 f2 -> #1",                               // output buffer
+          "5 1041", "12 0,0,4,3 rb16 fl0 -> #2", "18 #2 c4",   // the leaf's view uploaded
+          "25 invert #1<#2",                                   // kernel
+          "5 1041", "19 #1>host 0,0,4,3>0,0,4,3", "22 #1 c1028 0,0",  // into the host's output
+          "15 #2", "15 #1"},
+         {"node@0", "node@3", "gpu@3", "cpu@5", "gpu@7", "cpu@9"}},
+        {"a device clear under a device kernel",
+         [&](Graph& g) -> Node* { return g.add<InvertNode>(g.add<Clear>(), 1); },
+         {"23 invert", "5 1003", "5 1002", "11 0,0,4,3 f2 -> #1", "20 #1 0,0,4,3",
+          "5 1000",  // the clear's buffer is adopted only by a buffers-only device
+          "11 0,0,4,3 f2 -> #2", "25 invert #2<#1", "5 1041", "19 #2>host 0,0,4,3>0,0,4,3", "22 #2 c1028 0,0",
+          "15 #1", "15 #2"},
+         {"node@0", "node@3", "gpu@3", "gpu@4", "gpu@6", "gpu@7", "cpu@9"}},
+        {"a processor blend over a leaf and a device kernel",
+         [&](Graph& g) -> Node* {
+             return g.add<Blend>(g.add<Leaf>(&in), g.add<InvertNode>(g.add<Leaf>(&in), 1), 0, 0.5f);
+         },
+         // The kernel's output is a view of the blend's: downloaded there, never again.
+         {"23 invert", "5 1003", "5 1002", "11 0,0,4,3 f2 -> #1", "5 1041", "12 0,0,4,3 rb16 fl0 -> #2",
+          "18 #2 c4", "25 invert #1<#2", "5 1041", "19 #1>host 0,0,4,3>0,0,4,3", "22 #1 c1028 0,0", "15 #2",
+          "15 #1"},
+         {"node@0", "node@0", "node@0", "node@3", "gpu@3", "cpu@5", "gpu@7", "cpu@9", "cpu@12"}},
+        {"a split blur on the processor",
+         [&](Graph& g) -> Node* {
+             auto* b = g.add<Blur>(g.add<Leaf>(&in), OV::Image::BlurRadius{1, 1, 0}, 0, 0);
+             b->prepare(host);
+             return b;
+         },
+         {"5 1011", "5 1011"},  // each pass asks how the device filters 8-bit samples
+         {"node@0", "node@1", "node@2", "cpu@2", "cpu@2"}},
+        {"a leaf into the host's output",
+         [&](Graph& g) -> Node* { return g.add<Leaf>(&in); },
+         {},
+         {"node@0", "cpu@0"}},
+        {"a device clear into the host's output",
+         [&](Graph& g) -> Node* { return g.add<Clear>(); },
+         {"11 0,0,4,3 f2 -> #1", "20 #1 0,0,4,3", "5 1041", "19 #1>host 0,0,4,3>0,0,4,3", "22 #1 c1028 0,0",
+          "15 #1"},
+         {"node@0", "gpu@0", "gpu@1", "cpu@3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        context.programs.clear();
+        device.clearCalls();
+        gpuHost.stamped.clear();
+        {
+            Graph g;
+            Node* root = c.build(g);
+            auto target = bitmap(4, 3);
+            Layer out(&host, target.get());
+            renderOnDevice(root, out);
+        }
+        EXPECT_EQ(device.calls(), c.calls);
+        EXPECT_EQ(gpuHost.stamped, c.hooks);
+    }
+}
+
 }  // namespace
 }  // namespace gputest
