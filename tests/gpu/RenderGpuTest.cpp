@@ -275,5 +275,116 @@ TEST_F(Render, CallSequences) {
     }
 }
 
+// ---- failures ----
+
+TEST_F(Render, FailingEntriesFailCleanly) {
+    auto input = bitmap(5, 4, pattern);
+    Layer in(&host, input.get());
+    const struct {
+        int entry;
+        bool throughHost;
+        const char* text;
+    } cases[] = {
+        {23, true, "device entry 23 failed"},
+        {25, false, "deviceRunKernel: the device could not run the kernel"},
+        {25, true, "device entry 25 failed"},
+        {11, false, "renderGPU: the device made no image"},
+        {12, false, "uploadLayer: the device made no image"},
+        {18, false, "uploadLayer: the device refused the command"},
+        {19, false, "downloadLayer: the device copy failed"},
+        {22, false, "downloadLayer: the device refused the command"},
+        {20, false, "clear: the device could not clear the image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        context.programs.clear();
+        device.failEntry(c.entry, 1, c.throughHost ? &gpuHost : nullptr, 4);
+        {
+            Graph g;
+            Node* a = g.add<InvertNode>(g.add<Leaf>(&in), 1);
+            Node* b = g.add<AddNode>(a, g.add<Clear>(), 1, 0);
+            auto target = bitmap(5, 4);
+            Layer out(&host, target.get());
+            try {
+                renderOnDevice(b, out);
+                ADD_FAILURE() << "the render should have failed";
+            } catch (const OV::Exception& e) {
+                EXPECT_STREQ(e.what(), c.text);
+            }
+        }
+        device.clearFailures();
+        context.programs.clear();
+        EXPECT_EQ(device.liveObjects(), 0u);
+        EXPECT_EQ(device.livePrograms(), 0u);
+        EXPECT_EQ(gpuHost.errorText, nullptr);
+    }
+}
+
+TEST_F(Render, ABuildThatGivesNoProgramRendersOnTheProcessor) {
+    auto input = bitmap(5, 4, pattern);
+    Layer in(&host, input.get());
+    std::vector<std::uint8_t> expected;
+    {
+        Graph g;
+        Node* a = g.add<InvertNode>(g.add<Leaf>(&in), -1);
+        auto target = bitmap(5, 4);
+        Layer out(&host, target.get());
+        OV::Image::runGraph<Host>(a, host, out);
+        expected = bytesOf(out);
+    }
+    device.failEntry(23);  // answers null
+    Graph g;
+    auto* a = g.add<InvertNode>(g.add<Leaf>(&in), 1);
+    auto target = bitmap(5, 4);
+    Layer out(&host, target.get());
+    renderOnDevice(a, out);
+    EXPECT_EQ(bytesOf(out), expected);
+    EXPECT_EQ(a->processed, 1);
+    const std::vector<int> e = device.entries();
+    EXPECT_EQ(std::count(e.begin(), e.end(), 25), 0);
+}
+
+// ---- transfers ----
+
+TEST_F(Render, UploadAndDownloadKeepTheRowDirection) {
+    for (bool sourceUp : {false, true})
+        for (bool targetUp : {false, true}) {
+            SCOPED_TRACE(std::string(sourceUp ? "source upwards" : "source downwards") +
+                         (targetUp ? ", target upwards" : ", target downwards"));
+            auto templ = bitmap(1, 1);
+            Layer like(&host, templ.get());
+            auto source = bitmap(5, 3, pattern, sourceUp);
+            Layer src(&host, source.get());
+            Leaf leaf(&src);
+            InvertNode node(&leaf, -1);
+            Ref ref;
+            ref.adoptLayer(&src, false);
+            device.clearCalls();
+            OV::Image::uploadLayer<Host>(node, host, &context, &gpuHost, &like, ref, false);
+            ASSERT_TRUE(ref.gpuImage && ref.gpuImage->deviceObject);
+            // Positive row bytes from the first row in memory, the flag toggled for upward rows.
+            EXPECT_EQ(device.calls()[1], std::string("12 0,0,5,3 rb20 fl") + (sourceUp ? "2" : "0") + " -> #1");
+            const RefHost::DeviceImageView v = device.view(ref.gpuImage->deviceObject);
+            for (std::int32_t y = 0; y < 3; ++y)
+                for (std::int32_t x = 0; x < 5; ++x)
+                    ASSERT_EQ(std::memcmp(v.at(x, y), pixelAddress(src, x, y), 4), 0) << x << "," << y;
+            // Back into a layer of either direction.
+            auto back = bitmap(5, 3, {}, targetUp);
+            Layer dst(&host, back.get());
+            Ref into;
+            into.adoptLayer(&dst, false);
+            into.assignGpu(ref);
+            OV::Image::downloadLayer<Host>(node, host, &context, &gpuHost, &like, into, false);
+            EXPECT_EQ(bytesOf(dst), std::vector<std::uint8_t>(bytesOf(dst).size(), 0));  // has pixels: not forced
+            OV::Image::downloadLayer<Host>(node, host, &context, &gpuHost, &like, into, true);
+            EXPECT_EQ(bytesOf(dst), bytesOf(src));
+            // An upload to an image that has its object is a copy, and only when forced.
+            device.clearCalls();
+            OV::Image::uploadLayer<Host>(node, host, &context, &gpuHost, &like, ref, false);
+            EXPECT_TRUE(device.calls().empty());
+            OV::Image::uploadLayer<Host>(node, host, &context, &gpuHost, &like, ref, true);
+            EXPECT_EQ(device.calls(), (Calls{"5 1041", "19 host>#1 0,0,5,3>0,0,5,3"}));
+        }
+}
 }  // namespace
 }  // namespace gputest
