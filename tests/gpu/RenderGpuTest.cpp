@@ -386,5 +386,193 @@ TEST_F(Render, UploadAndDownloadKeepTheRowDirection) {
             EXPECT_EQ(device.calls(), (Calls{"5 1041", "19 host>#1 0,0,5,3>0,0,5,3"}));
         }
 }
+TEST_F(Render, HostMemoryInPlaceOrdersTheCpuHookAndKeepsTheUpload) {
+    auto source = bitmap(3, 2, pattern);
+    Layer src(&host, source.get());
+    Leaf leaf(&src);
+    const struct {
+        int answer;
+        Calls hooks;
+    } cases[] = {
+        {0, {"cpu@1"}},  // before the transfer: after the query only
+        {1, {"cpu@3"}},  // after it: 12 and 18 came first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        device.setQuery(OV::Image::kQueryHostMemoryInPlace, c.answer);
+        device.clearCalls();
+        gpuHost.stamped.clear();
+        InvertNode node(&leaf, -1);
+        Ref ref;
+        ref.adoptLayer(new Layer(&host), true);
+        borrowLayerArea(*ref.layer, src, src.bounds);
+        OV::Image::uploadLayer<Host>(node, host, &context, &gpuHost, &src, ref, false);
+        EXPECT_EQ(gpuHost.stamped, c.hooks);
+        EXPECT_EQ(device.entries(), (std::vector<int>{5, 12, 18}));
+        // The device may go on reading the memory: the node keeps the layer alive.
+        EXPECT_EQ(node.uploadRef.layer, c.answer == 1 ? ref.layer : nullptr);
+        Layer* kept = ref.layer;
+        ref.release();
+        if (c.answer == 1) {
+            ASSERT_EQ(node.uploadRef.layer, kept);
+            EXPECT_EQ(node.uploadRef.layerCount->load(), 1);
+        }
+        // Downloads order the hook the same way.
+        Ref down;
+        down.assignGpu(ref);
+    }
+    // The same in a whole render: the node's upload stays until the node goes.
+    device.setQuery(OV::Image::kQueryHostMemoryInPlace, 1);
+    Graph g;
+    auto* a = g.add<InvertNode>(g.add<Leaf>(&src), 1);
+    auto target = bitmap(3, 2);
+    Layer out(&host, target.get());
+    renderOnDevice(a, out);
+    EXPECT_NE(a->uploadRef.layer, nullptr);
+}
+
+TEST_F(Render, DownloadMakesAndAllocatesTheMissingLayer) {
+    auto templ = bitmap(1, 1);
+    Layer like(&host, templ.get());
+    Clear clear;
+    Ref ref;
+    const PixelFormat f{4, 1.0f, 0, 27, 0, 0};
+    const Rect r{2, 3, 6, 5};
+    ref.adoptGpu(new GpuImage{&context, nullptr, r, f}, true);
+    ref.gpuImage->deviceObject = device.table()->createBuffer(&device, device.queue(), &r, &f, 2);
+    std::memset(device.view(ref.gpuImage->deviceObject).data, 9, 4 * 4 * 2);
+    OV::Image::downloadLayer<Host>(clear, host, &context, &gpuHost, &like, ref, false);
+    ASSERT_NE(ref.layer, nullptr);
+    EXPECT_EQ(ref.layer->bounds, r);
+    EXPECT_EQ(bytesOf(*ref.layer), std::vector<std::uint8_t>(32, 9));
+    // Nothing to download without a device object.
+    Ref empty;
+    device.clearCalls();
+    OV::Image::downloadLayer<Host>(clear, host, &context, &gpuHost, &like, empty, true);
+    EXPECT_TRUE(device.calls().empty());
+    EXPECT_EQ(empty.layer, nullptr);
+}
+
+// ---- kernel launches ----
+
+TEST_F(Render, FusedKernelArgumentsGetPositionSuffixes) {
+    auto source = bitmap(2, 2);
+    Layer src(&host, source.get());
+    Graph g;
+    auto* leaf = g.add<Leaf>(&src);
+    auto* add = g.add<AddNode>(leaf, leaf, 1, 4);
+    // Fused: a balance (third record empty), an HSV correction, another add.
+    auto* balance = g.add<OV::Image::BalanceFilter<Host>>(leaf, false, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f);
+    auto* hsv = g.add<OV::Image::HSVCCFilter<Host>>(leaf, 0.25f, 0.5f, 2.0f);
+    auto* other = g.add<AddNode>(leaf, leaf, 1, -2);
+    add->fusedNodes = {balance, hsv, other};
+    add->compileKernel(host, &context, PixelFormat{});
+    const Rect r{0, 0, 2, 2};
+    const PixelFormat f{4, 1.0f, 0, 27, 0, 0};
+    GpuImage out{&context, device.table()->createBuffer(&device, device.queue(), &r, &f, 2), r, f};
+    void* in = device.table()->createBuffer(&device, device.queue(), &r, &f, 2);
+    void* inputs[2] = {in, in};
+    device.clearCalls();
+    OV::Image::runFusedKernel<Host>(*add, host, &out, inputs);
+    EXPECT_EQ(device.calls(), (Calls{"25 add #1<#2,#2 bias=4 scale_0=0.5,0.5,0.5,1 offset_0=0,0,0,0 ccH_1=0.25 "
+                                     "ccSV_1=0.5,2 bias_2=-2"}));
+    // Without fused nodes the same node launches its own list, which its
+    // empty second record ends.
+    device.clearCalls();
+    add->runKernel(host, &out, inputs);
+    EXPECT_EQ(device.calls(), (Calls{"25 add #1<#2,#2 bias=4"}));
+    device.table()->releaseObject(&device, device.queue(), in);
+    device.table()->releaseObject(&device, device.queue(), out.deviceObject);
+}
+
+TEST_F(Render, BlendKernelTakesOpacityAndBehindSwapsItsInputs) {
+    auto source = bitmap(2, 2);
+    Layer src(&host, source.get());
+    Graph g;
+    auto* a = g.add<Leaf>(&src);
+    auto* b = g.add<Leaf>(&src);
+    auto* normal = g.add<Blend>(a, b, 0, 0.5f);
+    auto* behind = g.add<Blend>(a, b, 41, 0.25f);
+    device.registerKernel("blend", [](RefHost::KernelCall&) { return true; });
+    for (Blend* n : {normal, behind})
+        OV::GPGPU::buildProgram(&context, n->program, "k.blend", "blend", "", nullptr, true, false, true);
+    const Rect r{0, 0, 2, 2};
+    const PixelFormat f{4, 1.0f, 0, 27, 0, 0};
+    GpuImage out{&context, device.table()->createBuffer(&device, device.queue(), &r, &f, 2), r, f};
+    void* back = device.table()->createBuffer(&device, device.queue(), &r, &f, 2);
+    void* top = device.table()->createBuffer(&device, device.queue(), &r, &f, 2);
+    void* inputs[2] = {back, top};
+    device.clearCalls();
+    normal->runKernel(host, &out, inputs);
+    behind->runKernel(host, &out, inputs);
+    EXPECT_EQ(device.calls(), (Calls{"25 blend #1<#2,#3 opacity=0.5", "25 blend #1<#3,#2 opacity=0.25"}));
+    for (void* o : {back, top, out.deviceObject}) device.table()->releaseObject(&device, device.queue(), o);
+}
+
+TEST_F(Render, BlurPassesOnTheDevice) {
+    auto source = bitmap(6, 4, pattern);
+    Layer src(&host, source.get());
+    Graph g;
+    auto* leaf = g.add<Leaf>(&src);
+    auto* blur = g.add<Blur>(leaf, OV::Image::BlurRadius{1.0f, 2.0f, 0.0f}, 0, 0);
+    device.registerKernel("blurH", [](RefHost::KernelCall& c) { return c.inputs.size() == 1; });
+    device.registerKernel("blurV", [](RefHost::KernelCall& c) { return c.inputs.size() == 1; });
+    OV::GPGPU::buildProgram(&context, blur->horizontalProgram, "k.blurH", "blurH", "", nullptr, true, false, true);
+    OV::GPGPU::buildProgram(&context, blur->program, "k.blurV", "blurV", "", nullptr, true, false, true);
+    device.clearCalls();
+    auto target = bitmap(6, 4);
+    Layer out(&host, target.get());
+    renderOnDevice(blur, out);
+    // The unsplit node (a built program: nothing compiled, nothing asked):
+    // a buffer between the passes, released after them.
+    const Calls& c = device.calls();
+    ASSERT_EQ(c.size(), 15u);
+    EXPECT_EQ(c[2], "11 0,0,6,4 f2 -> #1");  // the output
+    EXPECT_EQ(c[4], "12 0,0,6,4 rb24 fl0 -> #2");  // the input
+    EXPECT_EQ(c[6], "11 0,0,6,4 f2 -> #3");  // the buffer: the output's columns, the input's rows
+    EXPECT_EQ(c[7], "25 blurH #3<#2 support=3 ksetup=0.244201,0.22313,0.367879,0.40262");
+    EXPECT_EQ(c[8], "25 blurV #1<#3 support=6 ksetup=0.176213,0.687289,0.778801,0.199676");
+    EXPECT_EQ(c[9], "15 #3");
+}
+
+// ---- textures ----
+
+TEST_F(Render, TextureLeavesAreWrapped) {
+    FxRef<TestTexture> texture = FxRef<TestTexture>::adopt(new TestTexture(3, 2));
+    Layer tex(&host, texture.get());
+    std::vector<std::uint8_t> pixels(3 * 2 * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 7 + 1);
+    device.setTexture(7, Rect{0, 0, 3, 2}, pixels);
+    const struct {
+        const char* what;
+        int wraps;  // query 1027
+        Calls calls;
+    } cases[] = {
+        {"wrapped directly", 1,
+         {"23 invert", "5 1003", "5 1002", "5 1027", "13 0,0,3,2 k9 f0 t7/34037 -> #1", "11 0,0,3,2 f2 -> #2",
+          "25 invert #2<#1", "5 1041", "19 #2>host 0,0,3,2>0,0,3,2", "22 #2 c1028 0,0", "15 #1", "15 #2"}},
+        {"through the interop table", 0,
+         {"5 1003", "5 1002", "5 1027", "i13 0,0,3,2 k9 f0 t7/34037 -> #1", "i13 0,0,3,2 k10 f2 -> #2",
+          "i19 #1>#2 0,0,3,2>0,0,3,2", "i21 #2 k2 t7", "i22 #2 c1028 0,0", "13 0,0,3,2 k10 f0 t7/34037 -> #3",
+          "11 0,0,3,2 f2 -> #4", "19 #3>#4 0,0,3,2>0,0,3,2", "15 #3", "i15 #2", "i15 #1", "11 0,0,3,2 f2 -> #5",
+          "25 invert #5<#4", "5 1041", "19 #5>host 0,0,3,2>0,0,3,2", "22 #5 c1028 0,0", "15 #4", "15 #5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.setQuery(OV::Image::kQueryWrapsTextures, c.wraps);
+        device.clearCalls();
+        {
+            Graph g;
+            auto* a = g.add<InvertNode>(g.add<Leaf>(&tex), 1);
+            auto target = bitmap(3, 2);
+            Layer out(&host, target.get());
+            renderOnDevice(a, out);
+            EXPECT_EQ(device.calls(), c.calls);
+            std::vector<std::uint8_t> expected = pixels;
+            for (std::size_t i = 0; i < expected.size(); i += 4) invertPixel(&expected[i]);
+            EXPECT_EQ(bytesOf(out), expected);
+        }
+    }
+}
 }  // namespace
 }  // namespace gputest
