@@ -169,7 +169,7 @@ struct DeviceEntries {
             d.record(io, 13, text + " failed");
             return d.fail(13), nullptr;
         }
-        GpuDevice::Object* o = d.make(*area, *format, kind);
+        GpuDevice::Object* o = d.make(*area, *format, kind == OV::Image::kObjectNodeImage ? d.nodeImageKind_ : kind);
         if (o && texture) {
             const auto it = d.textures_.find(texture->textureId);
             if (it != d.textures_.end() && o->pixelBytes == 4) {

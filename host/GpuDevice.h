@@ -89,6 +89,10 @@ public:
     // The row-direction flag of rows in graph order in host memory.
     void setNativeFlags(std::int32_t flags) { nativeFlags_ = flags; }
 
+    // Objects entry 13 makes as node images (kind 2) get this kind instead
+    // (4: images that kernels can only write once converted).
+    void setNodeImageKind(std::int32_t kind) { nodeImageKind_ = kind; }
+
     // ---- textures ----
     // Pixels entry 13 finds behind a texture name (4 x 8-bit, rect's rows).
     void setTexture(std::uint32_t textureId, const Rect& rect, std::vector<std::uint8_t> pixels);
@@ -137,6 +141,7 @@ private:
     std::string defineName_;
     std::vector<std::size_t> defineBuffers_;
     std::int32_t nativeFlags_ = 2;
+    std::int32_t nodeImageKind_ = 2;
     std::map<std::uint32_t, std::pair<Rect, std::vector<std::uint8_t>>> textures_;
     struct Failure {
         int countdown;

@@ -49,6 +49,13 @@ private:
     }
 };
 
+// An invert that prefers device images for its output.
+class ImageInvertNode : public InvertNode {
+public:
+    using InvertNode::InvertNode;
+    bool prefersDeviceImage(GpuContext*) const override { return true; }
+};
+
 // ---- modes ----
 
 TEST_F(Render, GpuEnabledAndProcessingModes) {
@@ -248,6 +255,30 @@ TEST_F(Render, CallSequences) {
          },
          {"5 1011", "5 1011"},  // each pass asks how the device filters 8-bit samples
          {"node@0", "node@1", "node@2", "cpu@2", "cpu@2"}},
+        {"a buffers-only device: the clear's buffer becomes the kernel's output",
+         [&](Graph& g) -> Node* {
+             device.setQuery(OV::Image::kQueryBuffersOnly, 1);
+             return g.add<InvertNode>(g.add<Clear>(), 1);
+         },
+         {"23 invert", "5 1003", "5 1002", "11 0,0,4,3 f2 -> #1", "20 #1 0,0,4,3", "5 1000", "25 invert #1<#1",
+          "5 1041", "19 #1>host 0,0,4,3>0,0,4,3", "22 #1 c1028 0,0", "15 #1"},
+         {"node@0", "node@3", "gpu@3", "gpu@4", "gpu@6", "cpu@8"}},
+        {"a node preferring device images feeds a kernel",
+         [&](Graph& g) -> Node* {
+             device.setQuery(OV::Image::kQueryBuffersOnly, 0);
+             device.setNodeImageKind(OV::Image::kObjectNeedsConversion);
+             auto* a = g.add<ImageInvertNode>(g.add<Clear>(), 1);
+             return g.add<InvertNode>(a, 1);
+         },
+         {"23 invert", "5 1003", "5 1002", "5 1003", "5 1002", "11 0,0,4,3 f2 -> #1", "20 #1 0,0,4,3",
+          "5 1000",                                   // the clear's buffer is not adopted
+          "5 1000", "13 0,0,4,3 k2 f0 -> #2",          // an image for a node that prefers them
+          "25 invert #2<#1", "5 1000", "18 #2 c4",     // written: command 4
+          "15 #1",                                     // its input's buffer
+          "5 1000",                                    // the image is not adopted either
+          "11 0,0,4,3 f2 -> #3", "25 invert #3<#2", "5 1041", "19 #3>host 0,0,4,3>0,0,4,3",
+          "22 #3 c1028 0,0", "15 #2", "15 #3"},
+         {"node@0", "node@3", "node@5", "gpu@5", "gpu@6", "gpu@8", "gpu@10", "gpu@15", "gpu@16", "cpu@18"}},
         {"a leaf into the host's output",
          [&](Graph& g) -> Node* { return g.add<Leaf>(&in); },
          {},
@@ -273,6 +304,52 @@ TEST_F(Render, CallSequences) {
         EXPECT_EQ(device.calls(), c.calls);
         EXPECT_EQ(gpuHost.stamped, c.hooks);
     }
+    device.setQuery(OV::Image::kQueryBuffersOnly, 0);
+    device.setNodeImageKind(OV::Image::kObjectNodeImage);
+}
+
+// An output that came with an image the kernel cannot write: converted by
+// command 5 when the device can, else written through a buffer and copied.
+TEST_F(Render, OutputImagesAreConvertedOrWrittenThroughABuffer) {
+    auto input = bitmap(4, 3, pattern);
+    Layer in(&host, input.get());
+    device.setNodeImageKind(OV::Image::kObjectNeedsConversion);
+    const struct {
+        int canConvert;  // query 1025
+        Calls calls;
+    } cases[] = {
+        {1, {"5 1000", "5 1025", "18 #1 c5", "25 invert #1<#2"}},
+        {0, {"5 1000", "5 1025", "11 0,0,4,3 f2 -> #3", "25 invert #3<#2", "19 #3>#1 0,0,4,3>0,0,4,3", "15 #3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.canConvert);
+        device.setQuery(OV::Image::kQueryCanConvertImage, c.canConvert);
+        context.programs.clear();
+        device.clearCalls();
+        Graph g;
+        auto* a = g.add<InvertNode>(g.add<Leaf>(&in), 1);
+        OV::Image::requestArea(static_cast<Node*>(a), Rect{0, 0, 4, 3});
+        host.progress[1]._d = 1;
+        host.progress[1]._n = 0;
+        const Rect r{0, 0, 4, 3};
+        const PixelFormat f{4, 1.0f, 0, 27, 0, 0};
+        Ref out;
+        out.adoptGpu(new GpuImage{&context, nullptr, r, f}, true);
+        out.gpuImage->deviceObject =
+            device.table()->createImage(&device, device.queue(), &r, &f, nullptr, OV::Image::kObjectNodeImage, 0);
+        ASSERT_EQ(OV::Image::objectKind(out.gpuImage->deviceObject), OV::Image::kObjectNeedsConversion);
+        // The upload of the leaf and the program come first; the steps that follow are the case's.
+        a->compileKernel(host, &context, f);        bool exclusive = false;
+        a->renderGPU(host, &context, &gpuHost, in, out, exclusive);
+        Calls tail;
+        const Calls& all = device.calls();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i] == "18 #2 c4") tail.assign(all.begin() + std::ptrdiff_t(i) + 1, all.end());
+        // What follows the upload, up to the release of the uploaded input.
+        while (!tail.empty() && tail.back().rfind("15 #2", 0) == 0) tail.pop_back();
+        EXPECT_EQ(tail, c.calls);
+    }
+    device.setNodeImageKind(OV::Image::kObjectNodeImage);
 }
 
 // ---- failures ----
