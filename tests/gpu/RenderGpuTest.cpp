@@ -650,6 +650,27 @@ TEST_F(Render, TextureLeavesAreWrapped) {
             EXPECT_EQ(bytesOf(out), expected);
         }
     }
+    // A leaf whose output already has a device object copies the wrapped texture into it.
+    device.setQuery(OV::Image::kQueryWrapsTextures, 1);
+    Leaf leaf(&tex);
+    leaf.compileKernel(host, &context, PixelFormat{});
+    const Rect r{0, 0, 3, 2};
+    const PixelFormat f{4, 1.0f, 0, 27, 0, 0};
+    device.clearCalls();
+    GpuImage out{&context, device.table()->createBuffer(&device, device.queue(), &r, &f, 2), r, f};
+    device.clearCalls();
+    leaf.runKernel(host, &out, nullptr);
+    EXPECT_EQ(device.calls(), (Calls{"5 1027", "13 0,0,3,2 k9 f0 t7/34037 -> #2", "19 #2>#1 0,0,3,2>0,0,3,2", "15 #2"}));
+    const RefHost::DeviceImageView v = device.view(out.deviceObject);
+    EXPECT_EQ(std::vector<std::uint8_t>(v.data, v.data + pixels.size()), pixels);
+    // A bitmap leaf has nothing to do there.
+    auto bits = bitmap(3, 2);
+    Layer plain(&host, bits.get());
+    Leaf bitmapLeaf(&plain);
+    device.clearCalls();
+    bitmapLeaf.runKernel(host, &out, nullptr);
+    EXPECT_TRUE(device.calls().empty());
+    device.table()->releaseObject(&device, device.queue(), out.deviceObject);
 }
 }  // namespace
 }  // namespace gputest
