@@ -130,6 +130,22 @@ TEST_F(Render, NullContextAndHostAreRefused) {
     GpuContext noTable;
     EXPECT_THROW(clear.renderGPU(host, &noTable, &gpuHost, out, ref, exclusive), std::invalid_argument);
     EXPECT_THROW(clear.renderGPU(host, &context, nullptr, out, ref, exclusive), std::invalid_argument);
+    // A table without the entries a step needs fails that step by name.
+    GpuDeviceTable queryOnly;
+    queryOnly.query = device.table()->query;
+    GpuContext partial;
+    device.fillContext(partial);
+    partial.table = &queryOnly;
+    clear.requestedArea = Rect{0, 0, 2, 2};
+    try {
+        clear.renderGPU(host, &partial, &gpuHost, out, ref, exclusive);
+        ADD_FAILURE() << "a table without entry 11 should be refused";
+    } catch (const OV::Exception& e) {
+        EXPECT_STREQ(e.what(), "renderGPU: the device has no entry to create buffers");
+    }
+    EXPECT_THROW(OV::Image::deviceRunKernel(nullptr, nullptr, nullptr, nullptr, Rect{0, 0, 1, 1}, nullptr, nullptr, 0,
+                                            nullptr),
+                 std::invalid_argument);
 }
 
 // ---- same pixels as the processor ----
