@@ -240,12 +240,15 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
                 usable = layerPixels(slot.layer);
             }
             if (usable && !(out.gpuImage && out.gpuImage->deviceObject) && slot.gpuImage &&
-                slot.gpuImage->deviceObject)
+                slot.gpuImage->deviceObject) {
                 out.assignGpu(slot);
-            else if (usable && !layerPixels(out.layer) && layerPixels(slot.layer))
+                // The processor steps write the processor half: it comes along.
+                if (mode != kModeKernel && !layerPixels(out.layer)) out.assignLayer(slot);
+            } else if (usable && !layerPixels(out.layer) && layerPixels(slot.layer)) {
                 out.assignLayer(slot);
-            else
+            } else {
                 allocate = true;
+            }
         } else {
             allocate = true;
         }
