@@ -688,5 +688,31 @@ TEST_F(Render, TextureLeavesAreWrapped) {
     EXPECT_TRUE(device.calls().empty());
     device.table()->releaseObject(&device, device.queue(), out.deviceObject);
 }
+TEST_F(Render, KernelSwizzleGivesDeviceObjectsTheIdentityOrder) {
+    RefHost::BitmapSpec layout;
+    layout.width = 3;
+    layout.height = 2;
+    layout.depth = 8;
+    layout.channelOrder = 2;  // alpha first on this host
+    layout.origin = kFxImageOriginTopLeft;
+    auto argb = RefHost::HostBitmap::make(layout);
+    Layer layer(&host, argb.get());
+    const std::uint8_t hostOrder = OV::Image::pixelFormatOf(layer).orderCode;
+    ASSERT_NE(hostOrder, 27);
+    Leaf leaf(&layer);
+    InvertNode node(&leaf, -1);
+    for (bool swizzle : {false, true}) {
+        SCOPED_TRACE(swizzle);
+        context.kernelSwizzle = swizzle;
+        Ref ref;
+        ref.adoptLayer(&layer, false);
+        OV::Image::uploadLayer<Host>(node, host, &context, &gpuHost, &layer, ref, false);
+        const PixelFormat f = OV::Image::objectFormat(ref.gpuImage->deviceObject);
+        EXPECT_EQ(f.orderCode, swizzle ? 27 : hostOrder);
+        EXPECT_EQ(ref.gpuImage->format.orderCode, swizzle ? 27 : hostOrder);
+        EXPECT_EQ(OV::Image::deviceFormatOf(context, layer).white, 0);
+    }
+}
+
 }  // namespace
 }  // namespace gputest
