@@ -714,5 +714,42 @@ TEST_F(Render, KernelSwizzleGivesDeviceObjectsTheIdentityOrder) {
     }
 }
 
+// The same picture as a texture the device wraps and as a bitmap the
+// processor reads gives the same pixels through a mixed chain.
+TEST_F(Render, TextureLeafChainMatchesTheProcessorOverTheSameBitmap) {
+    auto bits = bitmap(3, 2, pattern);
+    Layer plain(&host, bits.get());
+    device.setTexture(7, Rect{0, 0, 3, 2}, bytesOf(plain));
+    FxRef<TestTexture> texture = FxRef<TestTexture>::adopt(new TestTexture(3, 2));
+    Layer tex(&host, texture.get());
+    const auto build = [](Graph& g, Layer* source, bool d) -> Node* {
+        Node* leaf = g.add<Leaf>(source);
+        Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
+        Node* b = g.add<AddNode>(leaf, a, d ? 1 : -1, 5);
+        return g.add<Blend>(b, g.add<Clear>(), 0, 0.5f);
+    };
+    std::vector<std::uint8_t> expected;
+    {
+        Graph g;
+        auto target = bitmap(3, 2);
+        Layer out(&host, target.get());
+        OV::Image::runGraph<Host>(build(g, &plain, false), host, out);
+        expected = bytesOf(out);
+    }
+    for (int wraps : {1, 0}) {
+        SCOPED_TRACE(wraps);
+        device.setQuery(OV::Image::kQueryWrapsTextures, wraps);
+        device.clearCalls();
+        Graph g;
+        auto target = bitmap(3, 2);
+        Layer out(&host, target.get());
+        renderOnDevice(build(g, &tex, true), out);
+        EXPECT_EQ(bytesOf(out), expected);
+        const std::vector<int> e = device.entries();
+        EXPECT_EQ(std::count(e.begin(), e.end(), 12), 0);  // no upload: the texture was wrapped
+        EXPECT_EQ(std::count(e.begin(), e.end(), 20), 1);
+    }
+}
+
 }  // namespace
 }  // namespace gputest
