@@ -24,6 +24,8 @@ public:
     void processCPU(HostT&, Layer& output, Layer* const*) override { clearLayerArea(output, layerBounds(output)); }
     KernelRecord kernelSource(HostT&, GpuContext*, const PixelFormat&) override { return KernelRecord{}; }
     void compileKernel(HostT&, GpuContext*, const PixelFormat&) override {}
+    // The device's clear (entry 20) over the output's Rect.
+    void runKernel(HostT&, GpuImage* output, void* const*) override;
 };
 
 }  // namespace OV::Image

@@ -175,24 +175,6 @@ bool FilterBase<HostT>::gpuEnabled(GpuContext* context) const {
 }
 
 template <class HostT>
-ProcessingMode FilterBase<HostT>::processingMode(GpuContext* context) const {
-    if (!gpuEnabled(context) || program.empty()) return kModeProcessor;
-    const auto limit = [context](std::int32_t query) -> std::uint64_t {
-        std::uint64_t value = 0;
-        if (!context->table->query || context->table->query(context->device, query, &value) <= 0) return 0;
-        return value;
-    };
-    const auto tooBig = [](const Rect& r, std::uint64_t max) {
-        return max > 0 && (std::uint64_t(rectWidth(r)) > max || std::uint64_t(rectHeight(r)) > max);
-    };
-    if (tooBig(requestedArea, limit(kQueryMaxOutputExtent))) return kModeProcessor;
-    const std::uint64_t inputLimit = limit(kQueryMaxInputExtent);
-    for (const FilterBase* input : inputs)
-        if (tooBig(input->requestedArea, inputLimit)) return kModeProcessor;
-    return modeOverride < 0 ? kModeKernel : modeOverride;
-}
-
-template <class HostT>
 void FilterBase<HostT>::renderCPU(HostT& host, const Layer& like, Ref& out, bool& exclusive) {
     using HT = HostTraits<HostT>;
     exclusive = true;
@@ -301,11 +283,6 @@ void FilterBase<HostT>::renderCPU(HostT& host, const Layer& like, Ref& out, bool
 }
 
 template <class HostT>
-void FilterBase<HostT>::renderGPU(HostT&, GpuContext*, GpuHost*, const Layer&, Ref&, bool&) {
-    throw OV::Exception("renderGPU", "the GPU render mode is not in this build");
-}
-
-template <class HostT>
 bool FilterBase<HostT>::canRenderInPlace(int) const { return false; }
 
 template <class HostT>
@@ -324,16 +301,6 @@ template <class HostT>
 KernelRecord FilterBase<HostT>::kernelSource(HostT&, GpuContext*, const PixelFormat&) { return KernelRecord{}; }
 
 template <class HostT>
-void FilterBase<HostT>::compileKernel(HostT&, GpuContext*, const PixelFormat&) {
-    // No device layer: the program stays empty and the node renders on the processor.
-}
-
-template <class HostT>
-void FilterBase<HostT>::runKernel(HostT&, GpuImage*, void* const*) {
-    throw OV::Exception("runKernel", "the GPU render mode is not in this build");
-}
-
-template <class HostT>
 std::size_t FilterBase<HostT>::kernelArgCount() const { return 0; }
 
 template <class HostT>
@@ -346,3 +313,6 @@ template <class HostT>
 std::uint64_t FilterBase<HostT>::extraMemory(GpuContext*, const Rect&, const PixelFormat&) const { return 0; }
 
 }  // namespace OV::Image
+
+// The device operations: renderGPU, compileKernel, runKernel, processingMode.
+#include "gpgpu/GpuRender.inl"

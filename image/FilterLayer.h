@@ -37,14 +37,9 @@ public:
         copyLayerOverlap(output, *layer);
     }
     void compileKernel(HostT&, GpuContext* gpu, const PixelFormat&) override { context = gpu; }
-    // A bitmap leaf has nothing to do on the device; a texture would be copied
-    // there, which needs the device layer.
-    void runKernel(HostT&, GpuImage*, void* const*) override {
-        if (!layer) return;
-        const Rect& b = layerBounds(*layer);
-        if (layerHasStorage(*layer) && pixelAddress(*layer, b.x0, b.y0) == nullptr)
-            throw OV::Exception("layer", "device copies of textures are not in this build");
-    }
+    // A texture leaf is wrapped in the captured context and copied into the
+    // output (entry 19); a bitmap leaf has nothing to do on the device.
+    void runKernel(HostT& host, GpuImage* output, void* const* inputs) override;
 
     // A byte copy is only right between images of one depth and channel order.
     void checkSameFormat(const Layer& output) const {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "gpgpu/BlurDevicePasses.h"
 #include "image/BlurKernelSetup.h"
 #include "image/BlurPasses.h"
 #include "image/Exception.h"
@@ -163,7 +164,7 @@ void FilterSeparable<HostT>::runKernel(HostT& host, GpuImage* output, void* cons
     else if (passState == kHorizontalPass)
         runHorizontalKernel(host, output, outputObject, inputs);
     else
-        throw OV::Exception("FilterSeparable::runKernel", "no device images between passes in this build");
+        blur_detail::runBothPassesOnDevice(*this, host, output, inputs);
     blur_detail::countPass(level0);
 }
 
@@ -226,9 +227,8 @@ int BlurFilterBase<HostT>::passThroughInput() const {
 
 template <class HostT>
 void BlurFilterBase<HostT>::compileKernel(HostT&, GpuContext* context, const PixelFormat& format) {
-    if (!context || !context->table || !context->table->query) return;
-    std::uint64_t value = 0;
-    pairedTaps = context->table->query(context->device, blurDeviceFormatCode(format.channelType), &value) > 0;
+    if (!context || !context->table) return;
+    pairedTaps = OV::GPGPU::deviceQuery(*context, blurDeviceFormatCode(format.channelType)) > 0;
 }
 
 template <class HostT>
@@ -238,13 +238,16 @@ std::uint64_t BlurFilterBase<HostT>::extraMemory(GpuContext*, const Rect& area, 
 }
 
 template <class HostT>
-void BlurFilterBase<HostT>::runHorizontalKernel(HostT&, GpuImage*, void*, void* const*) {
-    throw OV::Exception("GaussianBlurFilter::runHorizontalKernel", "no GPU render mode in this build");
+void BlurFilterBase<HostT>::runHorizontalKernel(HostT&, GpuImage* output, void* outputObject, void* const* inputs) {
+    const std::vector<KernelArgument> args = blurKernelArguments(radiusX, orderX, pairedTaps);
+    blur_detail::runPass(output, horizontalProgram, outputObject, inputs, 1, args);
 }
 
 template <class HostT>
-void BlurFilterBase<HostT>::runVerticalKernel(HostT&, GpuImage*, void*, void* const*) {
-    throw OV::Exception("GaussianBlurFilter::runVerticalKernel", "no GPU render mode in this build");
+void BlurFilterBase<HostT>::runVerticalKernel(HostT&, GpuImage* output, void* outputObject, void* const* inputs) {
+    std::vector<KernelArgument> args = blurKernelArguments(radiusY, orderY, pairedTaps);
+    if (thresholdEnabled) args.insert(args.end() - 1, KernelArgument{"thresh", 1, {threshold, 0, 0, 0}});
+    blur_detail::runPass(output, this->program, outputObject, inputs, thresholdEnabled ? 2 : 1, args);
 }
 
 // ---- GaussianBlurFilter ----

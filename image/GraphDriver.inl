@@ -137,9 +137,9 @@ void requestArea(FilterBase<HostT>* node, const Rect& request) {
 template <class HostT>
 std::uint64_t memoryBudget(const FilterBase<HostT>* node, GpuContext* context) {
     if (node->byteBudget != 0) return node->byteBudget;
-    if (context && context->table && context->table->query) {
-        std::uint64_t value = 0;
-        if (context->table->query(context->device, kQueryMemorySize, &value) > 0) return value / 2;
+    if (context && context->table) {
+        std::int64_t value = 0;
+        if (OV::GPGPU::deviceQuery(*context, kQueryMemorySize, &value) > 0) return std::uint64_t(value) / 2;
     }
     return ~std::uint64_t(0);
 }

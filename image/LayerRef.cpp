@@ -27,10 +27,4 @@ float pixelScale(const PixelFormat& format) {
     }
 }
 
-void releaseGpuImage(GpuImage* image) {
-    // Without a device layer no image ever holds a device object; the record
-    // alone goes.
-    delete image;
-}
-
 }  // namespace OV::Image

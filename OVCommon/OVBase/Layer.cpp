@@ -249,6 +249,15 @@ bool layerTextureInfo(const Layer& layer, void*& context, double& left, double& 
     return true;
 }
 
+bool layerTextureName(const Layer& layer, std::uint32_t& textureId, std::uint32_t& target) {
+    textureId = target = 0;
+    const auto* texture = isTexture(layer.image) ? dynamic_cast<const FxTexture*>(layer.image) : nullptr;
+    if (!texture) return false;
+    textureId = texture->textureId();
+    target = texture->target();
+    return true;
+}
+
 void renderScale(const Host& host, float& x, float& y) {
     const double sx = host.renderInfo.scaleX, sy = host.renderInfo.scaleY;
     constexpr double kMax = std::numeric_limits<float>::max();

@@ -89,6 +89,9 @@ bool layerIsPremultiplied(const Layer& layer);
 bool layerTextureInfo(const Layer& layer, void*& context, double& left, double& right, double& top,
                       double& bottom);
 
+// For a texture layer: the texture's name and target. False (both 0) otherwise.
+bool layerTextureName(const Layer& layer, std::uint32_t& textureId, std::uint32_t& target);
+
 // The host's render scale. Non-finite or negative scales throw std::invalid_argument.
 void renderScale(const Host& host, float& x, float& y);
 void renderScale(const Layer& layer, float& x, float& y);

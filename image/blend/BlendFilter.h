@@ -77,6 +77,15 @@ public:
 
     KernelRecord kernelSource(HostT&, GpuContext*, const PixelFormat&) override { return KernelRecord{}; }
     void compileKernel(HostT&, GpuContext*, const PixelFormat&) override {}
+    // "Behind" is Normal with the roles exchanged: the kernel gets input 1 first.
+    void runKernel(HostT& host, GpuImage* output, void* const* inputObjects) override {
+        if (blendMode == 41 && inputObjects) {
+            void* const swapped[2] = {inputObjects[1], inputObjects[0]};
+            Base::runKernel(host, output, swapped);
+            return;
+        }
+        Base::runKernel(host, output, inputObjects);
+    }
     std::size_t kernelArgCount() const override { return 1; }
     void kernelArgs(KernelArgument* args) override {
         args[0].name = "opacity";

@@ -287,7 +287,7 @@ TEST(GaussianBlurNode, ExtraMemoryIsTheIntermediateOfAnUnsplitNode) {
 TEST(GaussianBlurNode, DeviceSetUpAsksTheFormatCode) {
     static std::int32_t asked = 0;
     OV::Image::GpuDeviceTable table;
-    table.query = [](void*, std::int32_t what, std::uint64_t*) -> std::int32_t {
+    table.query = [](void*, void*, std::int32_t what, void*, std::size_t) -> int {
         asked = what;
         return what == 1012 ? 1 : 0;
     };

@@ -310,9 +310,10 @@ TEST(RequestArea, EmptyRequestOnlyDropsTheCache) {
 
 // ---- memory estimate ----
 
-std::int32_t queryAnswer(void*, std::int32_t what, std::uint64_t* value) {
-    if (what != OV::Image::kQueryMemorySize) return 0;
-    *value = 100000;
+int queryAnswer(void*, void*, std::int32_t what, void* value, std::size_t bytes) {
+    if (what != OV::Image::kQueryMemorySize || bytes != sizeof(std::int64_t)) return 0;
+    const std::int64_t answer = 100000;
+    std::memcpy(value, &answer, sizeof answer);
     return 1;
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+// The graph side of the GPU render mode: kernel launches and the transfers
+// between processor layers and device images. Bodies in GpuRender.inl,
+// instantiated with the graph for one host adapter.
+#include <cstdint>
+
+#include "gpgpu/GpuHost.h"
+#include "gpgpu/GpuTypes.h"
+#include "image/LayerRef.h"
+
+namespace OV::Image {
+
+template <class HostT> class FilterBase;
+
+// Entry 25 (26 with the further argument) with these arguments in this
+// order; a refusal throws OV::Exception.
+void deviceRunKernel(const GpuDeviceTable* table, void* device, void* queue, void* program, const Rect& area,
+                     void* output, void* const* inputs, std::int32_t inputCount, const KernelArgument* args);
+void deviceRunKernelEx(const GpuDeviceTable* table, void* device, void* queue, void* program, const Rect& area,
+                       void* output, void* const* inputs, std::int32_t inputCount, const KernelArgument* args,
+                       void* extra);
+
+// The node's own arguments, then each fused node's (trailing empty entries
+// dropped) named "<name>_<position>", launched with the node's program.
+template <class HostT>
+void runFusedKernel(FilterBase<HostT>& node, HostT& host, GpuImage* output, void* const* inputs);
+
+// A texture layer as a device image: wrapped directly (query 1027 answers 1)
+// or imported through the interop table.
+template <class HostT>
+LayerRef<typename FilterBase<HostT>::Layer> wrapTextureLayer(FilterBase<HostT>& node, GpuContext* context);
+
+template <class HostT>
+void uploadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
+                 const typename FilterBase<HostT>::Layer* like, LayerRef<typename FilterBase<HostT>::Layer>& ref,
+                 bool force);
+template <class HostT>
+void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
+                   const typename FilterBase<HostT>::Layer* like, LayerRef<typename FilterBase<HostT>::Layer>& ref,
+                   bool force);
+
+// A layer's format as the device sees it: with the kernel swizzle, channel
+// order 27 and white 0.
+template <class LayerT>
+PixelFormat deviceFormatOf(const GpuContext& context, const LayerT& layer);
+
+}  // namespace OV::Image

@@ -1,0 +1,265 @@
+// Device objects at their fixed byte positions, the device-object pool, the
+// buffer kept or replaced, format comparison, Rect operations and holders.
+#include <stdexcept>
+
+#include "GpuTestSupport.h"
+#include "image/Exception.h"
+
+namespace gputest {
+namespace {
+
+using OV::GPGPU::GpuImagePool;
+
+using Resources = GpuFixture;
+
+PixelFormat rgba8() { return PixelFormat{4, 1.0f, 0, 27, 0, 0}; }
+
+void* makeBuffer(RefHost::GpuDevice& device, const Rect& r, const PixelFormat& f = rgba8(), std::int32_t kind = 0) {
+    if (kind == 0) return device.table()->createBuffer(&device, device.queue(), &r, &f, 2);
+    return device.table()->createImage(&device, device.queue(), &r, &f, nullptr, kind, 0);
+}
+
+void releaseThroughDevice(void* device, void* queue, void* object) {
+    static_cast<RefHost::GpuDevice*>(device)->table()->releaseObject(device, queue, object);
+}
+
+TEST_F(Resources, ObjectFieldsAtTheirBytePositions) {
+    const PixelFormat f{4, 0.5f, 5, 108, 2, 7};
+    void* o = makeBuffer(device, Rect{-3, 2, 5, 9}, f, 4);
+    const auto* bytes = static_cast<const unsigned char*>(o);
+    std::int32_t rect[4], type, flags, white, rowBytes, kind;
+    std::int64_t channels;
+    float scale;
+    std::memcpy(rect, bytes + 16, 16);
+    std::memcpy(&channels, bytes + 32, 8);
+    std::memcpy(&scale, bytes + 40, 4);
+    std::memcpy(&type, bytes + 44, 4);
+    std::memcpy(&flags, bytes + 52, 4);
+    std::memcpy(&white, bytes + 56, 4);
+    std::memcpy(&rowBytes, bytes + 64, 4);
+    std::memcpy(&kind, bytes + 68, 4);
+    EXPECT_EQ(rect[0], -3);
+    EXPECT_EQ(rect[3], 9);
+    EXPECT_EQ(channels, 4);
+    EXPECT_EQ(scale, 0.5f);
+    EXPECT_EQ(type, 5);
+    EXPECT_EQ(bytes[48], 108);
+    EXPECT_EQ(flags, 2);
+    EXPECT_EQ(white, 7);
+    EXPECT_EQ(rowBytes, 8 * 16);
+    EXPECT_EQ(kind, 4);
+    EXPECT_EQ(OV::Image::objectRect(o), (Rect{-3, 2, 5, 9}));
+    EXPECT_EQ(OV::Image::objectFormat(o), f);
+    EXPECT_EQ(OV::Image::objectRowBytes(o), 128);
+    EXPECT_EQ(OV::Image::objectKind(o), 4);
+    releaseThroughDevice(&device, device.queue(), o);
+}
+
+TEST_F(Resources, PoolAccountsAcquiredObjectsOnce) {
+    GpuImagePool pool(&releaseThroughDevice);
+    OV::GPGPU::poolSetBudget(pool, 1000);
+    const Rect r{0, 0, 4, 4};  // 64 bytes each
+    void* a = makeBuffer(device, r);
+    void* b = makeBuffer(device, r);
+    EXPECT_FALSE(OV::GPGPU::poolAdd(pool, &device, device.queue(), a));
+    OV::GPGPU::poolAddObjectBytes(pool, a);
+    EXPECT_FALSE(OV::GPGPU::poolAdd(pool, &device, device.queue(), b));
+    OV::GPGPU::poolAddObjectBytes(pool, b);
+    EXPECT_TRUE(OV::GPGPU::poolAdd(pool, &device, device.queue(), b));  // already pooled
+    EXPECT_EQ(pool.held(), 128u);
+    // The oldest match leaves the pool with its bytes.
+    EXPECT_EQ(OV::GPGPU::poolAcquire(pool, r, rgba8(), 0), a);
+    EXPECT_EQ(pool.held(), 64u);
+    // Given back, it is counted once, not twice.
+    OV::GPGPU::poolAdd(pool, &device, device.queue(), a);
+    OV::GPGPU::poolAddObjectBytes(pool, a);
+    EXPECT_EQ(pool.held(), 128u);
+    EXPECT_EQ(pool.size(), 2u);
+    EXPECT_EQ(device.liveObjects(), 2u);
+}
+
+TEST_F(Resources, PoolEvictsForRoomAndOnBudget) {
+    GpuImagePool pool(&releaseThroughDevice);
+    OV::GPGPU::poolSetBudget(pool, 150);
+    const Rect r{0, 0, 4, 4};
+    void* a = makeBuffer(device, r);
+    void* b = makeBuffer(device, r);
+    for (void* o : {a, b}) {
+        OV::GPGPU::poolAdd(pool, &device, device.queue(), o);
+        OV::GPGPU::poolAddObjectBytes(pool, o);
+    }
+    // Same Rect and format, another kind: no match; room for 64 bytes evicts the oldest.
+    device.clearCalls();
+    EXPECT_EQ(OV::GPGPU::poolAcquire(pool, r, rgba8(), 2), nullptr);
+    EXPECT_EQ(device.calls(), (std::vector<std::string>{"15 #1"}));
+    EXPECT_EQ(pool.held(), 64u);
+    EXPECT_EQ(pool.size(), 1u);
+    // Another format: no match either.
+    PixelFormat f = rgba8();
+    f.white = 255;
+    EXPECT_EQ(OV::GPGPU::poolAcquire(pool, r, f, 0), nullptr);
+    // A budget of 0 keeps nothing.
+    OV::GPGPU::poolSetBudget(pool, 0);
+    EXPECT_EQ(pool.size(), 0u);
+    EXPECT_EQ(pool.held(), 0u);
+    EXPECT_EQ(device.liveObjects(), 0u);
+    // Objects pooled without their bytes counted go too with budget 0.
+    void* c = makeBuffer(device, r);
+    OV::GPGPU::poolAdd(pool, &device, device.queue(), c);
+    OV::GPGPU::poolEvict(pool, 0);
+    EXPECT_EQ(device.liveObjects(), 0u);
+}
+
+TEST_F(Resources, PoolCopiesEmptyAndReleasesOnAssignAndDestruction) {
+    GpuImagePool pool(&releaseThroughDevice);
+    OV::GPGPU::poolSetBudget(pool, 5000);
+    OV::GPGPU::poolAdd(pool, &device, device.queue(), makeBuffer(device, Rect{0, 0, 2, 2}));
+    {
+        GpuImagePool copy(pool);
+        EXPECT_EQ(copy.size(), 0u);
+        EXPECT_EQ(OV::GPGPU::poolBudget(copy), 5000u);
+        OV::GPGPU::poolAdd(copy, &device, device.queue(), makeBuffer(device, Rect{0, 0, 2, 2}));
+        copy = pool;  // releases what copy held
+        EXPECT_EQ(copy.size(), 0u);
+        EXPECT_EQ(device.liveObjects(), 1u);
+        OV::GPGPU::poolAdd(copy, &device, device.queue(), makeBuffer(device, Rect{0, 0, 2, 2}));
+    }
+    EXPECT_EQ(device.liveObjects(), 1u);  // the copy's object went with it
+    // A failing release while destroying is swallowed.
+    void* stuck = makeBuffer(device, Rect{0, 0, 1, 1});
+    device.failEntry(15);
+    {
+        GpuImagePool doomed(pool);
+        OV::GPGPU::poolAdd(doomed, &device, device.queue(), stuck);
+    }
+    device.clearFailures();
+    EXPECT_EQ(device.liveObjects(), 2u);  // the failed release left it with the device
+    releaseThroughDevice(&device, device.queue(), stuck);
+    pool.releaseAll();
+    EXPECT_EQ(device.liveObjects(), 0u);
+}
+
+TEST(PoolRefusals, NoCallback) {
+    GpuImagePool pool;
+    int object = 0;
+    EXPECT_THROW(OV::GPGPU::poolAdd(pool, nullptr, nullptr, &object), std::invalid_argument);
+}
+
+TEST_F(Resources, EnsureDeviceBufferKeepsOrReplaces) {
+    const GpuDeviceTable* t = device.table();
+    void* slot = nullptr;
+    void* first = OV::GPGPU::ensureDeviceBuffer(t, &device, device.queue(), Rect{0, 0, 8, 8}, rgba8(), slot);
+    EXPECT_EQ(slot, first);
+    OV::Image::setObjectWhite(slot, 99);
+    PixelFormat other = rgba8();
+    other.orderCode = 108;  // order and flags do not matter, type and channels do
+    EXPECT_EQ(OV::GPGPU::ensureDeviceBuffer(t, &device, device.queue(), Rect{2, 2, 6, 6}, other, slot), first);
+    EXPECT_EQ(OV::Image::objectFormat(slot).white, 0);
+    device.clearCalls();
+    void* larger = OV::GPGPU::ensureDeviceBuffer(t, &device, device.queue(), Rect{0, 0, 9, 8}, rgba8(), slot);
+    EXPECT_EQ(device.entries(), (std::vector<int>{15, 11}));
+    PixelFormat f32 = rgba8();
+    f32.channelType = 5;
+    device.clearCalls();
+    OV::GPGPU::ensureDeviceBuffer(t, &device, device.queue(), Rect{0, 0, 2, 2}, f32, slot);
+    EXPECT_EQ(device.entries(), (std::vector<int>{15, 11}));
+    EXPECT_NE(slot, nullptr);
+    (void)larger;
+    t->releaseObject(&device, device.queue(), slot);
+    EXPECT_THROW(OV::GPGPU::ensureDeviceBuffer(nullptr, &device, nullptr, Rect{0, 0, 1, 1}, rgba8(), slot),
+                 std::invalid_argument);
+}
+
+TEST(DeviceFormats, FormatEqualsComparesEveryField) {
+    const PixelFormat base{4, 1.0f, 0, 27, 2, 0};
+    PixelFormat f[6] = {base, base, base, base, base, base};
+    f[0].channels = 3;
+    f[1].scale = 2.0f;
+    f[2].channelType = 5;
+    f[3].orderCode = 108;
+    f[4].flags = 0;
+    f[5].white = 255;
+    EXPECT_TRUE(OV::GPGPU::formatEquals(base, base));
+    for (const PixelFormat& other : f) EXPECT_FALSE(OV::GPGPU::formatEquals(base, other));
+}
+
+TEST(DeviceRects, PlainOperations) {
+    Rect a{0, 0, 10, 10};
+    OV::GPGPU::gpuRectIntersect(a, Rect{5, -5, 20, 8});
+    EXPECT_EQ(a, (Rect{5, 0, 10, 8}));
+    OV::GPGPU::gpuRectUnion(a, Rect{-1, 2, 3, 30});
+    EXPECT_EQ(a, (Rect{-1, 0, 10, 30}));
+    // No special case for the empty or infinite Rect.
+    Rect e = OV::Image::kEmptyRect;
+    OV::GPGPU::gpuRectUnion(e, Rect{1, 2, 3, 4});
+    EXPECT_EQ(e, (Rect{1, 2, 3, 4}));
+    Rect inf = OV::Image::kInfiniteRect;
+    OV::GPGPU::gpuRectIntersect(inf, Rect{1, 2, 3, 4});
+    EXPECT_EQ(inf, (Rect{1, 2, 3, 4}));
+    EXPECT_TRUE(OV::GPGPU::gpuRectContains(Rect{0, 0, 4, 4}, Rect{1, 1, 4, 4}));
+    EXPECT_FALSE(OV::GPGPU::gpuRectContains(Rect{0, 0, 4, 4}, Rect{1, 1, 5, 4}));
+    EXPECT_TRUE(OV::GPGPU::gpuRectIsEmpty(Rect{3, 0, 3, 5}));
+    EXPECT_FALSE(OV::GPGPU::gpuRectIsEmpty(Rect{3, 0, 4, 5}));
+    Rect t{0, 0, 2, 2};
+    OV::GPGPU::gpuRectTranslate(t, 3, -1);
+    EXPECT_EQ(t, (Rect{3, -1, 5, 1}));
+    EXPECT_EQ(OV::GPGPU::gpuRectOffset(t, 3, -1), (Rect{0, 0, 2, 2}));
+    EXPECT_EQ(OV::GPGPU::gpuRectCopy(t), t);
+}
+
+TEST_F(Resources, HoldersReleaseExactlyOnce) {
+    const GpuDeviceTable* t = device.table();
+    void* q = device.queue();
+    const auto run = [&](const std::function<void()>& body) {
+        device.clearCalls();
+        body();
+        return device.entries();
+    };
+    EXPECT_EQ(run([&] {
+                  OV::GPGPU::ScopedSynchronisation s(t, &device, q);
+                  s.release();
+                  s.release();
+              }),
+              (std::vector<int>{3, 9}));
+    EXPECT_EQ(run([&] { OV::GPGPU::ScopedUse s(t, &device, q); }), (std::vector<int>{2, 4}));
+    EXPECT_EQ(run([&] { OV::GPGPU::ScopedUse s(t, &device, nullptr); }), (std::vector<int>{}));
+    int thing = 0;
+    EXPECT_EQ(run([&] {
+                  OV::GPGPU::HeldObject h(t, &device, &thing);
+                  h.rebind(&thing);
+                  h.release();
+                  h.release();
+              }),
+              (std::vector<int>{7, 8, 7, 8}));
+    EXPECT_EQ(run([&] { OV::GPGPU::SecondHeldObject h(t, &device, q, &thing); }), (std::vector<int>{16, 17}));
+    EXPECT_EQ(run([&] {
+                  OV::GPGPU::DeviceObjectHolder h(t, &device, q, makeBuffer(device, Rect{0, 0, 1, 1}));
+                  h.release();
+                  h.release();
+              }),
+              (std::vector<int>{11, 15}));
+    EXPECT_EQ(run([&] { OV::GPGPU::HandleHolder h(t, &device, &thing); }), (std::vector<int>{1}));
+    EXPECT_EQ(run([&] { OV::GPGPU::QueriedObjectHolder h(t, &device, q, &thing); }), (std::vector<int>{5}));
+    EXPECT_EQ(device.calls().back(), "5 1052");
+    EXPECT_EQ(run([&] { OV::GPGPU::DeviceObjectHolder empty(t, &device, q); }), (std::vector<int>{}));
+    // A failing release: the plain one throws, then nothing is left to release.
+    void* object = makeBuffer(device, Rect{0, 0, 1, 1});
+    device.failEntry(15);
+    OV::GPGPU::DeviceObjectHolder h(t, &device, q, object);
+    EXPECT_THROW(h.release(), OV::Exception);
+    device.clearCalls();
+    h.releaseQuietly();
+    EXPECT_TRUE(device.calls().empty());
+    device.clearFailures();
+    t->releaseObject(&device, q, object);
+    // The quiet release swallows the failure.
+    OV::GPGPU::ProgramHolder p(t, &device, q, &thing);
+    device.failEntry(24);
+    device.clearCalls();
+    EXPECT_NO_THROW(p.releaseQuietly());
+    EXPECT_EQ(device.entries(), (std::vector<int>{24}));
+    device.clearFailures();
+}
+
+}  // namespace
+}  // namespace gputest
