@@ -20,6 +20,7 @@
 #include "host/HostBitmap.h"
 #include "host/ReferenceHost.h"
 #include "fximage/FxPlugHost.h"
+#include "tests/support/HostTestSupport.h"
 
 namespace gputest {
 
@@ -174,20 +175,7 @@ inline bool addKernel(RefHost::KernelCall& call) {
     return true;
 }
 
-// Owns the nodes of one graph and deletes them together.
-class Graph {
-public:
-    ~Graph() { OV::Image::deleteFilters(nodes_); }
-    template <class T, class... Args>
-    T* add(Args&&... args) {
-        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
-        nodes_.push_back(owned.get());
-        return owned.release();
-    }
-
-private:
-    std::vector<Node*> nodes_;
-};
+using Graph = testsupport::NodeOwner<Host>;
 
 // A reference host, its adapter, the device and a context on it.
 class GpuFixture : public ::testing::Test {
@@ -204,7 +192,7 @@ protected:
         context.programs.clear();
         EXPECT_EQ(device.liveObjects(), 0u);
         EXPECT_EQ(device.livePrograms(), 0u);
-        EXPECT_EQ(ref.memory().leakReport(), "");
+        testsupport::expectNoLeaks(ref);
     }
     // An 8-bit RGBA host bitmap, top-left origin, bytes from f(x, y, byte).
     FxRef<RefHost::HostBitmap> bitmap(std::uint64_t w, std::uint64_t h,
