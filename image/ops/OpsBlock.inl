@@ -58,7 +58,7 @@ const OpsEntryBlocks entryBlocks = {
 };
 
 #if !defined(__SSE4_1__)
-__m128i median9S32(__m128i (&taps)[9]) { return median9<DomainS32>(taps); }
+__m128i Median9(__m128i (&taps)[9]) { return Median9<DomainS32>(taps); }
 #endif
 
 // The network of this build on raw lanes, for the tests of the network itself.
@@ -66,25 +66,25 @@ void median9Lanes(Median9Domain domain, const std::uint8_t (*taps)[16], std::uin
     if (domain == Median9Domain::F32) {
         __m128 v[9];
         for (int i = 0; i < 9; ++i) v[i] = _mm_loadu_ps(reinterpret_cast<const float*>(taps[i]));
-        _mm_storeu_ps(reinterpret_cast<float*>(out16), median9<DomainF32>(v));
+        _mm_storeu_ps(reinterpret_cast<float*>(out16), Median9<DomainF32>(v));
         return;
     }
     __m128i v[9];
     for (int i = 0; i < 9; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps[i]));
     __m128i r;
     switch (domain) {
-    case Median9Domain::U8: r = median9<DomainU8>(v); break;
+    case Median9Domain::U8: r = Median9<DomainU8>(v); break;
     case Median9Domain::U16: {
 #if defined(__SSE4_1__)
-        r = median9<DomainU16>(v);
+        r = Median9<DomainU16>(v);
 #else
         const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
         for (auto& t : v) t = _mm_add_epi16(t, bias);
-        r = _mm_add_epi16(median9<DomainU16>(v), bias);
+        r = _mm_add_epi16(Median9<DomainU16>(v), bias);
 #endif
         break;
     }
-    case Median9Domain::S16: r = median9<DomainS16>(v); break;
+    case Median9Domain::S16: r = Median9<DomainS16>(v); break;
     default: r = median9OfS32(v); break;
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out16), r);

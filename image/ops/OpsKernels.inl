@@ -224,14 +224,20 @@ inline ImageView workingView(const ImageView& v, std::int32_t m) {
 // ---------------------------------------------------------------------------
 // SolidFill (SSE2 build only).
 
+// Copies the prepared pixel (4, 8 or 16 bytes) over the area.
+template <SampleType S>
+void solidFillRows(const ImageView& dst, const Rect& area, const std::uint8_t* pixel, Progress& progress) {
+    constexpr std::int64_t z = Samples<S>::kBytes;
+    plainWalk(dst, area, z, progress,
+              [&](std::int32_t, std::int32_t, std::uint8_t* d) { std::memcpy(d, pixel, std::size_t(z)); });
+}
+
 template <PixelType T>
 bool solidFillEntry(const ImageView& dst, const Rect& area, Progress& progress, const float* rgb) {
     constexpr SampleType S = PixelTraits<T>::sample;
-    constexpr std::int64_t z = Samples<S>::kBytes;
     alignas(16) std::uint8_t pixel[16] = {};
     storeNormalised<S>(pixel, colourVector<T>(rgb));
-    plainWalk(dst, area, z, progress,
-              [&](std::int32_t, std::int32_t, std::uint8_t* d) { std::memcpy(d, pixel, std::size_t(z)); });
+    solidFillRows<S>(dst, area, pixel, progress);
     return true;
 }
 
@@ -277,12 +283,17 @@ inline void linearGradientPixel(const LinearGradientParams& p, std::int32_t x, s
 }
 
 template <PixelType T>
+void linearGradientRows(const ImageView& dst, const Rect& area, const LinearGradientParams& p, Progress& progress) {
+    plainWalk(dst, area, Samples<PixelTraits<T>::sample>::kBytes, progress,
+              [&](std::int32_t x, std::int32_t y, std::uint8_t* d) { linearGradientPixel<T>(p, x, y, d); });
+}
+
+template <PixelType T>
 bool linearGradientEntry(const ImageView& dst, const Rect& area, Progress& progress, const float* stops,
                          const float* rgb, const float* points) {
     LinearGradientParams p;
     linearGradientSetup<T>(p, stops, rgb, points);
-    plainWalk(dst, area, Samples<PixelTraits<T>::sample>::kBytes, progress,
-              [&](std::int32_t x, std::int32_t y, std::uint8_t* d) { linearGradientPixel<T>(p, x, y, d); });
+    linearGradientRows<T>(dst, area, p, progress);
     return true;
 }
 
@@ -309,6 +320,12 @@ inline void radialGradientPixel(const RadialGradientParams& p, std::int32_t x, s
 }
 
 template <PixelType T>
+void radialGradientRows(const ImageView& dst, const Rect& area, const RadialGradientParams& p, Progress& progress) {
+    plainWalk(dst, area, Samples<PixelTraits<T>::sample>::kBytes, progress,
+              [&](std::int32_t x, std::int32_t y, std::uint8_t* d) { radialGradientPixel<T>(p, x, y, d); });
+}
+
+template <PixelType T>
 bool radialGradientEntry(const ImageView& dst, const Rect& area, Progress& progress, const float* centre,
                          const float* rgb, float r1, float r2, float aspect) {
     RadialGradientParams p;
@@ -317,8 +334,7 @@ bool radialGradientEntry(const ImageView& dst, const Rect& area, Progress& progr
     p.r2 = r2;
     p.aspect = aspect;
     p.centre = centre;
-    plainWalk(dst, area, Samples<PixelTraits<T>::sample>::kBytes, progress,
-              [&](std::int32_t x, std::int32_t y, std::uint8_t* d) { radialGradientPixel<T>(p, x, y, d); });
+    radialGradientRows<T>(dst, area, p, progress);
     return true;
 }
 
@@ -369,16 +385,24 @@ inline void gradientMapPixel(const GradientMapParams& p, const std::uint8_t* src
     storeNormalised<S>(d, v);
 }
 
+// Border and interior steps are one unchecked step: the bands change nothing.
+template <PixelType T>
+void gradientMapRows(const ImageView& dst, const ImageView (&s)[1], const Rect& area, const GradientMapParams& pIn,
+                     Progress& progress) {
+    const GradientMapParams p = pIn;
+    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
+        gradientMapPixel<T>(p, s[0].pixels + off[0], d);
+    };
+    bandedWalk(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step, step);
+}
+
 template <PixelType T>
 bool gradientMapEntry(const ImageView& dst, const ImageView& src, const Rect& area, Progress& progress,
                       const float* thresholds, const float* rgb) {
     const ImageView s[1] = {workingView(src, 0)};
     GradientMapParams p;
     gradientMapSetup<T>(p, thresholds, rgb);
-    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
-        gradientMapPixel<T>(p, s[0].pixels + off[0], d);
-    };
-    bandedWalk(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step, step);
+    gradientMapRows<T>(dst, s, area, p, progress);
     return true;
 }
 
@@ -401,16 +425,33 @@ inline void edgeMagnitudePixel(__m128 t, const std::uint8_t* a, const std::uint8
 }
 
 template <PixelType T, bool kInverse>
+void edgeMagnitudeRowsOf(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
+                         Progress& progress) {
+    const __m128 t = _mm_load_ps(record);
+    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
+        edgeMagnitudePixel<T, kInverse>(t, s[0].pixels + off[0], s[1].pixels + off[1], d);
+    };
+    bandedWalk(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step, step);
+}
+template <PixelType T>
+void edgeMagnitudeRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
+                       Progress& progress) {
+    edgeMagnitudeRowsOf<T, false>(dst, s, area, record, progress);
+}
+template <PixelType T>
+void edgeMagnitudeInverseRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
+                              Progress& progress) {
+    edgeMagnitudeRowsOf<T, true>(dst, s, area, record, progress);
+}
+
+template <PixelType T, bool kInverse>
 bool edgeMagnitudeEntryOf(const ImageView& dst, const ImageView& a, const ImageView& b, const Rect& area,
                           Progress& progress, float threshold) {
     constexpr SampleType S = PixelTraits<T>::sample;
     const ImageView s[2] = {workingView(a, 0), workingView(b, 0)};
     const float tv = S == SampleType::F32 ? threshold : threshold * Samples<S>::kUnit;
-    const __m128 t = _mm_set1_ps(tv);
-    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
-        edgeMagnitudePixel<T, kInverse>(t, s[0].pixels + off[0], s[1].pixels + off[1], d);
-    };
-    bandedWalk(dst, s, area, Samples<S>::kBytes, progress, step, step);
+    alignas(16) const float record[4] = {tv, tv, tv, tv};
+    edgeMagnitudeRowsOf<T, kInverse>(dst, s, area, record, progress);
     return true;
 }
 template <PixelType T>
@@ -448,15 +489,20 @@ inline void absDifferencePixel(const std::uint8_t* a, const std::uint8_t* b, std
     }
 }
 
+template <SampleType S>
+void absDifferenceRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, Progress& progress) {
+    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
+        absDifferencePixel<S>(s[0].pixels + off[0], s[1].pixels + off[1], d);
+    };
+    bandedWalk(dst, s, area, Samples<S>::kBytes, progress, step, step);
+}
+
 template <PixelType T>
 bool absDifferenceEntry(const ImageView& dst, const ImageView& a, const ImageView& b, const Rect& area,
                         Progress& progress) {
     constexpr SampleType S = PixelTraits<T>::sample;
     const ImageView s[2] = {workingView(a, 0), workingView(b, 0)};
-    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
-        absDifferencePixel<S>(s[0].pixels + off[0], s[1].pixels + off[1], d);
-    };
-    bandedWalk(dst, s, area, Samples<S>::kBytes, progress, step, step);
+    absDifferenceRows<S>(dst, s, area, progress);
     return true;
 }
 
@@ -504,7 +550,7 @@ struct DomainF32 {
 };
 
 template <class D>
-inline typename D::V median9(const typename D::V (&t)[9]) {
+inline typename D::V Median9(const typename D::V (&t)[9]) {
     using V = typename D::V;
     V mn[3], md[3], mx[3];
     for (int r = 0; r < 3; ++r) {
@@ -530,14 +576,14 @@ inline typename D::V median9(const typename D::V (&t)[9]) {
 #if !defined(__SSE4_1__)
 // The signed 32-bit network of the SSE2 build, out of line (OpsBlock.inl);
 // the array is scratch afterwards.
-__m128i median9S32(__m128i (&taps)[9]);
+__m128i Median9(__m128i (&taps)[9]);
 #endif
 
 inline __m128i median9OfS32(__m128i (&t)[9]) {
 #if defined(__SSE4_1__)
-    return median9<DomainS32>(t);
+    return Median9<DomainS32>(t);
 #else
-    return median9S32(t);
+    return Median9(t);
 #endif
 }
 
@@ -597,30 +643,35 @@ inline void median3x3Pixel(const std::uint8_t* const (&t)[9], std::uint8_t* d) {
     if constexpr (S == SampleType::U8) {
         __m128i v[9];
         for (int i = 0; i < 9; ++i) v[i] = _mm_loadu_si32(t[i]);
-        _mm_storeu_si32(d, median9<DomainU8>(v));
+        _mm_storeu_si32(d, Median9<DomainU8>(v));
     } else if constexpr (S == SampleType::F32) {
         __m128 v[9];
         for (int i = 0; i < 9; ++i) v[i] = Samples<S>::load(t[i]);
-        Samples<S>::store(d, median9<DomainF32>(v));
+        Samples<S>::store(d, Median9<DomainF32>(v));
     } else {
         __m128i v[9];
 #if defined(__SSE4_1__)
         for (int i = 0; i < 9; ++i) v[i] = load16Words(t[i]);
-        store16Words(d, median9<DomainU16>(v));
+        store16Words(d, Median9<DomainU16>(v));
 #else
         const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
         for (int i = 0; i < 9; ++i) v[i] = _mm_add_epi16(load16Words(t[i]), bias);
-        store16Words(d, _mm_add_epi16(median9<DomainU16>(v), bias));
+        store16Words(d, _mm_add_epi16(Median9<DomainU16>(v), bias));
 #endif
     }
+}
+
+template <SampleType S>
+void median3x3Rows(const ImageView& dst, const ImageView (&s)[1], const Rect& area, Progress& progress) {
+    medianWalk(dst, s, area, Samples<S>::kBytes, progress,
+               [](const std::uint8_t* const (&t)[1][9], std::uint8_t* d) { median3x3Pixel<S>(t[0], d); });
 }
 
 template <PixelType T>
 bool median3x3Entry(const ImageView& dst, const ImageView& src, const Rect& area, Progress& progress) {
     constexpr SampleType S = PixelTraits<T>::sample;
     const ImageView s[1] = {workingView(src, 1)};
-    medianWalk(dst, s, area, Samples<S>::kBytes, progress,
-               [](const std::uint8_t* const (&t)[1][9], std::uint8_t* d) { median3x3Pixel<S>(t[0], d); });
+    median3x3Rows<S>(dst, s, area, progress);
     return true;
 }
 
@@ -651,14 +702,14 @@ inline void medianSharpenPixel(const __m128i k16, float amount, const std::uint8
         __m128 v[9];
         for (int i = 0; i < 9; ++i) v[i] = Samples<S>::load(t[i]);
         const __m128 c = v[4];
-        const __m128 m = median9<DomainF32>(v);
+        const __m128 m = Median9<DomainF32>(v);
         const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(c, m), _mm_set1_ps(amount)), c);
         Samples<S>::store(d, r);
     } else if constexpr (S == SampleType::U8) {
         __m128i v[9];
         for (int i = 0; i < 9; ++i) v[i] = _mm_loadu_si32(t[i]);
         const __m128i c = Samples<S>::widen16(v[4]);
-        const __m128i m = Samples<S>::widen16(median9<DomainU8>(v));
+        const __m128i m = Samples<S>::widen16(Median9<DomainU8>(v));
         const __m128i diff = _mm_subs_epi16(c, m);
         const __m128i p32 = scaledCorrection(diff, k16);
         const __m128i out = _mm_adds_epi16(c, _mm_packs_epi32(p32, p32));
@@ -670,11 +721,11 @@ inline void medianSharpenPixel(const __m128i k16, float amount, const std::uint8
 #if defined(__SSE4_1__)
         for (int i = 0; i < 9; ++i) v[i] = load16Words(t[i]);
         const __m128i c = _mm_add_epi16(v[4], bias);
-        const __m128i m = _mm_add_epi16(median9<DomainU16>(v), bias);
+        const __m128i m = _mm_add_epi16(Median9<DomainU16>(v), bias);
 #else
         for (int i = 0; i < 9; ++i) v[i] = _mm_add_epi16(load16Words(t[i]), bias);
         const __m128i c = v[4];
-        const __m128i m = median9<DomainU16>(v);
+        const __m128i m = Median9<DomainU16>(v);
 #endif
         const __m128i diff = _mm_subs_epi16(c, m);
         const __m128i p32 = scaledCorrection(diff, k16);
@@ -684,16 +735,24 @@ inline void medianSharpenPixel(const __m128i k16, float amount, const std::uint8
     }
 }
 
-template <PixelType T>
-bool medianSharpenEntry(const ImageView& dst, const ImageView& src, const Rect& area, Progress& progress,
-                        float amount) {
-    constexpr SampleType S = PixelTraits<T>::sample;
-    const ImageView s[1] = {workingView(src, 1)};
+// The row driver builds the multiplier from the amount once per call.
+template <SampleType S>
+void medianSharpenRows(const ImageView& dst, const ImageView (&s)[1], const Rect& area, const float* amountIn,
+                       Progress& progress) {
+    const float amount = *amountIn;
     const __m128i k16 = _mm_set1_epi16(fixedAmount(amount));
     medianWalk(dst, s, area, Samples<S>::kBytes, progress,
                [&](const std::uint8_t* const (&t)[1][9], std::uint8_t* d) {
                    medianSharpenPixel<S>(k16, amount, t[0], d);
                });
+}
+
+template <PixelType T>
+bool medianSharpenEntry(const ImageView& dst, const ImageView& src, const Rect& area, Progress& progress,
+                        float amount) {
+    constexpr SampleType S = PixelTraits<T>::sample;
+    const ImageView s[1] = {workingView(src, 1)};
+    medianSharpenRows<S>(dst, s, area, &amount, progress);
     return true;
 }
 
@@ -708,7 +767,7 @@ inline void medianDifferenceBlendPixel(const __m128i k16, float amount, const st
         for (int i = 0; i < 9; ++i) v[i] = _mm_sub_ps(Samples<S>::load(t[0][i]), Samples<S>::load(t[1][i]));
         const __m128 d0 = v[4];
         const __m128 b = Samples<S>::load(t[1][4]);
-        const __m128 m = median9<DomainF32>(v);
+        const __m128 m = Median9<DomainF32>(v);
         Samples<S>::store(d, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(d0, m), _mm_set1_ps(amount)), b));
     } else if constexpr (S == SampleType::U8) {
         __m128i v[9];
@@ -716,7 +775,7 @@ inline void medianDifferenceBlendPixel(const __m128i k16, float amount, const st
             v[i] = _mm_sub_epi16(Samples<S>::widen16(_mm_loadu_si32(t[0][i])),
                                  Samples<S>::widen16(_mm_loadu_si32(t[1][i])));
         const __m128i d0 = v[4];
-        const __m128i m = median9<DomainS16>(v);
+        const __m128i m = Median9<DomainS16>(v);
         const __m128i p32 = scaledCorrection(_mm_subs_epi16(d0, m), k16);
         const __m128i b32 = _mm_unpacklo_epi16(Samples<S>::widen16(_mm_loadu_si32(t[1][4])), _mm_setzero_si128());
         const __m128i out = _mm_packs_epi32(_mm_add_epi32(b32, p32), _mm_setzero_si128());
@@ -743,16 +802,29 @@ inline void medianDifferenceBlendPixel(const __m128i k16, float amount, const st
     }
 }
 
-template <PixelType T>
-bool medianDifferenceBlendEntry(const ImageView& dst, const ImageView& a, const ImageView& b, const Rect& area,
-                                Progress& progress, float amount) {
-    constexpr SampleType S = PixelTraits<T>::sample;
-    const ImageView s[2] = {workingView(a, 1), workingView(b, 1)};
+template <SampleType S>
+void medianDifferenceBlendRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area,
+                               const float* amountIn, Progress& progress) {
+    const float amount = *amountIn;
     const __m128i k16 = _mm_set1_epi16(fixedAmount(amount));
     medianWalk(dst, s, area, Samples<S>::kBytes, progress,
                [&](const std::uint8_t* const (&t)[2][9], std::uint8_t* d) {
                    medianDifferenceBlendPixel<S>(k16, amount, t, d);
                });
+}
+
+template <SampleType S>
+void medianDifferenceBlendSetup(const ImageView& dst, const ImageView& a, const ImageView& b, const Rect& area,
+                                Progress& progress, float amount) {
+    const ImageView s[2] = {workingView(a, 1), workingView(b, 1)};
+    medianDifferenceBlendRows<S>(dst, s, area, &amount, progress);
+}
+
+template <PixelType T>
+bool medianDifferenceBlendEntry(const ImageView& dst, const ImageView& a, const ImageView& b, const Rect& area,
+                                Progress& progress, float amount) {
+    constexpr SampleType S = PixelTraits<T>::sample;
+    medianDifferenceBlendSetup<S>(dst, a, b, area, progress, amount);
     return true;
 }
 
@@ -776,6 +848,15 @@ inline void clampedRatioGainPixel(const ClampedRatioGainParams& p, const std::ui
     Samples<S>::store(d, _mm_mul_ps(r, Samples<S>::load(a)));
 }
 
+template <SampleType S>
+void clampedRatioGainRows(const ImageView& dst, const ImageView (&s)[3], const Rect& area,
+                          const ClampedRatioGainParams& p, Progress& progress) {
+    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
+        clampedRatioGainPixel<S>(p, s[0].pixels + off[0], s[1].pixels + off[1], s[2].pixels + off[2], d);
+    };
+    bandedWalk(dst, s, area, Samples<S>::kBytes, progress, step, step);
+}
+
 template <PixelType T>
 bool clampedRatioGainEntry(const ImageView& dst, const ImageView& a, const ImageView& b, const ImageView& c,
                            const Rect& area, Progress& progress, float x) {
@@ -784,10 +865,7 @@ bool clampedRatioGainEntry(const ImageView& dst, const ImageView& a, const Image
     ClampedRatioGainParams p;
     p.amount = _mm_set1_ps(x);
     p.complement = _mm_set1_ps(1.0f - x);
-    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
-        clampedRatioGainPixel<S>(p, s[0].pixels + off[0], s[1].pixels + off[1], s[2].pixels + off[2], d);
-    };
-    bandedWalk(dst, s, area, Samples<S>::kBytes, progress, step, step);
+    clampedRatioGainRows<S>(dst, s, area, p, progress);
     return true;
 }
 
