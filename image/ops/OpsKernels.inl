@@ -15,97 +15,38 @@ inline constexpr IsaLevel kOpsBuild = IsaLevel::SSE2;
 #endif
 
 // ---------------------------------------------------------------------------
-// Samples: raw and normalised loads, and the float store of the build.
+// Samples: raw and normalised loads, and the float store of the build, shared
+// with the other kernels (PixelSamples.inl). Computed values may lie anywhere,
+// so the stores saturate (D7).
 
-template <SampleType S> struct Samples;
+#include "image/PixelSamples.inl"
 
-template <> struct Samples<SampleType::U8> {
-    static constexpr std::int64_t kBytes = 4;
-    static constexpr float kUnit = 255.0f;
-    static constexpr float kNorm = 1.0f / 255.0f;
-    static __m128i loadInt(const std::uint8_t* p) { return _mm_loadu_si32(p); }
-    static __m128i widen16(__m128i v) {
-#if defined(__SSE4_1__)
-        return _mm_cvtepu8_epi16(v);
-#else
-        return _mm_unpacklo_epi8(v, _mm_setzero_si128());
-#endif
-    }
-    static __m128 load(const std::uint8_t* p) {
-        __m128i v = loadInt(p);
-#if defined(__SSE4_1__)
-        v = _mm_cvtepu8_epi32(v);
-#else
-        const __m128i z = _mm_setzero_si128();
-        v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, z), z);
-#endif
-        return _mm_cvtepi32_ps(v);
-    }
-    // Rounded to nearest even, saturated; the float clamp first turns +inf and
-    // values of 2^31 and more into the top, not into INT_MIN (NaN stays NaN
-    // and stores 0, the constant being min's first operand).
+using pixelSamples::loadWords;
+using pixelSamples::storeWords;
+using pixelSamples::widenWords;
+
+template <SampleType S> struct Samples {
+    static constexpr std::int64_t kBytes = std::int64_t(4 * sampleSize(S));
+    static constexpr float kUnit = sampleUnit(S);
+    // The factor that normalises a read sample (a product, not a division).
+    static constexpr float kNorm = S == SampleType::U8    ? 1.0f / 255.0f
+                                 : S == SampleType::U15   ? 0x1p-15f
+                                 : S == SampleType::U16   ? 1.0f / 65535.0f
+                                                          : 1.0f;
+    static __m128 load(const std::uint8_t* p) { return pixelSamples::load<S>(p); }
     static void store(std::uint8_t* p, __m128 v) {
-        __m128i i = _mm_cvtps_epi32(_mm_min_ps(_mm_set1_ps(255.0f), v));
-        i = _mm_packs_epi32(i, i);
-        i = _mm_packus_epi16(i, i);
-        _mm_storeu_si32(p, i);
+        pixelSamples::store<S, pixelSamples::StoreRange::Saturating>(p, v);
     }
 };
 
-// Both 16-bit types read a stored word as 0..65535.
-inline __m128i load16Words(const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i widen16To32(__m128i v) {
+// Four 8-bit samples widened to 16-bit lanes.
+inline __m128i widenBytes(__m128i v) {
 #if defined(__SSE4_1__)
-    return _mm_cvtepu16_epi32(v);
+    return _mm_cvtepu8_epi16(v);
 #else
-    return _mm_unpacklo_epi16(v, _mm_setzero_si128());
+    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
 #endif
 }
-inline __m128 load16(const std::uint8_t* p) { return _mm_cvtepi32_ps(widen16To32(load16Words(p))); }
-inline void store16Words(std::uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
-
-template <bool kHalfRange>
-inline void store16(std::uint8_t* p, __m128 v) {
-#if defined(__SSE4_1__)
-    __m128i i = _mm_cvtps_epi32(_mm_min_ps(_mm_set1_ps(65535.0f), v));
-    i = _mm_packus_epi32(i, i);
-    if constexpr (kHalfRange) i = _mm_min_epu16(i, _mm_set1_epi16(static_cast<short>(0x8000)));
-#else
-    // No unsigned pack: bias into the signed range and back. Below 16384 the
-    // biased value is rounded to a multiple of 2^-9 first; that is where the
-    // two builds can differ by one unit.
-    const __m128 d = _mm_sub_ps(v, _mm_set1_ps(32768.0f));
-    __m128i i = _mm_cvtps_epi32(_mm_min_ps(_mm_set1_ps(kHalfRange ? 0.0f : 32767.0f), d));
-    i = _mm_packs_epi32(i, i);
-    if constexpr (kHalfRange) i = _mm_min_epi16(i, _mm_setzero_si128());
-    i = _mm_add_epi16(i, _mm_set1_epi16(static_cast<short>(0x8000)));
-#endif
-    store16Words(p, i);
-}
-
-template <> struct Samples<SampleType::U15> {
-    static constexpr std::int64_t kBytes = 8;
-    static constexpr float kUnit = 32768.0f;
-    static constexpr float kNorm = 0x1p-15f;
-    static __m128 load(const std::uint8_t* p) { return load16(p); }
-    static void store(std::uint8_t* p, __m128 v) { store16<true>(p, v); }
-};
-
-template <> struct Samples<SampleType::U16> {
-    static constexpr std::int64_t kBytes = 8;
-    static constexpr float kUnit = 65535.0f;
-    static constexpr float kNorm = 1.0f / 65535.0f;
-    static __m128 load(const std::uint8_t* p) { return load16(p); }
-    static void store(std::uint8_t* p, __m128 v) { store16<false>(p, v); }
-};
-
-// Float views need not be 16-byte aligned (host images are 4-byte aligned).
-template <> struct Samples<SampleType::F32> {
-    static constexpr std::int64_t kBytes = 16;
-    static constexpr float kUnit = 1.0f;
-    static __m128 load(const std::uint8_t* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
-    static void store(std::uint8_t* p, __m128 v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
-};
 
 template <SampleType S>
 inline __m128 loadNormalised(const std::uint8_t* p) {
@@ -477,14 +418,14 @@ inline void absDifferencePixel(const std::uint8_t* a, const std::uint8_t* b, std
         const __m128 diff = _mm_sub_ps(Samples<S>::load(a), Samples<S>::load(b));
         Samples<S>::store(d, _mm_andnot_ps(_mm_set1_ps(-0.0f), diff));
     } else {
-        __m128i va = load16Words(a), vb = load16Words(b);
+        __m128i va = loadWords(a), vb = loadWords(b);
 #if defined(__SSE4_1__)
-        store16Words(d, _mm_sub_epi16(_mm_max_epu16(va, vb), _mm_min_epu16(va, vb)));
+        storeWords(d, _mm_sub_epi16(_mm_max_epu16(va, vb), _mm_min_epu16(va, vb)));
 #else
         const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
         va = _mm_add_epi16(va, bias);
         vb = _mm_add_epi16(vb, bias);
-        store16Words(d, _mm_sub_epi16(_mm_max_epi16(va, vb), _mm_min_epi16(va, vb)));
+        storeWords(d, _mm_sub_epi16(_mm_max_epi16(va, vb), _mm_min_epi16(va, vb)));
 #endif
     }
 }
@@ -651,12 +592,12 @@ inline void median3x3Pixel(const std::uint8_t* const (&t)[9], std::uint8_t* d) {
     } else {
         __m128i v[9];
 #if defined(__SSE4_1__)
-        for (int i = 0; i < 9; ++i) v[i] = load16Words(t[i]);
-        store16Words(d, Median9<DomainU16>(v));
+        for (int i = 0; i < 9; ++i) v[i] = loadWords(t[i]);
+        storeWords(d, Median9<DomainU16>(v));
 #else
         const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
-        for (int i = 0; i < 9; ++i) v[i] = _mm_add_epi16(load16Words(t[i]), bias);
-        store16Words(d, _mm_add_epi16(Median9<DomainU16>(v), bias));
+        for (int i = 0; i < 9; ++i) v[i] = _mm_add_epi16(loadWords(t[i]), bias);
+        storeWords(d, _mm_add_epi16(Median9<DomainU16>(v), bias));
 #endif
     }
 }
@@ -708,8 +649,8 @@ inline void medianSharpenPixel(const __m128i k16, float amount, const std::uint8
     } else if constexpr (S == SampleType::U8) {
         __m128i v[9];
         for (int i = 0; i < 9; ++i) v[i] = _mm_loadu_si32(t[i]);
-        const __m128i c = Samples<S>::widen16(v[4]);
-        const __m128i m = Samples<S>::widen16(Median9<DomainU8>(v));
+        const __m128i c = widenBytes(v[4]);
+        const __m128i m = widenBytes(Median9<DomainU8>(v));
         const __m128i diff = _mm_subs_epi16(c, m);
         const __m128i p32 = scaledCorrection(diff, k16);
         const __m128i out = _mm_adds_epi16(c, _mm_packs_epi32(p32, p32));
@@ -719,11 +660,11 @@ inline void medianSharpenPixel(const __m128i k16, float amount, const std::uint8
         const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
         __m128i v[9];
 #if defined(__SSE4_1__)
-        for (int i = 0; i < 9; ++i) v[i] = load16Words(t[i]);
+        for (int i = 0; i < 9; ++i) v[i] = loadWords(t[i]);
         const __m128i c = _mm_add_epi16(v[4], bias);
         const __m128i m = _mm_add_epi16(Median9<DomainU16>(v), bias);
 #else
-        for (int i = 0; i < 9; ++i) v[i] = _mm_add_epi16(load16Words(t[i]), bias);
+        for (int i = 0; i < 9; ++i) v[i] = _mm_add_epi16(loadWords(t[i]), bias);
         const __m128i c = v[4];
         const __m128i m = Median9<DomainU16>(v);
 #endif
@@ -731,7 +672,7 @@ inline void medianSharpenPixel(const __m128i k16, float amount, const std::uint8
         const __m128i p32 = scaledCorrection(diff, k16);
         __m128i out = _mm_adds_epi16(c, _mm_packs_epi32(p32, p32));
         if constexpr (S == SampleType::U15) out = _mm_min_epi16(out, _mm_setzero_si128());
-        store16Words(d, _mm_add_epi16(out, bias));
+        storeWords(d, _mm_add_epi16(out, bias));
     }
 }
 
@@ -772,32 +713,32 @@ inline void medianDifferenceBlendPixel(const __m128i k16, float amount, const st
     } else if constexpr (S == SampleType::U8) {
         __m128i v[9];
         for (int i = 0; i < 9; ++i)
-            v[i] = _mm_sub_epi16(Samples<S>::widen16(_mm_loadu_si32(t[0][i])),
-                                 Samples<S>::widen16(_mm_loadu_si32(t[1][i])));
+            v[i] = _mm_sub_epi16(widenBytes(_mm_loadu_si32(t[0][i])),
+                                 widenBytes(_mm_loadu_si32(t[1][i])));
         const __m128i d0 = v[4];
         const __m128i m = Median9<DomainS16>(v);
         const __m128i p32 = scaledCorrection(_mm_subs_epi16(d0, m), k16);
-        const __m128i b32 = _mm_unpacklo_epi16(Samples<S>::widen16(_mm_loadu_si32(t[1][4])), _mm_setzero_si128());
+        const __m128i b32 = _mm_unpacklo_epi16(widenBytes(_mm_loadu_si32(t[1][4])), _mm_setzero_si128());
         const __m128i out = _mm_packs_epi32(_mm_add_epi32(b32, p32), _mm_setzero_si128());
         _mm_storeu_si32(d, _mm_packus_epi16(out, out));
     } else {
         __m128i v[9];
         for (int i = 0; i < 9; ++i)
-            v[i] = _mm_sub_epi32(widen16To32(load16Words(t[0][i])), widen16To32(load16Words(t[1][i])));
+            v[i] = _mm_sub_epi32(widenWords(loadWords(t[0][i])), widenWords(loadWords(t[1][i])));
         const __m128i d0 = v[4];  // v is scratch after the SSE2 network
         const __m128i m = median9OfS32(v);
         const __m128i e32 = _mm_sub_epi32(d0, m);
         const __m128i p32 = scaledCorrection(_mm_packs_epi32(e32, e32), k16);
-        const __m128i b32 = widen16To32(load16Words(t[1][4]));
+        const __m128i b32 = widenWords(loadWords(t[1][4]));
 #if defined(__SSE4_1__)
         __m128i out = _mm_packus_epi32(_mm_add_epi32(b32, p32), _mm_setzero_si128());
         if constexpr (S == SampleType::U15) out = _mm_min_epu16(out, _mm_set1_epi16(static_cast<short>(0x8000)));
-        store16Words(d, out);
+        storeWords(d, out);
 #else
         const __m128i biased = _mm_add_epi32(_mm_sub_epi32(b32, _mm_set1_epi32(32768)), p32);
         __m128i out = _mm_packs_epi32(biased, biased);
         if constexpr (S == SampleType::U15) out = _mm_min_epi16(out, _mm_setzero_si128());
-        store16Words(d, _mm_add_epi16(out, _mm_set1_epi16(static_cast<short>(0x8000))));
+        storeWords(d, _mm_add_epi16(out, _mm_set1_epi16(static_cast<short>(0x8000))));
 #endif
     }
 }
