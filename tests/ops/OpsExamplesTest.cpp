@@ -200,6 +200,14 @@ constexpr float kStopColours[12] = {0, 0, 0, 0.25f, 0.5f, 0.75f, 0.75f, 0.5f, 0.
 Lanes stopColour(PixelType t, int k) {
     return chan(t, kStopColours[3 * k], kStopColours[3 * k + 1], kStopColours[3 * k + 2], 1.0f);
 }
+// A normalised colour as the build stores it in the type.
+Lanes stored(PixelType t, IsaLevel b, const Lanes& v) {
+    const SampleType s = sampleTypeOf(t);
+    if (s == SampleType::F32) return v;
+    Lanes out{};
+    for (int i = 0; i < 4; ++i) out[i] = float(modelStore(t, b, v[i] * fullValue(s)));
+    return out;
+}
 Lanes meanColour(PixelType t, int j, int k) {
     Lanes a = stopColour(t, j), b = stopColour(t, k), m{};
     for (int i = 0; i < 4; ++i) m[i] = 0.5f * (a[i] + b[i]);
@@ -239,14 +247,14 @@ TEST(OpsLinearGradient, StopsAlongTheSegment) {
         // Along y: a row has one colour.
         {{0.25f, 0.75f}, {0, 0, 0, 10}, 37, 5, [](PixelType t) { return meanColour(t, 1, 2); }},
     };
-    for (PixelType t : typesOf(SampleType::F32)) {
+    for (PixelType t : kAllTypes) {
         for (IsaLevel b : builds(Op::LinearGradient)) {
             for (const Row& r : rows) {
                 OpParams p;
                 std::copy(std::begin(kStopColours), std::end(kStopColours), p.rgb);
                 std::copy(std::begin(r.stops), std::end(r.stops), p.stops);
                 std::copy(std::begin(r.points), std::end(r.points), p.points);
-                EXPECT_LANES(runOne(Op::LinearGradient, b, t, {}, p, r.x, r.y), r.want(t),
+                EXPECT_LANES(runOne(Op::LinearGradient, b, t, {}, p, r.x, r.y), stored(t, b, r.want(t)),
                              where(Op::LinearGradient, b, t) << " at " << r.x << "," << r.y);
             }
         }
@@ -276,7 +284,7 @@ TEST(OpsRadialGradient, RunsFromTheCentre) {
         {{0, 0}, -3, 1, 1, 1, 0, [](PixelType t) { return stopColour(t, 2); }},
         {{kNaN, 0}, 2, 2, 1, 1, 0, [](PixelType t) { return stopColour(t, 2); }},
     };
-    for (PixelType t : typesOf(SampleType::F32)) {
+    for (PixelType t : kAllTypes) {
         for (IsaLevel b : builds(Op::RadialGradient)) {
             for (const Row& r : rows) {
                 OpParams p;
@@ -286,7 +294,7 @@ TEST(OpsRadialGradient, RunsFromTheCentre) {
                 p.r1 = r.r1;
                 p.r2 = r.r2;
                 p.aspect = r.aspect;
-                EXPECT_LANES(runOne(Op::RadialGradient, b, t, {}, p, r.x, r.y), r.want(t),
+                EXPECT_LANES(runOne(Op::RadialGradient, b, t, {}, p, r.x, r.y), stored(t, b, r.want(t)),
                              where(Op::RadialGradient, b, t) << " at " << r.x << "," << r.y);
             }
             // A centre between pixels: (0, 0) and (1, 1) alike.
@@ -481,6 +489,38 @@ TEST(OpsMedian3x3, NetworkExampleAndOutliers) {
         }
 }
 
+// Edge replication around a 4 x 4 source at (10, 20): values 10 * row + column.
+TEST(OpsMedian3x3, EdgesRepeatOutwards) {
+    const Rect bounds{10, 20, 14, 24};
+    for (PixelType t : kAllTypes)
+        for (IsaLevel b : builds(Op::Median3x3)) {
+            TestImage src(t, bounds);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    for (int i = 0; i < 4; ++i) setLane(t, src.at(10 + x, 20 + y), i, float(10 * y + x + 1));
+            const Rect area{7, 17, 17, 27};
+            TestImage dst(t, area);
+            const ImageView v = src.view();
+            Progress quiet;
+            ASSERT_TRUE(runEntry(Op::Median3x3, b, static_cast<int>(t), dst.view(), &v, area, quiet, {}));
+            struct Row {
+                int x, y;
+                float want;
+            };
+            const Row rows[] = {
+                {8, 18, 1},    // beyond the top-left corner: the corner itself
+                {16, 26, 34},  // beyond the bottom-right corner
+                {15, 21, 14},  // right of the last column, row 1: median of 4, 14, 24 (each three times)
+                {9, 22, 21},   // left of the first column, row 2: median of 11, 21, 31
+                {11, 21, 12},  // inside: the centre of a linear ramp
+                {10, 20, 2},   // the corner: taps 1 1 2 / 1 1 2 / 11 11 12
+            };
+            for (const Row& r : rows)
+                EXPECT_LANES(readLanes(t, dst.at(r.x, r.y)), all4(r.want),
+                             where(Op::Median3x3, b, t) << " at " << r.x << "," << r.y);
+        }
+}
+
 // ---------------------------------------------------------------------------
 struct SharpenRow {
     PixelType type;
@@ -544,6 +584,9 @@ TEST(OpsMedianDifferenceBlend, WorkedExamples) {
         {PixelType::RGBA_U16, 10100, 10000, 10000, -128.01f, 0},
         {PixelType::RGBA_U16, 10100, 10000, 10000, kNaN, 10000},
         {PixelType::RGBA_U16, 10100, 10000, 10000, kInf, 22799},
+        {PixelType::RGBA_U16, 10100, 10000, 10000, -kInf, 0},
+        {PixelType::RGBA_U16, 10100, 10000, 10000, 127.99f, 22798},
+        {PixelType::BGRA_U15, 10100, 10000, 10000, 128.0f, 22799},
         // U16: B + p is not limited to a 16-bit p: e 32767 (saturated), k 512.
         {PixelType::RGBA_U16, 40000, 0, 0, 2.0f, 65534},
     };
