@@ -110,10 +110,13 @@ template <class Pixel>
 inline void plainWalk(const ImageView& dst, const Rect& area, std::int64_t z, Progress& progress, Pixel pixel) {
     if (area.y0 >= area.y1) return;
     const std::int64_t rows = std::int64_t(area.y1) - area.y0;
+    // Local copies: the stores could otherwise alias the caller's view.
+    std::uint8_t* const base = dst.pixels;
+    const std::int64_t rowBytes = dst.rowBytes, bx0 = dst.bounds.x0, by0 = dst.bounds.y0;
     for (std::int64_t y = area.y0; y < area.y1; ++y) {
-        std::int64_t d = (y - dst.bounds.y0) * dst.rowBytes + (std::int64_t(area.x0) - dst.bounds.x0) * z;
+        std::int64_t d = (y - by0) * rowBytes + (std::int64_t(area.x0) - bx0) * z;
         for (std::int64_t x = area.x0; x < area.x1; ++x, d += z)
-            pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), dst.pixels + d);
+            pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), base + d);
         reportAfterRow(progress, y - area.y0, rows);
     }
 }
@@ -132,8 +135,10 @@ inline void bandedWalk(const ImageView& dst, const ImageView (&src)[N], const Re
     if (in.x1 <= in.x0 || in.y1 <= in.y0) in = Rect{area.x0, area.y0, area.x0, area.y0};
     const std::int64_t rows = std::int64_t(area.y1) - area.y0;
     const std::int64_t ax0 = area.x0, ax1 = area.x1;
+    std::uint8_t* const base = dst.pixels;
+    const std::int64_t rowBytes = dst.rowBytes, bx0 = dst.bounds.x0, by0 = dst.bounds.y0;
     for (std::int64_t y = area.y0; y < area.y1; ++y) {
-        std::int64_t d = (y - dst.bounds.y0) * dst.rowBytes + (ax0 - dst.bounds.x0) * z;
+        std::int64_t d = (y - by0) * rowBytes + (ax0 - bx0) * z;
         std::int64_t s[N];
         for (int i = 0; i < N; ++i) s[i] = (y - src[i].bounds.y0) * src[i].rowBytes + (ax0 - src[i].bounds.x0) * z;
         const auto advance = [&] {
@@ -143,10 +148,10 @@ inline void bandedWalk(const ImageView& dst, const ImageView (&src)[N], const Re
         const auto yi = static_cast<std::int32_t>(y);
         std::int64_t x = ax0;
         if (y >= in.y0 && y < in.y1) {
-            for (; x < in.x0; ++x, advance()) border(static_cast<std::int32_t>(x), yi, dst.pixels + d, s);
-            for (; x < in.x1; ++x, advance()) inner(static_cast<std::int32_t>(x), yi, dst.pixels + d, s);
+            for (; x < in.x0; ++x, advance()) border(static_cast<std::int32_t>(x), yi, base + d, s);
+            for (; x < in.x1; ++x, advance()) inner(static_cast<std::int32_t>(x), yi, base + d, s);
         }
-        for (; x < ax1; ++x, advance()) border(static_cast<std::int32_t>(x), yi, dst.pixels + d, s);
+        for (; x < ax1; ++x, advance()) border(static_cast<std::int32_t>(x), yi, base + d, s);
         reportAfterRow(progress, y - area.y0, rows);
     }
 }
@@ -331,8 +336,9 @@ template <PixelType T>
 void gradientMapRows(const ImageView& dst, const ImageView (&s)[1], const Rect& area, const GradientMapParams& pIn,
                      Progress& progress) {
     const GradientMapParams p = pIn;
-    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
-        gradientMapPixel<T>(p, s[0].pixels + off[0], d);
+    const std::uint8_t* const a = s[0].pixels;
+    const auto step = [&p, a](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
+        gradientMapPixel<T>(p, a + off[0], d);
     };
     bandedWalk(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step, step);
 }
@@ -369,8 +375,9 @@ template <PixelType T, bool kInverse>
 void edgeMagnitudeRowsOf(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
                          Progress& progress) {
     const __m128 t = _mm_load_ps(record);
-    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
-        edgeMagnitudePixel<T, kInverse>(t, s[0].pixels + off[0], s[1].pixels + off[1], d);
+    const std::uint8_t *const a = s[0].pixels, *const b = s[1].pixels;
+    const auto step = [t, a, b](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
+        edgeMagnitudePixel<T, kInverse>(t, a + off[0], b + off[1], d);
     };
     bandedWalk(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step, step);
 }
@@ -432,8 +439,9 @@ inline void absDifferencePixel(const std::uint8_t* a, const std::uint8_t* b, std
 
 template <SampleType S>
 void absDifferenceRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, Progress& progress) {
-    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
-        absDifferencePixel<S>(s[0].pixels + off[0], s[1].pixels + off[1], d);
+    const std::uint8_t *const a = s[0].pixels, *const b = s[1].pixels;
+    const auto step = [a, b](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
+        absDifferencePixel<S>(a + off[0], b + off[1], d);
     };
     bandedWalk(dst, s, area, Samples<S>::kBytes, progress, step, step);
 }
@@ -531,10 +539,9 @@ inline __m128i median9OfS32(__m128i (&t)[9]) {
 // Tap addresses of the two median steps. Interior: fixed offsets from the
 // cursor (inside the source). Clamped: each coordinate limited to the source's
 // first and last column and row (lower bound first); needs a non-empty source.
-inline void interiorTaps(const ImageView& s, std::int64_t off, std::int64_t z, const std::uint8_t* (&t)[9]) {
-    const std::uint8_t* c = s.pixels + off;
+inline void interiorTaps(const std::uint8_t* c, std::int64_t rowBytes, std::int64_t z, const std::uint8_t* (&t)[9]) {
     for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) t[3 * r + k] = c + (r - 1) * s.rowBytes + (k - 1) * z;
+        for (int k = 0; k < 3; ++k) t[3 * r + k] = c + (r - 1) * rowBytes + (k - 1) * z;
 }
 inline std::int64_t clampCoord(std::int64_t v, std::int64_t lo, std::int64_t hiExclusive) {
     v = v < lo ? lo : v;
@@ -562,6 +569,14 @@ inline void medianWalk(const ImageView& dst, const ImageView (&s)[N], const Rect
                        Progress& progress, Pixel pixel) {
     for (int i = 0; i < N; ++i)
         if (!hasPixel(s[i])) return;
+    struct Bases {
+        const std::uint8_t* pixels[N];
+        std::int64_t rowBytes[N];
+    } bases;
+    for (int i = 0; i < N; ++i) {
+        bases.pixels[i] = s[i].pixels;
+        bases.rowBytes[i] = s[i].rowBytes;
+    }
     bandedWalk(
         dst, s, area, z, progress,
         [&](std::int32_t x, std::int32_t y, std::uint8_t* d, const std::int64_t*) {
@@ -569,9 +584,9 @@ inline void medianWalk(const ImageView& dst, const ImageView (&s)[N], const Rect
             for (int i = 0; i < N; ++i) clampedTaps(s[i], x, y, z, t[i]);
             pixel(t, d);
         },
-        [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
+        [&pixel, bases, z](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
             const std::uint8_t* t[N][9];
-            for (int i = 0; i < N; ++i) interiorTaps(s[i], off[i], z, t[i]);
+            for (int i = 0; i < N; ++i) interiorTaps(bases.pixels[i] + off[i], bases.rowBytes[i], z, t[i]);
             pixel(t, d);
         });
 }
@@ -792,8 +807,10 @@ inline void clampedRatioGainPixel(const ClampedRatioGainParams& p, const std::ui
 template <SampleType S>
 void clampedRatioGainRows(const ImageView& dst, const ImageView (&s)[3], const Rect& area,
                           const ClampedRatioGainParams& p, Progress& progress) {
-    const auto step = [&](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
-        clampedRatioGainPixel<S>(p, s[0].pixels + off[0], s[1].pixels + off[1], s[2].pixels + off[2], d);
+    const ClampedRatioGainParams q = p;
+    const std::uint8_t *const a = s[0].pixels, *const b = s[1].pixels, *const c = s[2].pixels;
+    const auto step = [&q, a, b, c](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
+        clampedRatioGainPixel<S>(q, a + off[0], b + off[1], c + off[2], d);
     };
     bandedWalk(dst, s, area, Samples<S>::kBytes, progress, step, step);
 }
