@@ -468,7 +468,9 @@ TEST(OpsAbsDifference, WorkedExamples) {
                 const Lanes got = runOne(Op::AbsDifference, b, r.type, {swap ? r.b : r.a, swap ? r.a : r.b}, {});
                 EXPECT_LANES(got, r.want, where(Op::AbsDifference, b, r.type) << " swapped " << swap);
                 for (int i = 0; i < 4; ++i)
-                    if (sampleTypeOf(r.type) == SampleType::F32) EXPECT_FALSE(std::signbit(got[i])) << "lane " << i;
+                    if (sampleTypeOf(r.type) == SampleType::F32) {
+                        EXPECT_FALSE(std::signbit(got[i])) << "lane " << i;
+                    }
             }
         }
     }

@@ -55,8 +55,9 @@ TEST_P(OpsFrame, ProgressEveryThirtyTwoRows) {
                 RecordingProgress progress;
                 ASSERT_TRUE(runEntry(op, b, static_cast<int>(t), dst.view(), views.data(), c.area, progress, p));
                 EXPECT_EQ(progress.calls, c.calls) << opName(op) << " " << buildName(b) << " " << typeName(t);
-                if (c.area.x1 <= c.area.x0 || c.area.y1 <= c.area.y0)
+                if (c.area.x1 <= c.area.x0 || c.area.y1 <= c.area.y0) {
                     EXPECT_EQ(dst.storage(), before) << "an empty area wrote";
+                }
             }
         }
     }

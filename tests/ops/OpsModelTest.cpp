@@ -144,7 +144,9 @@ TEST_P(OpsModel, EveryTypeAndBuildMatchesTheModel) {
                                 << ", " << y << "): " << pixelText(t, got.at(x, y)) << " want "
                                 << pixelText(t, want.at(x, y)) << " value " << p.value;
                     // Nothing outside the area moved, padding included.
-                    if (!isFloat) ASSERT_EQ(got.storage(), want.storage()) << opName(op) << " " << typeName(t);
+                    if (!isFloat) {
+                        ASSERT_EQ(got.storage(), want.storage()) << opName(op) << " " << typeName(t);
+                    }
                 }
             }
         }
