@@ -190,3 +190,35 @@ TEST(OpsPerPixelGuarded, SourcesTheSizeOfTheArea) {
 
 }  // namespace
 }  // namespace OV::Image::opstest
+
+namespace OV::Image::opstest {
+namespace {
+
+// With no SIMD build allowed there is no path: every checked call refuses.
+TEST(OpsCheckedBuild, NoBuildNoCall) {
+    const CpuFeatures previous = setCpuFeatureOverride(0);
+    EXPECT_EQ(ops::selectedBuild(), IsaLevel::Portable);
+    std::mt19937 rng(19);
+    const OpParams p;
+    const PixelType t = PixelType::RGBA_U8;
+    const Rect r{0, 0, 5, 4};
+    for (Op op : kAllOps) {
+        std::vector<TestImage> images;
+        std::vector<ImageView> views;
+        for (int i = 0; i < sourceCount(op); ++i) {
+            images.emplace_back(t, r);
+            images.back().fillRandom(rng);
+        }
+        for (const TestImage& s : images) views.push_back(s.view());
+        TestImage dst(t, r);
+        const std::vector<std::uint8_t> before = dst.storage();
+        Progress quiet;
+        EXPECT_FALSE(runChecked(op, t, dst.view(), views.data(), r, quiet, p)) << opName(op);
+        EXPECT_EQ(dst.storage(), before);
+    }
+    setCpuFeatureOverride(previous);
+    EXPECT_NE(ops::selectedBuild(), IsaLevel::Portable);
+}
+
+}  // namespace
+}  // namespace OV::Image::opstest
