@@ -10,80 +10,13 @@
 
 namespace balance {
 
-template <SampleType S> struct Samples;
-
-template <> struct Samples<SampleType::U8> {
-    static constexpr std::int64_t kPixelBytes = 4;
-    static constexpr float kBound = 255.0f;
-    static __m128 load(const std::uint8_t* p) {
-        __m128i v = _mm_loadu_si32(p);
-#if defined(__SSE4_1__)
-        v = _mm_cvtepu8_epi32(v);
-#else
-        const __m128i z = _mm_setzero_si128();
-        v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, z), z);
-#endif
-        return _mm_cvtepi32_ps(v);
-    }
-    // v is bounded to 0..255 by the step, so the conversion stays in range.
-    static void store(std::uint8_t* p, __m128 v) {
-        __m128i i = _mm_cvtps_epi32(v);
-        i = _mm_packs_epi32(i, i);
-        i = _mm_packus_epi16(i, i);
-        _mm_storeu_si32(p, i);
-    }
-};
-
-// Both 16-bit types read a stored word as 0..65535.
-inline __m128 load16(const std::uint8_t* p) {
-    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-#if defined(__SSE4_1__)
-    v = _mm_cvtepu16_epi32(v);
-#else
-    v = _mm_unpacklo_epi16(v, _mm_setzero_si128());
-#endif
-    return _mm_cvtepi32_ps(v);
-}
-
-template <bool kHalfRange>
-inline void store16(std::uint8_t* p, __m128 v) {
-#if defined(__SSE4_1__)
-    // Rounded once, straight from the float.
-    __m128i i = _mm_cvtps_epi32(v);
-    i = _mm_packus_epi32(i, i);
-    if constexpr (kHalfRange) i = _mm_min_epu16(i, _mm_set1_epi16(static_cast<short>(0x8000)));
-#else
-    // No unsigned pack in SSE2: bias into the signed range and back. Below
-    // 16384 the biased sum rounds to a multiple of 1/512 first, which is where
-    // this build and the SSE4.1 build can differ by one unit.
-    __m128i i = _mm_cvtps_epi32(_mm_add_ps(v, _mm_set1_ps(-32768.0f)));
-    i = _mm_packs_epi32(i, i);
-    if constexpr (kHalfRange) i = _mm_min_epi16(i, _mm_setzero_si128());
-    i = _mm_add_epi16(i, _mm_set1_epi16(static_cast<short>(0x8000)));
-#endif
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), i);
-}
-
-template <> struct Samples<SampleType::U15> {
-    static constexpr std::int64_t kPixelBytes = 8;
-    static constexpr float kBound = 32768.0f;
-    static __m128 load(const std::uint8_t* p) { return load16(p); }
-    static void store(std::uint8_t* p, __m128 v) { store16<true>(p, v); }
-};
-
-template <> struct Samples<SampleType::U16> {
-    static constexpr std::int64_t kPixelBytes = 8;
-    static constexpr float kBound = 65535.0f;
-    static __m128 load(const std::uint8_t* p) { return load16(p); }
-    static void store(std::uint8_t* p, __m128 v) { store16<false>(p, v); }
-};
-
-// Host images are only 4-byte aligned, so float pixels move unaligned.
-template <> struct Samples<SampleType::F32> {
-    static constexpr std::int64_t kPixelBytes = 16;
-    static constexpr float kBound = 1.0f;
-    static __m128 load(const std::uint8_t* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
-    static void store(std::uint8_t* p, __m128 v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
+// Loads and stores are the ones every kernel family shares
+// (PixelSamples.inl); the step bounds its values, so the stores need no clamp.
+template <SampleType S> struct Samples {
+    static constexpr std::int64_t kPixelBytes = std::int64_t(4 * sampleSize(S));
+    static constexpr float kBound = sampleUnit(S);
+    static __m128 load(const std::uint8_t* p) { return pixelSamples::load<S>(p); }
+    static void store(std::uint8_t* p, __m128 v) { pixelSamples::store<S, pixelSamples::StoreRange::InRange>(p, v); }
 };
 
 // The per-call constants of the one-pixel step.

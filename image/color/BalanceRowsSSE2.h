@@ -11,6 +11,7 @@
 #include "image/color/Balance.h"
 
 namespace OV::Image::sse2 {
+#include "image/PixelSamples.inl"
 #include "image/color/VectorMath.inl"
 #include "image/color/BalanceKernels.inl"
 #include "image/color/BalanceRows.inl"

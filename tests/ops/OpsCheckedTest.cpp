@@ -1,0 +1,224 @@
+// The checked calls refuse what the entries take on trust, writing nothing;
+// the median walks stay inside small sources (D1) under guard pages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "tests/ops/OpsTestSupport.h"
+
+namespace OV::Image::opstest {
+namespace {
+
+class OpsChecked : public testing::TestWithParam<Op> {};
+
+TEST_P(OpsChecked, RefusesBadInputAndWritesNothing) {
+    const Op op = GetParam();
+    std::mt19937 rng(11);
+    const OpParams p;
+    const PixelType t = PixelType::BGRA_U16;
+    const Rect bounds{0, 0, 8, 6};
+    std::vector<TestImage> images;
+    for (int i = 0; i < sourceCount(op); ++i) {
+        images.emplace_back(t, bounds, 0, 0, false);
+        images.back().fillRandom(rng);
+    }
+    std::vector<ImageView> views;
+    for (const TestImage& s : images) views.push_back(s.view());
+    TestImage dst(t, bounds);
+    const std::vector<std::uint8_t> before = dst.storage();
+
+    struct Bad {
+        const char* what;
+        PixelType type;
+        Rect area;
+        int source;  // source to spoil (-1: none)
+        Rect sourceBounds;
+    };
+    std::vector<Bad> bad = {
+        {"type 12", static_cast<PixelType>(12), {1, 1, 3, 3}, -1, {}},
+        {"type -1", static_cast<PixelType>(-1), {1, 1, 3, 3}, -1, {}},
+        {"area left of the destination", t, {-1, 1, 3, 3}, -1, {}},
+        {"area below the destination", t, {1, 1, 3, 7}, -1, {}},
+    };
+    if (sourceCount(op) > 0) {
+        for (int i = 0; i < sourceCount(op); ++i) {
+            if (isMedian(op)) {
+                bad.push_back({"empty median source", t, {1, 1, 3, 3}, i, {2, 2, 2, 5}});
+                bad.push_back({"inverted median source", t, {1, 1, 3, 3}, i, {4, 3, 2, 5}});
+            } else {
+                bad.push_back({"area outside a source", t, {1, 1, 5, 5}, i, {1, 1, 4, 5}});
+            }
+        }
+    }
+    for (const Bad& c : bad) {
+        std::vector<ImageView> v = views;
+        if (c.source >= 0) v[c.source].bounds = c.sourceBounds;
+        RecordingProgress progress;
+        EXPECT_FALSE(runChecked(op, c.type, dst.view(), v.data(), c.area, progress, p)) << opName(op) << ": " << c.what;
+        EXPECT_TRUE(progress.calls.empty());
+        EXPECT_EQ(dst.storage(), before) << opName(op) << ": " << c.what;
+    }
+    // A null destination with pixels to write.
+    ImageView nullDst = dst.view();
+    nullDst.pixels = nullptr;
+    Progress quiet;
+    EXPECT_FALSE(runChecked(op, t, nullDst, views.data(), Rect{1, 1, 2, 2}, quiet, p));
+
+    // Good input: the selected build's result.
+    const IsaLevel build = op == Op::SolidFill ? IsaLevel::SSE2 : ops::selectedBuild();
+    TestImage want(t, bounds);
+    std::vector<const TestImage*> srcs;
+    for (const TestImage& s : images) srcs.push_back(&s);
+    modelArea(op, build, want, srcs, Rect{1, 1, 7, 5}, p);
+    EXPECT_TRUE(runChecked(op, t, dst.view(), views.data(), Rect{1, 1, 7, 5}, quiet, p));
+    EXPECT_EQ(dst.storage(), want.storage()) << opName(op);
+}
+
+// The median operations refuse a destination that shares memory with a source.
+class OpsOverlap : public testing::TestWithParam<Op> {};
+TEST_P(OpsOverlap, MediansRefuseOverlap) {
+    const Op op = GetParam();
+    std::mt19937 rng(12);
+    const OpParams p;
+    const PixelType t = PixelType::RGBA_U8;
+    const Rect bounds{0, 0, 10, 10};
+    for (int alias = 0; alias < sourceCount(op); ++alias) {
+        std::vector<TestImage> images;
+        for (int i = 0; i < sourceCount(op); ++i) {
+            images.emplace_back(t, bounds);
+            images.back().fillRandom(rng);
+        }
+        std::vector<ImageView> views;
+        for (const TestImage& s : images) views.push_back(s.view());
+        const std::vector<std::uint8_t> before = images[alias].storage();
+        Progress quiet;
+        // The same view, a view of the lower half, and one shifted by a pixel.
+        ImageView same = views[alias];
+        ImageView lower = views[alias];
+        lower.bounds = Rect{0, 5, 10, 10};
+        lower.pixels += 5 * lower.rowBytes;
+        ImageView shifted = views[alias];
+        shifted.pixels += 4;
+        for (const ImageView& d : {same, lower, shifted}) {
+            EXPECT_FALSE(runChecked(op, t, d, views.data(), Rect{d.bounds.x0, d.bounds.y0, 3, d.bounds.y0 + 2}, quiet, p))
+                << opName(op) << " source " << alias;
+            EXPECT_EQ(images[alias].storage(), before);
+        }
+        // Separate memory is fine, even with the same coordinates.
+        TestImage other(t, bounds);
+        EXPECT_TRUE(runChecked(op, t, other.view(), views.data(), Rect{0, 0, 10, 10}, quiet, p));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, OpsChecked, testing::ValuesIn(kAllOps),
+                         [](const testing::TestParamInfo<Op>& i) { return opName(i.param); });
+INSTANTIATE_TEST_SUITE_P(Medians, OpsOverlap,
+                         testing::Values(Op::Median3x3, Op::MedianSharpen, Op::MedianDifferenceBlend),
+                         [](const testing::TestParamInfo<Op>& i) { return opName(i.param); });
+
+// D1: sources of 1x1, 1xN, Nx1, 2xN and Nx2 pixels against areas one pixel
+// larger on every side, the sources under guard pages, the model as oracle.
+TEST(OpsMedianGuarded, SmallSourcesStayInside) {
+    const Rect shapes[] = {{0, 0, 1, 1}, {0, 0, 1, 5}, {0, 0, 5, 1}, {0, 0, 2, 5}, {0, 0, 5, 2}, {3, -2, 5, 4}};
+    std::mt19937 rng(13);
+    OpParams p;
+    p.value = 0.75f;
+    for (Op op : {Op::Median3x3, Op::MedianSharpen, Op::MedianDifferenceBlend}) {
+        for (IsaLevel b : kBuilds) {
+            if (!buildAvailable(b)) continue;
+            for (PixelType t : kAllTypes) {
+                for (const Rect& s : shapes) {
+                    for (bool atStart : {false, true}) {
+                        // Model inputs with the same samples.
+                        std::vector<TestImage> plain;
+                        std::vector<std::unique_ptr<GuardedImage>> guarded;
+                        std::vector<ImageView> views;
+                        for (int i = 0; i < sourceCount(op); ++i) {
+                            plain.emplace_back(t, s);
+                            plain.back().fillRandom(rng);
+                            guarded.push_back(std::make_unique<GuardedImage>(t, s, atStart));
+                            for (std::int32_t y = s.y0; y < s.y1; ++y)
+                                for (std::int32_t x = s.x0; x < s.x1; ++x)
+                                    std::memcpy(guarded.back()->at(x, y), plain.back().at(x, y), pixelSize(t));
+                            views.push_back(guarded.back()->view());
+                        }
+                        std::vector<const TestImage*> srcs;
+                        for (const TestImage& i : plain) srcs.push_back(&i);
+                        const Rect area{s.x0 - 1, s.y0 - 1, s.x1 + 1, s.y1 + 1};
+                        TestImage got(t, area), want(t, area);
+                        modelArea(op, b, want, srcs, area, p);
+                        Progress quiet;
+                        ASSERT_TRUE(runEntry(op, b, static_cast<int>(t), got.view(), views.data(), area, quiet, p));
+                        ASSERT_TRUE(got.storage() == want.storage() || sampleTypeOf(t) == SampleType::F32);
+                        for (std::int32_t y = area.y0; y < area.y1; ++y)
+                            for (std::int32_t x = area.x0; x < area.x1; ++x)
+                                ASSERT_TRUE(samePixel(t, got.at(x, y), want.at(x, y)))
+                                    << opName(op) << " " << buildName(b) << " " << typeName(t);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The per-pixel operations read exactly the area of sources that hold it.
+TEST(OpsPerPixelGuarded, SourcesTheSizeOfTheArea) {
+    std::mt19937 rng(14);
+    const OpParams p;
+    const Rect area{2, 3, 9, 8};
+    for (Op op : {Op::GradientMap, Op::EdgeMagnitude, Op::EdgeMagnitudeInverse, Op::AbsDifference,
+                  Op::ClampedRatioGain}) {
+        for (IsaLevel b : kBuilds) {
+            if (!buildAvailable(b)) continue;
+            for (PixelType t : kAllTypes) {
+                for (bool atStart : {false, true}) {
+                    std::vector<std::unique_ptr<GuardedImage>> guarded;
+                    std::vector<ImageView> views;
+                    for (int i = 0; i < sourceCount(op); ++i) {
+                        guarded.push_back(std::make_unique<GuardedImage>(t, area, atStart));
+                        views.push_back(guarded.back()->view());
+                    }
+                    GuardedImage dst(t, area, !atStart);
+                    Progress quiet;
+                    EXPECT_TRUE(runEntry(op, b, static_cast<int>(t), dst.view(), views.data(), area, quiet, p));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace OV::Image::opstest
+
+namespace OV::Image::opstest {
+namespace {
+
+// With no SIMD build allowed there is no path: every checked call refuses.
+TEST(OpsCheckedBuild, NoBuildNoCall) {
+    const CpuFeatures previous = setCpuFeatureOverride(0);
+    EXPECT_EQ(ops::selectedBuild(), IsaLevel::Portable);
+    std::mt19937 rng(19);
+    const OpParams p;
+    const PixelType t = PixelType::RGBA_U8;
+    const Rect r{0, 0, 5, 4};
+    for (Op op : kAllOps) {
+        std::vector<TestImage> images;
+        std::vector<ImageView> views;
+        for (int i = 0; i < sourceCount(op); ++i) {
+            images.emplace_back(t, r);
+            images.back().fillRandom(rng);
+        }
+        for (const TestImage& s : images) views.push_back(s.view());
+        TestImage dst(t, r);
+        const std::vector<std::uint8_t> before = dst.storage();
+        Progress quiet;
+        EXPECT_FALSE(runChecked(op, t, dst.view(), views.data(), r, quiet, p)) << opName(op);
+        EXPECT_EQ(dst.storage(), before);
+    }
+    setCpuFeatureOverride(previous);
+    EXPECT_NE(ops::selectedBuild(), IsaLevel::Portable);
+}
+
+}  // namespace
+}  // namespace OV::Image::opstest
