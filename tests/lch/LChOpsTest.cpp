@@ -48,6 +48,15 @@ Paths runPaths(Op op, PixelType t, IsaLevel build, const Pixel& first, const Pix
     return out;
 }
 
+// The pixels of two images of one layout, byte for byte.
+bool samePixels(const TestImage& a, const TestImage& b) {
+    const Rect r = a.bounds();
+    for (std::int32_t y = r.y0; y < r.y1; ++y)
+        for (std::int32_t x = r.x0; x < r.x1; ++x)
+            if (std::memcmp(a.at(x, y), b.at(x, y), a.pixelBytes()) != 0) return false;
+    return true;
+}
+
 std::vector<IsaLevel> builds() {
     std::vector<IsaLevel> v;
     for (IsaLevel b : kBuilds)
@@ -326,14 +335,14 @@ TEST(LChOps, AdjustIdentityEqualsMixAndFirstImageNeverFeedsMaskOrMatte) {
             for (auto [adjust, mix] : {std::pair{Op::Adjust, Op::Mix}, std::pair{Op::AdjustInverse, Op::MixInverse}}) {
                 runOp(adjust, t, build, d1.view(), f.view(), s.view(), b, quiet, r, {-0.0f, 1.0f, 1.0f});
                 runOp(mix, t, build, d2.view(), f.view(), s.view(), b, quiet, r);
-                EXPECT_EQ(d1.bytes(), d2.bytes()) << opName(adjust) << typeName(t);
+                EXPECT_TRUE(samePixels(d1, d2)) << opName(adjust) << typeName(t);
             }
             for (Op op : {Op::Mask, Op::Matte, Op::MaskInverse, Op::MatteInverse}) {
                 runOp(op, t, build, d1.view(), f.view(), s.view(), b, quiet, r);
                 TestImage f2(t, b, 4);
                 f2.fillBytes(0x5A);
                 runOp(op, t, build, d2.view(), f2.view(), s.view(), b, quiet, r);
-                EXPECT_EQ(d1.bytes(), d2.bytes()) << opName(op) << typeName(t);
+                EXPECT_TRUE(samePixels(d1, d2)) << opName(op) << typeName(t);
             }
         }
 }
