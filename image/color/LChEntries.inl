@@ -1,4 +1,5 @@
-// The nine entry blocks of one build, included inside the build's namespace.
+// The nine entry blocks of one build, included inside the build's namespace
+// after LChRows.inl.
 
 #include "image/color/LChEntryDecls.inl"
 
@@ -39,3 +40,14 @@ const LChEntryBlocks lchEntryBlocks = {
     &rangeMixInverseEntryBlock, &rangeMaskInverseEntryBlock,  &rangeMatteInverseEntryBlock,
     &rangeLChAdjustEntryBlock,  &rangeLChAdjustInverseEntryBlock, &lchAdjustEntryBlock,
 };
+
+void lchStoreQuadSamples(SampleType s, const float* planes, std::uint8_t* dst) {
+    __m128 pl[4];
+    for (int k = 0; k < 4; ++k) pl[k] = _mm_loadu_ps(planes + 4 * k);
+    switch (s) {
+    case SampleType::U8: lchStoreQuad<SampleType::U8>(dst, pl); break;
+    case SampleType::U15: lchStoreQuad<SampleType::U15>(dst, pl); break;
+    case SampleType::U16: lchStoreQuad<SampleType::U16>(dst, pl); break;
+    default: lchStoreQuad<SampleType::F32>(dst, pl); break;
+    }
+}

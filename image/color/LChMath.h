@@ -1,6 +1,8 @@
 #pragma once
 // Four-lane forms of the LCh colour mathematics on arrays of four floats
 // (baseline copies of the code every build inlines), for tests and benchmarks.
+#include <cstdint>
+
 #include "image/color/LCh.h"
 
 namespace OV::Image::lchlanes {
@@ -22,3 +24,12 @@ void lchToSrgb(float* R, float* G, float* B, const float* L, const float* C, con
 void rangeWeight(const RangeKernelParams* params, const float* H, const float* C, const float* L, float* w);
 
 }  // namespace OV::Image::lchlanes
+
+namespace OV::Image {
+// The 4-pixel store of each build: four planes of four normalised values
+// (plane k = sample k, lane i = pixel i) to four pixels of sample type `s` at
+// a 16-byte aligned `dst`.
+namespace sse2 { void lchStoreQuadSamples(SampleType s, const float* planes, std::uint8_t* dst); }
+namespace ssse3 { void lchStoreQuadSamples(SampleType s, const float* planes, std::uint8_t* dst); }
+namespace sse41 { void lchStoreQuadSamples(SampleType s, const float* planes, std::uint8_t* dst); }
+}  // namespace OV::Image

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "image/color/LChMath.h"
 #include "tests/lch/LChTestSupport.h"
 
 namespace OV::Image::lchtest {
@@ -345,6 +346,51 @@ TEST(LChOps, AdjustIdentityEqualsMixAndFirstImageNeverFeedsMaskOrMatte) {
                 EXPECT_TRUE(samePixels(d1, d2)) << opName(op) << typeName(t);
             }
         }
+}
+
+using StoreFn = void (*)(SampleType, const float*, std::uint8_t*);
+StoreFn storeOf(IsaLevel build) {
+    return build == IsaLevel::SSE4_1 ? &sse41::lchStoreQuadSamples
+         : build == IsaLevel::SSSE3  ? &ssse3::lchStoreQuadSamples
+                                     : &sse2::lchStoreQuadSamples;
+}
+
+// Sample 0 of pixel 0 after storing plane 0 lane 0 = v.
+double storedValue(IsaLevel build, SampleType s, float v) {
+    float planes[16] = {};
+    planes[0] = v;
+    alignas(16) std::uint8_t out[64];
+    storeOf(build)(s, planes, out);
+    return sampleAt(makePixelType(ChannelOrder::RGBA, s), out, 0);
+}
+
+TEST(LChStores, RoundToEvenSaturateAndNaNGivesZero) {
+    const float big = 5.0e9f;
+    const struct {
+        float v;
+        double u8, u15, u16;
+    } cases[] = {
+        {0.5f, 128, 16384, 32768},    {-0.1f, 0, 0, 0},          {1.2f, 255, 32768, 65535},
+        {NAN, 0, 0, 0},               {big, 255, 32768, 65535},  {INFINITY, 255, 32768, 65535},
+        {-INFINITY, 0, 0, 0},         {-big, 0, 0, 0},           {1.0f, 255, 32768, 65535},
+    };
+    for (IsaLevel build : builds())
+        for (const auto& c : cases) {
+            EXPECT_EQ(storedValue(build, SampleType::U8, c.v), c.u8) << c.v;
+            EXPECT_EQ(storedValue(build, SampleType::U15, c.v), c.u15) << c.v;
+            EXPECT_EQ(storedValue(build, SampleType::U16, c.v), c.u16) << c.v;
+            const double f = storedValue(build, SampleType::F32, c.v);
+            EXPECT_TRUE(sameBits(static_cast<float>(f), c.v) || (std::isnan(f) && std::isnan(c.v)));
+        }
+    // fl(v * 65535) = 1.4990234375: SSE4.1 rounds it to 1; the 16-bit store
+    // below SSE4.1 first forms fl(1.4990234375 - 32768) = -32766.5, which
+    // ties to even: 2.
+    float v = 1.4990234375f / 65535.0f;
+    for (int k = 0; k < 64 && v * 65535.0f != 1.4990234375f; ++k)
+        v = std::nextafter(v, v * 65535.0f < 1.4990234375f ? 1.0f : 0.0f);
+    ASSERT_EQ(v * 65535.0f, 1.4990234375f);
+    for (IsaLevel build : builds())
+        EXPECT_EQ(storedValue(build, SampleType::U16, v), build == IsaLevel::SSE4_1 ? 1 : 2);
 }
 
 // ---- Frame ----
