@@ -48,6 +48,12 @@ TEST(LChParams, SoftnessTurnsIntoItsReciprocalOrTheHardLimit) {
         EXPECT_EQ(bitsOf(p.lightnessFactor), 0x80000000u);
     }
     EXPECT_LT(1.0f / std::nextafter(0.001f, 1.0f), 1000.0f);
+    const LChRange next{{0, 0, 0}, {1, 1, 1}, {floatOf(0x3A831270u), 1.0f, 1.0f}};
+    EXPECT_EQ(bitsOf(makeRangeKernelParams(next).invSoftness[0]), 0x4479FFFDu);
+    const RangeKernelParams odd = makeRangeKernelParams(next, 1.25f, -2.0f, 0.0f);
+    EXPECT_EQ(odd.hueShift, 1.25f);
+    EXPECT_EQ(odd.chromaFactor, -2.0f);
+    EXPECT_EQ(bitsOf(odd.lightnessFactor), 0u);
     EXPECT_EQ(kHardInvSoftness, 1.0f / 0.001f);
 }
 
@@ -62,6 +68,13 @@ TEST(LChParams, AdjustBlockFoldsTheTurnIntoRows) {
     EXPECT_NE(turn.crossRow[2], 0.0f);
     EXPECT_NEAR(turn.crossRow[2], 1.75e-7f, 1e-8f);
     EXPECT_EQ(turn.hueShift, 1.0f);
+    const LChAdjustParams half = makeLChAdjustParams(0.5f, 1.0f, 1.0f);
+    EXPECT_EQ(half.directRow[1], -1.0f);
+    EXPECT_NEAR(half.crossRow[1], 8.742278e-8f, 1e-13f);
+    EXPECT_NEAR(half.crossRow[2], -8.742278e-8f, 1e-13f);
+    const LChAdjustParams quarter = makeLChAdjustParams(0.25f, 1.0f, 1.0f);
+    EXPECT_NEAR(quarter.directRow[1], -4.371139e-8f, 1e-13f);
+    EXPECT_EQ(quarter.crossRow[2], 1.0f);
     const LChAdjustParams none = makeLChAdjustParams(0.3f, 0.0f, 0.5f);
     EXPECT_EQ(std::fabs(none.directRow[1]), 0.0f);
     EXPECT_EQ(std::fabs(none.crossRow[2]), 0.0f);
@@ -223,6 +236,14 @@ TEST(LChConversions, NamedColoursAndBlack) {
 
     // Black has the hue 0.5 on the 4-lane path too; white and red as named.
     const float R[4] = {0.0f, 1.0f, 1.0f, 0.0f}, G[4] = {0.0f, 1.0f, 0.0f, 0.0f}, B[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const float gR[4] = {0, 0, 0, 0}, gG[4] = {1, 0, 0, 0}, gB[4] = {0, 1, 0, 0};
+    float gL[4], gC[4], gH[4];
+    lanes::srgbToLch(gL, gC, gH, gR, gG, gB);
+    EXPECT_NEAR(gL[0], 0.84f, 0.01f);  // green
+    EXPECT_NEAR(gC[0], 0.94f, 0.01f);
+    EXPECT_NEAR(gH[0], 0.38f, 0.01f);
+    EXPECT_NEAR(gL[1], 0.31f, 0.01f);  // blue
+    EXPECT_NEAR(gH[1], 0.85f, 0.01f);
     float L4[4], C4[4], H4[4];
     lanes::srgbToLch(L4, C4, H4, R, G, B);
     EXPECT_EQ(L4[0], 0.0f);

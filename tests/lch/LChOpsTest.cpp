@@ -2,6 +2,7 @@
 // 12-15, progress, cancel, clipping and zero pixels, identities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -127,6 +128,58 @@ TEST(LChOps, MixRoundsInTheFourPixelStepAndTruncatesInTheOnePixelStep) {
         EXPECT_EQ(over.one[0], 40000);
         EXPECT_EQ(over.four[0], 32768);
     }
+}
+
+TEST(LChOps, TheDestinationAddressChoosesThePath) {
+    // w = 0.5 on an opaque black second pixel over a transparent first: the
+    // alpha is 127 where the 1-pixel step ran and 128 where a 4-pixel step did.
+    const LChRange half = blackAt(0.5f);
+    struct Case {
+        PixelType t;
+        int offset, width;
+        std::vector<int> fourPixel;  // columns that a 4-pixel step writes
+    };
+    const Case cases[] = {
+        {PixelType::RGBA_U8, 8, 11, {2, 3, 4, 5, 6, 7, 8, 9}},
+        {PixelType::RGBA_U8, 4, 9, {3, 4, 5, 6}},
+        {PixelType::ARGB_U16, 8, 6, {1, 2, 3, 4}},
+        {PixelType::ARGB_U16, 4, 9, {}},   // never reaches a multiple of 16
+        {PixelType::BGRA_U8, 2, 9, {}},
+        {PixelType::RGBA_U8, 0, 3, {}},    // narrower than four
+    };
+    for (IsaLevel build : builds())
+        for (const Case& c : cases) {
+            const Rect b{0, 0, c.width, 1};
+            TestImage d(c.t, b, c.offset), f(c.t, b, 0), s(c.t, b, 12);
+            const double full = sampleUnit(sampleTypeOf(c.t));
+            const int a = layoutOf(c.t).a;
+            double black[4] = {0, 0, 0, 0};
+            black[a] = full;
+            for (int x = 0; x < c.width; ++x) s.setPixel(x, 0, black);
+            Progress quiet;
+            runOp(Op::Mix, c.t, build, d.view(), f.view(), s.view(), b, quiet, half);
+            for (int x = 0; x < c.width; ++x) {
+                const bool four = std::find(c.fourPixel.begin(), c.fourPixel.end(), x) != c.fourPixel.end();
+                const double want = sampleTypeOf(c.t) == SampleType::U8 ? (four ? 128 : 127) : (four ? 32768 : 32767);
+                EXPECT_EQ(sampleAt(c.t, d.at(x, 0), a), want) << typeName(c.t) << " offset " << c.offset << " x " << x;
+            }
+        }
+}
+
+TEST(LChOps, InverseWeightIsFormedInSinglePrecision) {
+    // w just above 2^-25: 1 - w is the float below 1, which the 1-pixel step
+    // truncates to one less than full and the 4-pixel step rounds to full.
+    const LChRange tiny = blackAt(4.5e-8f, 1.4e-8f);
+    alignas(16) float v[4] = {0.5f, 0.0f, 0.0f, 0.0f};
+    const RangeKernelParams p = makeRangeKernelParams(tiny);
+    ASSERT_EQ(1.0f - RangeWeight(&p, v), std::nextafter(1.0f, 0.0f));
+    for (IsaLevel build : builds())
+        for (PixelType t : {PixelType::RGBA_U8, PixelType::RGBA_U16}) {
+            const double full = sampleUnit(sampleTypeOf(t));
+            const Paths q = runPaths(Op::MatteInverse, t, build, Pixel(4, 0.0), Pixel(4, 0.0), tiny);
+            EXPECT_EQ(q.one[0], full - 1);
+            EXPECT_EQ(q.four[0], full);
+        }
 }
 
 TEST(LChOps, WeightOneAndZeroGiveTheImagesThemselves) {
@@ -297,8 +350,31 @@ TEST(LChOps, LChAdjustIdentityZeroChromaAndQuarterTurn) {
                 for (int c : {lo.r, lo.g, lo.b}) EXPECT_NEAR(turn.four[c], in[c], 0.002 * full + 1.0);
             }
         }
-    // A quarter turn maps (a, b) to about (-b, a) on both paths.
+    // A quarter turn maps (a, b) to about (-b, a) on both paths: pure red
+    // becomes a green outside the gamut (red and blue 0 in integer types).
+    // Chroma 0 leaves white's blue about 7e-5 below 1: 254 truncated, 255 rounded.
+    // Black stays black.
     for (IsaLevel build : builds()) {
+        const Paths red = runPaths(Op::LChAdjust, PixelType::RGBA_U8, build, Pixel{255, 0, 0, 255},
+                                   Pixel{255, 0, 0, 255}, everything(), {0.25f, 1.0f, 1.0f});
+        for (const Pixel* out : {&red.one, &red.four}) {
+            EXPECT_EQ((*out)[0], 0);
+            EXPECT_GT((*out)[1], 100);
+            EXPECT_EQ((*out)[2], 0);
+            EXPECT_EQ((*out)[3], 255);
+        }
+        const Paths grey = runPaths(Op::LChAdjust, PixelType::RGBA_U8, build, Pixel(4, 255.0), Pixel(4, 255.0),
+                                    everything(), {0.0f, 0.0f, 1.0f});
+        EXPECT_EQ(grey.one[2], 254);
+        EXPECT_EQ(grey.four[2], 255);
+        for (PixelType t : kAllTypes) {
+            const Paths black = runPaths(Op::LChAdjust, t, build, Pixel{0, 0, 0, 0}, Pixel{0, 0, 0, 0},
+                                         everything(), {0.37f, 3.0f, 2.0f});
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_TRUE(sameBits(float(black.one[c]), 0.0f)) << typeName(t);
+                EXPECT_TRUE(sameBits(float(black.four[c]), 0.0f)) << typeName(t);
+            }
+        }
         const Pixel pink{0.8, 0.5, 0.55, 1.0};
         const Paths q = runPaths(Op::LChAdjust, PixelType::RGBA_F32, build, pink, pink, everything(),
                                  {0.25f, 1.0f, 1.0f});
