@@ -176,8 +176,6 @@ TEST_P(LChDifferential, EveryOperationAndTypeEqualsTheModel) {
                 if (!c.inPlace) {
                     TestImage untouched = makeImage(t, c.dst);
                     fillImage(untouched, seeds[0]);
-                    const auto a = dst.bytes(), b = want.bytes(), u = untouched.bytes();
-                    ASSERT_EQ(a.size(), u.size());
                     const Rect db = dst.bounds();
                     Rect clip = c.area;
                     intersectRect(clip, db);
@@ -186,8 +184,36 @@ TEST_P(LChDifferential, EveryOperationAndTypeEqualsTheModel) {
                             if (!insideBounds(clip, x, y)) {
                                 ASSERT_EQ(0, std::memcmp(dst.at(x, y), untouched.at(x, y), dst.pixelBytes()));
                             }
-                    (void)b;
                 }
+            }
+}
+
+// The SSSE3 build differs from SSE2 only in how it moves bytes: identical
+// bytes, NaN payloads included.
+TEST(LChBuilds, Ssse3WritesTheBytesOfSse2) {
+    if (!buildAvailable(IsaLevel::SSSE3)) GTEST_SKIP() << "SSSE3 not offered by this processor";
+    std::mt19937 rng(99);
+    for (Op op : kAllOps)
+        for (PixelType t : kAllTypes)
+            for (int k = 0; k < 4; ++k) {
+                Case c = randomCase(rng);
+                c.inPlace = false;
+                const std::uint32_t seeds[3] = {std::uint32_t(rng()), std::uint32_t(rng()), std::uint32_t(rng())};
+                TestImage a = makeImage(t, c.dst), b = makeImage(t, c.dst);
+                fillImage(a, seeds[0]);
+                fillImage(b, seeds[0]);
+                TestImage first = makeImage(t, c.first), second = makeImage(t, c.second);
+                fillImage(first, seeds[1]);
+                fillImage(second, seeds[2]);
+                Progress quiet;
+                runOp(op, t, IsaLevel::SSE2, a.view(), first.view(), second.view(), c.area, quiet, c.range, c.adjust);
+                runOp(op, t, IsaLevel::SSSE3, b.view(), first.view(), second.view(), c.area, quiet, c.range,
+                      c.adjust);
+                const Rect r = a.bounds();
+                for (std::int32_t y = r.y0; y < r.y1; ++y)
+                    for (std::int32_t x = r.x0; x < r.x1; ++x)
+                        ASSERT_EQ(0, std::memcmp(a.at(x, y), b.at(x, y), a.pixelBytes()))
+                            << opName(op) << " " << typeName(t) << " (" << x << ", " << y << ")";
             }
 }
 
