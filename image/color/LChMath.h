@@ -7,21 +7,21 @@
 
 namespace OV::Image::lchlanes {
 
-void approxLog(const float* x, float* out);
-void approxExp(const float* x, float* out);
-void approxPow(const float* x, float p, float* out);
-void approxCbrt(const float* t, float* out);
-void srgbDecode(const float* c, float* out);
-void srgbEncode(const float* v, float* out);
-void labF(const float* t, float* out);
-void labFInverse(const float* f, float* out);
-void approxAtan2(const float* y, const float* x, float* out);
-void sinCos(const float* x, float* sine, float* cosine);
-void srgbToLch(float* L, float* C, float* H, const float* R, const float* G, const float* B);
-void srgbToLab(float* L, float* a, float* b, const float* R, const float* G, const float* B);
-void labToSrgb(float* R, float* G, float* B, const float* L, const float* a, const float* b);
-void lchToSrgb(float* R, float* G, float* B, const float* L, const float* C, const float* H);
-void rangeWeight(const RangeKernelParams* params, const float* H, const float* C, const float* L, float* w);
+void ApproxLog(const float* x, float* out);
+void ApproxExp(const float* x, float* out);
+void ApproxPow(const float* x, float p, float* out);
+void ApproxCbrt(const float* t, float* out);
+void SrgbDecode(const float* c, float* out);
+void SrgbEncode(const float* v, float* out);
+void LabF(const float* t, float* out);
+void LabFInverse(const float* f, float* out);
+void ApproxAtan2(const float* y, const float* x, float* out);
+void SinCos4(const float* x, float* sine, float* cosine);
+void SrgbToLch4(float* L, float* C, float* H, const float* R, const float* G, const float* B);
+void SrgbToLab4(float* L, float* a, float* b, const float* R, const float* G, const float* B);
+void LabToSrgb4(float* R, float* G, float* B, const float* L, const float* a, const float* b);
+void LchToSrgb4(float* R, float* G, float* B, const float* L, const float* C, const float* H);
+void RangeWeight4(const RangeKernelParams* params, const float* H, const float* C, const float* L, float* w);
 
 }  // namespace OV::Image::lchlanes
 

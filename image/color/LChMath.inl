@@ -22,19 +22,19 @@ inline __m128 lchSelect(__m128 mask, __m128 a, __m128 b) {
 }
 
 // ln x; NaN (all bits set) where x <= 0. The Cephes polynomial of vectorLog.
-inline __m128 approxLog(__m128 x) {
+inline __m128 ApproxLog(__m128 x) {
     return _mm_or_ps(vectorLog(x), _mm_cmple_ps(x, _mm_setzero_ps()));
 }
 
 // e^x with x first limited to +-88.37626 (NaN to the upper bound).
-inline __m128 approxExp(__m128 x) { return vectorExp(x); }
+inline __m128 ApproxExp(__m128 x) { return vectorExp(x); }
 
 // exp(clamp(log(x) p)); lanes x <= 0 give e^88.37626, which no caller selects.
-inline __m128 approxPow(__m128 x, float p) { return vectorExp(_mm_mul_ps(approxLog(x), lchv::ps(p))); }
+inline __m128 ApproxPow(__m128 x, float p) { return vectorExp(_mm_mul_ps(ApproxLog(x), lchv::ps(p))); }
 
 // Cube root from the processor's reciprocal square-root estimate (about
 // sqrt t) and three Halley steps; the sign of t is kept, and 0 gives 0.
-inline __m128 approxCbrt(__m128 t) {
+inline __m128 ApproxCbrt(__m128 t) {
     using namespace lchv;
     const __m128 r = _mm_andnot_ps(signBit(), t);
     const __m128 r2 = _mm_add_ps(r, r);
@@ -47,26 +47,26 @@ inline __m128 approxCbrt(__m128 t) {
     return _mm_andnot_ps(_mm_cmpeq_ps(r, _mm_setzero_ps()), u);
 }
 
-inline __m128 srgbDecode(__m128 c) {
+inline __m128 SrgbDecode(__m128 c) {
     using namespace lchv;
-    const __m128 curve = approxPow(_mm_mul_ps(_mm_add_ps(ps(0.055f), c), ps(0x1.e54edep-1f)), 0x1.333334p+1f);
+    const __m128 curve = ApproxPow(_mm_mul_ps(_mm_add_ps(ps(0.055f), c), ps(0x1.e54edep-1f)), 0x1.333334p+1f);
     return lchSelect(_mm_cmplt_ps(ps(0.04045f), c), curve, _mm_mul_ps(c, ps(0x1.3d0722p-4f)));
 }
 
-inline __m128 srgbEncode(__m128 v) {
+inline __m128 SrgbEncode(__m128 v) {
     using namespace lchv;
-    const __m128 curve = _mm_add_ps(_mm_mul_ps(approxPow(v, 0x1.aaaaaap-2f), ps(1.055f)), ps(-0.055f));
+    const __m128 curve = _mm_add_ps(_mm_mul_ps(ApproxPow(v, 0x1.aaaaaap-2f), ps(1.055f)), ps(-0.055f));
     return lchSelect(_mm_cmplt_ps(ps(0.0031308f), v), curve, _mm_mul_ps(v, ps(12.92f)));
 }
 
-inline __m128 labF(__m128 t) {
+inline __m128 LabF(__m128 t) {
     using namespace lchv;
     const __m128 line = _mm_add_ps(_mm_mul_ps(ps(7.787f), t), ps(0.13793103f));
-    return lchSelect(_mm_cmplt_ps(ps(0.008856f), t), approxCbrt(t), line);
+    return lchSelect(_mm_cmplt_ps(ps(0.008856f), t), ApproxCbrt(t), line);
 }
 
 // The test is on the cube, not on f.
-inline __m128 labFInverse(__m128 f) {
+inline __m128 LabFInverse(__m128 f) {
     using namespace lchv;
     const __m128 f3 = _mm_mul_ps(_mm_mul_ps(f, f), f);
     const __m128 line = _mm_add_ps(_mm_mul_ps(f, ps(0.12841916f)), ps(-0.017712988f));
@@ -92,9 +92,9 @@ inline LChXyz lchXyzFromLinear(__m128 r, __m128 g, __m128 b) {
 // fx, fy, fz of four sRGB colours.
 inline LChXyz lchLabFs(__m128 R, __m128 G, __m128 B) {
     const __m128 hundred = lchv::ps(100.0f);
-    const LChXyz xyz = lchXyzFromLinear(_mm_mul_ps(srgbDecode(R), hundred), _mm_mul_ps(srgbDecode(G), hundred),
-                                        _mm_mul_ps(srgbDecode(B), hundred));
-    return LChXyz{labF(xyz.x), labF(xyz.y), labF(xyz.z)};
+    const LChXyz xyz = lchXyzFromLinear(_mm_mul_ps(SrgbDecode(R), hundred), _mm_mul_ps(SrgbDecode(G), hundred),
+                                        _mm_mul_ps(SrgbDecode(B), hundred));
+    return LChXyz{LabF(xyz.x), LabF(xyz.y), LabF(xyz.z)};
 }
 
 // Inverse steps from L*, a*, b* to sRGB.
@@ -103,24 +103,24 @@ inline void lchFromLabStar(__m128& R, __m128& G, __m128& B, __m128 Ls, __m128 as
     const __m128 fy = _mm_add_ps(_mm_mul_ps(Ls, ps(0.00862069f)), ps(0.13793103f));
     const __m128 fx = _mm_add_ps(_mm_mul_ps(as, ps(0.002f)), fy);
     const __m128 fz = _mm_add_ps(_mm_mul_ps(bs, ps(-0.005f)), fy);
-    const __m128 X = _mm_mul_ps(_mm_mul_ps(labFInverse(fx), ps(95.047f)), ps(0.01f));
-    const __m128 Y = _mm_mul_ps(_mm_mul_ps(labFInverse(fy), ps(100.0f)), ps(0.01f));
-    const __m128 Z = _mm_mul_ps(_mm_mul_ps(labFInverse(fz), ps(108.883f)), ps(0.01f));
+    const __m128 X = _mm_mul_ps(_mm_mul_ps(LabFInverse(fx), ps(95.047f)), ps(0.01f));
+    const __m128 Y = _mm_mul_ps(_mm_mul_ps(LabFInverse(fy), ps(100.0f)), ps(0.01f));
+    const __m128 Z = _mm_mul_ps(_mm_mul_ps(LabFInverse(fz), ps(108.883f)), ps(0.01f));
     const __m128 rl = _mm_add_ps(_mm_add_ps(_mm_mul_ps(X, ps(3.2406f)), _mm_mul_ps(Y, ps(-1.5372f))),
                                  _mm_mul_ps(Z, ps(-0.4986f)));
     const __m128 gl = _mm_add_ps(_mm_add_ps(_mm_mul_ps(X, ps(-0.9689f)), _mm_mul_ps(Y, ps(1.8758f))),
                                  _mm_mul_ps(Z, ps(0.0415f)));
     const __m128 bl = _mm_add_ps(_mm_add_ps(_mm_mul_ps(X, ps(0.0557f)), _mm_mul_ps(Y, ps(-0.204f))),
                                  _mm_mul_ps(Z, ps(1.057f)));
-    R = srgbEncode(rl);
-    G = srgbEncode(gl);
-    B = srgbEncode(bl);
+    R = SrgbEncode(rl);
+    G = SrgbEncode(gl);
+    B = SrgbEncode(bl);
 }
 
 // Cephes single-precision arc tangent of y/x with the quadrant fix. Where y
 // is zero the angle is pi when x carries a sign bit (also -0), else 0, so
 // black (a* = -0) gets pi as atan2f gives it.
-inline __m128 approxAtan2(__m128 y, __m128 x) {
+inline __m128 ApproxAtan2(__m128 y, __m128 x) {
     using namespace lchv;
     const __m128 q = _mm_andnot_ps(signBit(), _mm_div_ps(y, x));
     const __m128 belowBig = _mm_cmplt_ps(q, ps(2.4142137f));
@@ -142,7 +142,7 @@ inline __m128 approxAtan2(__m128 y, __m128 x) {
 }
 
 // Cephes single-precision sine and cosine of x radians.
-inline void sinCos4(__m128 x, __m128& sine, __m128& cosine) {
+inline void SinCos4(__m128 x, __m128& sine, __m128& cosine) {
     using namespace lchv;
     const __m128 a = _mm_andnot_ps(signBit(), x);
     __m128i j = _mm_cvttps_epi32(_mm_mul_ps(a, ps(1.2732395f)));
@@ -174,20 +174,20 @@ inline void sinCos4(__m128 x, __m128& sine, __m128& cosine) {
 
 // Four sRGB colours to normalised LCh. a* is formed as in the scalar
 // conversion, (fy - fx) * -500, so black has the hue 0.5 on every path.
-inline void srgbToLch4(__m128& L, __m128& C, __m128& H, __m128 R, __m128 G, __m128 B) {
+inline void SrgbToLch4(__m128& L, __m128& C, __m128& H, __m128 R, __m128 G, __m128 B) {
     using namespace lchv;
     const LChXyz f = lchLabFs(R, G, B);
     L = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(ps(116.0f), f.y), ps(-16.0f)), ps(0.00952381f));
     const __m128 as = _mm_mul_ps(_mm_sub_ps(f.y, f.x), ps(-500.0f));
     const __m128 bs = _mm_mul_ps(_mm_sub_ps(f.y, f.z), ps(200.0f));
-    const __m128 angle = approxAtan2(bs, as);
+    const __m128 angle = ApproxAtan2(bs, as);
     const __m128 k = ps(0.15915494f);
     const __m128 turn = _mm_sub_ps(ps(1.0f), _mm_mul_ps(_mm_andnot_ps(signBit(), angle), k));
     H = lchSelect(_mm_cmplt_ps(_mm_setzero_ps(), angle), _mm_mul_ps(angle, k), turn);
     C = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(as, as), _mm_mul_ps(bs, bs))), ps(0.0078125f));
 }
 
-inline void srgbToLab4(__m128& L, __m128& a, __m128& b, __m128 R, __m128 G, __m128 B) {
+inline void SrgbToLab4(__m128& L, __m128& a, __m128& b, __m128 R, __m128 G, __m128 B) {
     using namespace lchv;
     const LChXyz f = lchLabFs(R, G, B);
     L = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(ps(116.0f), f.y), ps(-16.0f)), ps(0.00952381f));
@@ -195,17 +195,17 @@ inline void srgbToLab4(__m128& L, __m128& a, __m128& b, __m128 R, __m128 G, __m1
     b = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(f.y, f.z), ps(200.0f)), ps(0.0078125f));
 }
 
-inline void labToSrgb4(__m128& R, __m128& G, __m128& B, __m128 L, __m128 a, __m128 b) {
+inline void LabToSrgb4(__m128& R, __m128& G, __m128& B, __m128 L, __m128 a, __m128 b) {
     using namespace lchv;
     lchFromLabStar(R, G, B, _mm_mul_ps(L, ps(105.0f)), _mm_mul_ps(a, ps(128.0f)), _mm_mul_ps(b, ps(128.0f)));
 }
 
-inline void lchToSrgb4(__m128& R, __m128& G, __m128& B, __m128 L, __m128 C, __m128 H) {
+inline void LchToSrgb4(__m128& R, __m128& G, __m128& B, __m128 L, __m128 C, __m128 H) {
     using namespace lchv;
     const __m128 Ls = _mm_mul_ps(L, ps(105.0f));
     const __m128 Cs = _mm_mul_ps(C, ps(128.0f));
     __m128 s, c;
-    sinCos4(_mm_mul_ps(H, ps(6.2831855f)), s, c);
+    SinCos4(_mm_mul_ps(H, ps(6.2831855f)), s, c);
     lchFromLabStar(R, G, B, Ls, _mm_mul_ps(c, Cs), _mm_mul_ps(Cs, s));
 }
 
@@ -223,10 +223,10 @@ inline __m128 lchDistance(__m128 lo, __m128 hi, __m128 v) {
 }
 inline __m128 lchClampExp(__m128 s) {
     using namespace lchv;
-    return approxExp(_mm_max_ps(_mm_min_ps(s, ps(88.37626f)), ps(-88.37626f)));
+    return ApproxExp(_mm_max_ps(_mm_min_ps(s, ps(88.37626f)), ps(-88.37626f)));
 }
 
-inline __m128 rangeWeight4(const RangeKernelParams* p, __m128 H, __m128 C, __m128 L) {
+inline __m128 RangeWeight4(const RangeKernelParams* p, __m128 H, __m128 C, __m128 L) {
     using namespace lchv;
     const __m128 lowH = ps(p->low[0]);
     __m128 x = _mm_sub_ps(H, lowH);

@@ -252,12 +252,12 @@ inline void lchAdjustQuadCore(const LChAdjustParams& p, __m128 (&pl)[4]) {
     using Px = PixelTraits<T>;
     if (lchIdentity(p.hueShift, p.chromaFactor, p.lightnessFactor)) return;
     __m128 L, a, b;
-    srgbToLab4(L, a, b, pl[Px::r], pl[Px::g], pl[Px::b]);
+    SrgbToLab4(L, a, b, pl[Px::r], pl[Px::g], pl[Px::b]);
     const __m128 c = _mm_set1_ps(p.directRow[1]), ms = _mm_set1_ps(p.crossRow[1]), s = _mm_set1_ps(p.crossRow[2]);
     const __m128 L2 = _mm_mul_ps(_mm_set1_ps(p.lightnessFactor), L);
     const __m128 a2 = _mm_add_ps(_mm_mul_ps(c, a), _mm_mul_ps(ms, b));
     const __m128 b2 = _mm_add_ps(_mm_mul_ps(s, a), _mm_mul_ps(c, b));
-    labToSrgb4(pl[Px::r], pl[Px::g], pl[Px::b], L2, a2, b2);
+    LabToSrgb4(pl[Px::r], pl[Px::g], pl[Px::b], L2, a2, b2);
 }
 
 // The 4-lane core of the two-source operations: w (or 1 - w) from the second
@@ -266,8 +266,8 @@ template <LChOp Op, PixelType T>
 inline void lchRangeQuadCore(const RangeKernelParams& p, __m128 (&a)[4], __m128 (&b)[4]) {
     using Px = PixelTraits<T>;
     __m128 L, C, H;
-    srgbToLch4(L, C, H, b[Px::r], b[Px::g], b[Px::b]);
-    __m128 w = rangeWeight4(&p, H, C, L);
+    SrgbToLch4(L, C, H, b[Px::r], b[Px::g], b[Px::b]);
+    __m128 w = RangeWeight4(&p, H, C, L);
     const __m128 one = _mm_set1_ps(1.0f);
     if constexpr (lchInverse(Op)) w = _mm_sub_ps(one, w);
     if constexpr (Op == LChOp::Mask || Op == LChOp::MaskInverse) {
@@ -278,7 +278,7 @@ inline void lchRangeQuadCore(const RangeKernelParams& p, __m128 (&a)[4], __m128 
     } else {
         if constexpr (lchAdjusts(Op)) {
             if (!lchIdentity(p.hueShift, p.chromaFactor, p.lightnessFactor)) {
-                lchToSrgb4(b[Px::r], b[Px::g], b[Px::b], _mm_mul_ps(L, _mm_set1_ps(p.lightnessFactor)),
+                LchToSrgb4(b[Px::r], b[Px::g], b[Px::b], _mm_mul_ps(L, _mm_set1_ps(p.lightnessFactor)),
                            _mm_mul_ps(C, _mm_set1_ps(p.chromaFactor)), _mm_add_ps(H, _mm_set1_ps(p.hueShift)));
                 if constexpr (Px::sample != SampleType::F32) {
                     // Integer types take the adjusted colour clamped to the

@@ -23,10 +23,10 @@ float invSoftnessOf(float s) { return 0.001f < s ? 1.0f / s : kHardInvSoftness; 
 // fx, fy, fz of one colour: the three channels go through one vector pass.
 void labFsOf(float R, float G, float B, float& fx, float& fy, float& fz) {
     alignas(16) float lin[4];
-    _mm_store_ps(lin, _mm_mul_ps(srgbDecode(_mm_setr_ps(R, G, B, 0.0f)), _mm_set1_ps(100.0f)));
+    _mm_store_ps(lin, _mm_mul_ps(SrgbDecode(_mm_setr_ps(R, G, B, 0.0f)), _mm_set1_ps(100.0f)));
     const LChXyz xyz = lchXyzFromLinear(_mm_set1_ps(lin[0]), _mm_set1_ps(lin[1]), _mm_set1_ps(lin[2]));
     alignas(16) float f[4];
-    _mm_store_ps(f, labF(_mm_setr_ps(_mm_cvtss_f32(xyz.x), _mm_cvtss_f32(xyz.y), _mm_cvtss_f32(xyz.z), 0.0f)));
+    _mm_store_ps(f, LabF(_mm_setr_ps(_mm_cvtss_f32(xyz.x), _mm_cvtss_f32(xyz.y), _mm_cvtss_f32(xyz.z), 0.0f)));
     fx = f[0];
     fy = f[1];
     fz = f[2];
@@ -129,51 +129,51 @@ __m128 in(const float* p) { return _mm_loadu_ps(p); }
 void out(float* p, __m128 v) { _mm_storeu_ps(p, v); }
 }  // namespace
 
-void approxLog(const float* x, float* o) { out(o, lchbase::approxLog(in(x))); }
-void approxExp(const float* x, float* o) { out(o, lchbase::approxExp(in(x))); }
-void approxPow(const float* x, float p, float* o) { out(o, lchbase::approxPow(in(x), p)); }
-void approxCbrt(const float* t, float* o) { out(o, lchbase::approxCbrt(in(t))); }
-void srgbDecode(const float* c, float* o) { out(o, lchbase::srgbDecode(in(c))); }
-void srgbEncode(const float* v, float* o) { out(o, lchbase::srgbEncode(in(v))); }
-void labF(const float* t, float* o) { out(o, lchbase::labF(in(t))); }
-void labFInverse(const float* f, float* o) { out(o, lchbase::labFInverse(in(f))); }
-void approxAtan2(const float* y, const float* x, float* o) { out(o, lchbase::approxAtan2(in(y), in(x))); }
-void sinCos(const float* x, float* sine, float* cosine) {
+void ApproxLog(const float* x, float* o) { out(o, lchbase::ApproxLog(in(x))); }
+void ApproxExp(const float* x, float* o) { out(o, lchbase::ApproxExp(in(x))); }
+void ApproxPow(const float* x, float p, float* o) { out(o, lchbase::ApproxPow(in(x), p)); }
+void ApproxCbrt(const float* t, float* o) { out(o, lchbase::ApproxCbrt(in(t))); }
+void SrgbDecode(const float* c, float* o) { out(o, lchbase::SrgbDecode(in(c))); }
+void SrgbEncode(const float* v, float* o) { out(o, lchbase::SrgbEncode(in(v))); }
+void LabF(const float* t, float* o) { out(o, lchbase::LabF(in(t))); }
+void LabFInverse(const float* f, float* o) { out(o, lchbase::LabFInverse(in(f))); }
+void ApproxAtan2(const float* y, const float* x, float* o) { out(o, lchbase::ApproxAtan2(in(y), in(x))); }
+void SinCos4(const float* x, float* sine, float* cosine) {
     __m128 s, c;
-    sinCos4(in(x), s, c);
+    lchbase::SinCos4(in(x), s, c);
     out(sine, s);
     out(cosine, c);
 }
-void srgbToLch(float* L, float* C, float* H, const float* R, const float* G, const float* B) {
+void SrgbToLch4(float* L, float* C, float* H, const float* R, const float* G, const float* B) {
     __m128 l, c, h;
-    srgbToLch4(l, c, h, in(R), in(G), in(B));
+    lchbase::SrgbToLch4(l, c, h, in(R), in(G), in(B));
     out(L, l);
     out(C, c);
     out(H, h);
 }
-void srgbToLab(float* L, float* a, float* b, const float* R, const float* G, const float* B) {
+void SrgbToLab4(float* L, float* a, float* b, const float* R, const float* G, const float* B) {
     __m128 l, x, y;
-    srgbToLab4(l, x, y, in(R), in(G), in(B));
+    lchbase::SrgbToLab4(l, x, y, in(R), in(G), in(B));
     out(L, l);
     out(a, x);
     out(b, y);
 }
-void labToSrgb(float* R, float* G, float* B, const float* L, const float* a, const float* b) {
+void LabToSrgb4(float* R, float* G, float* B, const float* L, const float* a, const float* b) {
     __m128 r, g, bl;
-    labToSrgb4(r, g, bl, in(L), in(a), in(b));
+    lchbase::LabToSrgb4(r, g, bl, in(L), in(a), in(b));
     out(R, r);
     out(G, g);
     out(B, bl);
 }
-void lchToSrgb(float* R, float* G, float* B, const float* L, const float* C, const float* H) {
+void LchToSrgb4(float* R, float* G, float* B, const float* L, const float* C, const float* H) {
     __m128 r, g, bl;
-    lchToSrgb4(r, g, bl, in(L), in(C), in(H));
+    lchbase::LchToSrgb4(r, g, bl, in(L), in(C), in(H));
     out(R, r);
     out(G, g);
     out(B, bl);
 }
-void rangeWeight(const RangeKernelParams* params, const float* H, const float* C, const float* L, float* w) {
-    out(w, rangeWeight4(params, in(H), in(C), in(L)));
+void RangeWeight4(const RangeKernelParams* params, const float* H, const float* C, const float* L, float* w) {
+    out(w, lchbase::RangeWeight4(params, in(H), in(C), in(L)));
 }
 }  // namespace lchlanes
 

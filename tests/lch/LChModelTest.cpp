@@ -82,61 +82,61 @@ TEST(LChParams, AdjustBlockFoldsTheTurnIntoRows) {
 }
 
 TEST(LChLanes, LogExpPowAndCubeRootExactValues) {
-    EXPECT_EQ(lane0(lanes::approxExp, 0.0f), 1.0f);
-    EXPECT_EQ(bitsOf(lane0(lanes::approxExp, -87.7f)), 0u);
-    EXPECT_EQ(bitsOf(lane0(lanes::approxExp, -INFINITY)), 0u);
-    EXPECT_NEAR(lane0(lanes::approxExp, -0.5f), 0.60653067f, 1e-7f);
-    const float top = lane0(lanes::approxExp, 88.37626f);
+    EXPECT_EQ(lane0(lanes::ApproxExp, 0.0f), 1.0f);
+    EXPECT_EQ(bitsOf(lane0(lanes::ApproxExp, -87.7f)), 0u);
+    EXPECT_EQ(bitsOf(lane0(lanes::ApproxExp, -INFINITY)), 0u);
+    EXPECT_NEAR(lane0(lanes::ApproxExp, -0.5f), 0.60653067f, 1e-7f);
+    const float top = lane0(lanes::ApproxExp, 88.37626f);
     EXPECT_TRUE(std::isfinite(top));
     EXPECT_NEAR(top, 2.4061436e38f, 1e32f);
-    EXPECT_EQ(lane0(lanes::approxExp, NAN), top);
-    EXPECT_EQ(lane0(lanes::approxExp, INFINITY), top);
-    EXPECT_GT(lane0(lanes::approxExp, -87.5f), 0.0f);  // subnormal, used as it comes
-    EXPECT_LT(lane0(lanes::approxExp, -87.5f), FLT_MIN);
+    EXPECT_EQ(lane0(lanes::ApproxExp, NAN), top);
+    EXPECT_EQ(lane0(lanes::ApproxExp, INFINITY), top);
+    EXPECT_GT(lane0(lanes::ApproxExp, -87.5f), 0.0f);  // subnormal, used as it comes
+    EXPECT_LT(lane0(lanes::ApproxExp, -87.5f), FLT_MIN);
 
-    EXPECT_EQ(lane0(lanes::approxLog, 1.0f), 0.0f);
-    EXPECT_EQ(bitsOf(lane0(lanes::approxLog, 0.0f)), 0xFFFFFFFFu);
-    EXPECT_EQ(bitsOf(lane0(lanes::approxLog, -1.0f)), 0xFFFFFFFFu);
-    EXPECT_NEAR(lane0(lanes::approxLog, 10.0f), std::log(10.0f), 1e-6f);
+    EXPECT_EQ(lane0(lanes::ApproxLog, 1.0f), 0.0f);
+    EXPECT_EQ(bitsOf(lane0(lanes::ApproxLog, 0.0f)), 0xFFFFFFFFu);
+    EXPECT_EQ(bitsOf(lane0(lanes::ApproxLog, -1.0f)), 0xFFFFFFFFu);
+    EXPECT_NEAR(lane0(lanes::ApproxLog, 10.0f), std::log(10.0f), 1e-6f);
 
     const float x[4] = {0.0f, -1.0f, 2.0f, 0.5f};
     float p[4];
-    lanes::approxPow(x, 2.4f, p);
+    lanes::ApproxPow(x, 2.4f, p);
     EXPECT_EQ(p[0], top);  // log NaN, clamped to the upper bound
     EXPECT_EQ(p[1], top);
     EXPECT_NEAR(p[2], std::pow(2.0f, 2.4f), 2e-6f);
 
-    EXPECT_EQ(lane0(lanes::approxCbrt, -8.0f), -2.0f);
-    EXPECT_EQ(bitsOf(lane0(lanes::approxCbrt, 0.0f)), 0u);
-    EXPECT_EQ(bitsOf(lane0(lanes::approxCbrt, -0.0f)), 0u);
-    EXPECT_NEAR(lane0(lanes::approxCbrt, 1000.0f), 10.0024f, 2e-3f);  // drifts low above about 100
+    EXPECT_EQ(lane0(lanes::ApproxCbrt, -8.0f), -2.0f);
+    EXPECT_EQ(bitsOf(lane0(lanes::ApproxCbrt, 0.0f)), 0u);
+    EXPECT_EQ(bitsOf(lane0(lanes::ApproxCbrt, -0.0f)), 0u);
+    EXPECT_NEAR(lane0(lanes::ApproxCbrt, 1000.0f), 10.0024f, 2e-3f);  // drifts low above about 100
     for (float t : {0.009f, 0.1f, 0.5f, 1.0f, 1.2f, 27.0f, 100.0f})
-        EXPECT_NEAR(lane0(lanes::approxCbrt, t), std::cbrt(t), 4.0f * std::cbrt(t) * FLT_EPSILON) << t;
+        EXPECT_NEAR(lane0(lanes::ApproxCbrt, t), std::cbrt(t), 4.0f * std::cbrt(t) * FLT_EPSILON) << t;
 }
 
 TEST(LChLanes, SrgbSegmentsAndLabFunction) {
-    EXPECT_EQ(lane0(lanes::srgbDecode, -0.1f), -0.1f * 0.07739938f);
-    EXPECT_EQ(lane0(lanes::srgbDecode, 0.04045f), 0.04045f * 0.07739938f);
-    EXPECT_EQ(lane0(lanes::srgbDecode, 1.0f), 1.0f);
-    EXPECT_EQ(lane0(lanes::srgbEncode, 0.0031308f), 0.0031308f * 12.92f);
-    EXPECT_EQ(lane0(lanes::srgbEncode, -0.5f), -0.5f * 12.92f);
-    EXPECT_EQ(lane0(lanes::labF, 0.008856f), 0.008856f * 7.787f + 0.13793103f);
-    EXPECT_EQ(lane0(lanes::labF, -1.0f), -7.787f + 0.13793103f);
+    EXPECT_EQ(lane0(lanes::SrgbDecode, -0.1f), -0.1f * 0.07739938f);
+    EXPECT_EQ(lane0(lanes::SrgbDecode, 0.04045f), 0.04045f * 0.07739938f);
+    EXPECT_EQ(lane0(lanes::SrgbDecode, 1.0f), 1.0f);
+    EXPECT_EQ(lane0(lanes::SrgbEncode, 0.0031308f), 0.0031308f * 12.92f);
+    EXPECT_EQ(lane0(lanes::SrgbEncode, -0.5f), -0.5f * 12.92f);
+    EXPECT_EQ(lane0(lanes::LabF, 0.008856f), 0.008856f * 7.787f + 0.13793103f);
+    EXPECT_EQ(lane0(lanes::LabF, -1.0f), -7.787f + 0.13793103f);
     // The inverse tests the cube: f = 0.2 (cube 0.008) takes the line.
-    EXPECT_EQ(lane0(lanes::labFInverse, 0.2f), 0.2f * 0.12841916f + -0.017712988f);
-    EXPECT_EQ(lane0(lanes::labFInverse, 0.5f), (0.5f * 0.5f) * 0.5f);
+    EXPECT_EQ(lane0(lanes::LabFInverse, 0.2f), 0.2f * 0.12841916f + -0.017712988f);
+    EXPECT_EQ(lane0(lanes::LabFInverse, 0.5f), (0.5f * 0.5f) * 0.5f);
 }
 
 TEST(LChLanes, ArcTangentAndSineCosineEdges) {
     const float y[4] = {0.0f, -0.0f, 1.0f, 0.0f}, x[4] = {-1.0f, -1.0f, 0.0f, 0.0f};
     float a[4];
-    lanes::approxAtan2(y, x, a);
+    lanes::ApproxAtan2(y, x, a);
     EXPECT_EQ(a[0], 3.1415927f);
     EXPECT_EQ(a[1], 3.1415927f);
     EXPECT_EQ(a[2], 1.5707964f);
     EXPECT_EQ(a[3], 0.0f);
     const float y2[4] = {0.0f, 1.0f, -1.0f, 0.5f}, x2[4] = {-0.0f, 1.0f, 1.0f, -2.0f};
-    lanes::approxAtan2(y2, x2, a);
+    lanes::ApproxAtan2(y2, x2, a);
     EXPECT_EQ(a[0], 3.1415927f);  // y = 0 and x = -0: pi, as atan2f
     for (int i = 1; i < 4; ++i) EXPECT_NEAR(a[i], std::atan2(y2[i], x2[i]), 4e-7f) << i;
 
@@ -145,7 +145,7 @@ TEST(LChLanes, ArcTangentAndSineCosineEdges) {
     for (int k = 0; k < 500; ++k) {
         float v[4], s[4], c[4];
         for (float& e : v) e = angle(rng);
-        lanes::sinCos(v, s, c);
+        lanes::SinCos4(v, s, c);
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(s[i], std::sin(double(v[i])), 3e-7) << v[i];
             EXPECT_NEAR(c[i], std::cos(double(v[i])), 3e-7) << v[i];
@@ -188,7 +188,7 @@ TEST(LChConversions, AgreeWithTheTextbookInDoublePrecision) {
             B[i] = u(rng);
         }
         if (k == 0) R[0] = G[0] = B[0] = 1.0f;
-        lanes::srgbToLch(L4, C4, H4, R, G, B);
+        lanes::SrgbToLch4(L4, C4, H4, R, G, B);
         for (int i = 0; i < 4; ++i) {
             const RefLch ref = refLch(R[i], G[i], B[i]);
             float L, C, H;
@@ -238,14 +238,14 @@ TEST(LChConversions, NamedColoursAndBlack) {
     const float R[4] = {0.0f, 1.0f, 1.0f, 0.0f}, G[4] = {0.0f, 1.0f, 0.0f, 0.0f}, B[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     const float gR[4] = {0, 0, 0, 0}, gG[4] = {1, 0, 0, 0}, gB[4] = {0, 1, 0, 0};
     float gL[4], gC[4], gH[4];
-    lanes::srgbToLch(gL, gC, gH, gR, gG, gB);
+    lanes::SrgbToLch4(gL, gC, gH, gR, gG, gB);
     EXPECT_NEAR(gL[0], 0.84f, 0.01f);  // green
     EXPECT_NEAR(gC[0], 0.94f, 0.01f);
     EXPECT_NEAR(gH[0], 0.38f, 0.01f);
     EXPECT_NEAR(gL[1], 0.31f, 0.01f);  // blue
     EXPECT_NEAR(gH[1], 0.85f, 0.01f);
     float L4[4], C4[4], H4[4];
-    lanes::srgbToLch(L4, C4, H4, R, G, B);
+    lanes::SrgbToLch4(L4, C4, H4, R, G, B);
     EXPECT_EQ(L4[0], 0.0f);
     EXPECT_EQ(C4[0], 0.0f);
     EXPECT_EQ(H4[0], 0.5f);
@@ -270,7 +270,7 @@ TEST(LChConversions, NamedColoursAndBlack) {
     // Lab (100, 0, 0): red and green just above 1, blue about 7e-5 below.
     const float Lw[4] = {100.0f / 105.0f, 0, 0, 0}, z[4] = {0, 0, 0, 0};
     float Rw[4], Gw[4], Bw[4];
-    lanes::labToSrgb(Rw, Gw, Bw, Lw, z, z);
+    lanes::LabToSrgb4(Rw, Gw, Bw, Lw, z, z);
     EXPECT_GT(Rw[0], 1.0f);
     EXPECT_GT(Gw[0], 1.0f);
     EXPECT_NEAR(Bw[0], 1.0f - 7e-5f, 3e-5f);
@@ -283,7 +283,7 @@ TEST(LChConversions, GreysAreNotQuiteNeutral) {
         SrgbToLch(&L, &C, &H, g, g, g);
         const float R[4] = {g, g, g, g};
         float L4[4], C4[4], H4[4];
-        lanes::srgbToLch(L4, C4, H4, R, R, R);
+        lanes::SrgbToLch4(L4, C4, H4, R, R, R);
         for (float c : {C, C4[0]}) {
             EXPECT_GE(c, 6.5e-7f) << v;
             EXPECT_LE(c, 9.2e-5f) << v;
@@ -303,7 +303,7 @@ float weightOf(const RangeKernelParams& p, float H, float C, float L, float* mov
     if (moved) *moved = v[0];
     const float h4[4] = {H, H, H, H}, c4[4] = {C, C, C, C}, l4[4] = {L, L, L, L};
     float w4[4];
-    lchlanes::rangeWeight(&p, h4, c4, l4, w4);
+    lchlanes::RangeWeight4(&p, h4, c4, l4, w4);
     EXPECT_TRUE(sameBits(w, w4[0])) << w << " " << w4[0];
     return w;
 }
