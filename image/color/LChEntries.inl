@@ -1,7 +1,5 @@
 // The nine entry blocks of one build, included inside the build's namespace
-// after LChRows.inl.
-
-#include "image/color/LChEntryDecls.inl"
+// after LChRows.inl (which declares the entries).
 
 namespace {
 bool rangeNoEntry(const ImageView&, const ImageView&, const ImageView&, const Rect&, Progress&, const LChRange&) {
