@@ -19,6 +19,7 @@
 #include "host/ReferenceHost.h"
 #include "host/TestCard.h"
 #include "host/TextureFrames.h"
+#include "platform/foundation/Log.h"
 
 #ifndef VEXEL_DEFAULT_MODULE
 #define VEXEL_DEFAULT_MODULE "Vexel.so"
@@ -372,57 +373,17 @@ private:
 
 namespace {
 
-// The plug-in logs to the process's stderr on its own; while a frame renders
-// those lines are caught in a file and then printed with the tool's name and
-// the frame number.
-class PluginLogCapture {
-public:
-    PluginLogCapture() {
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        saved_ = file_ ? ::dup(STDERR_FILENO) : -1;
-        if (saved_ >= 0 && ::dup2(::fileno(file_), STDERR_FILENO) < 0) {
-            ::close(saved_);
-            saved_ = -1;
-        }
-    }
-    ~PluginLogCapture() { restore(); }
-    PluginLogCapture(const PluginLogCapture&) = delete;
-    PluginLogCapture& operator=(const PluginLogCapture&) = delete;
-
-    // Puts stderr back and prints what was caught, each line prefixed (after
-    // a line feed that ends a progress line first); answers the line count.
-    int flushTo(std::ostream& err, const std::string& prefix, bool endProgressLine) {
-        restore();
-        if (!file_) return 0;
-        std::rewind(file_);
-        std::vector<std::string> lines(1);
-        for (int c; (c = std::fgetc(file_)) != EOF;) {
-            if (c == '\n')
-                lines.emplace_back();
-            else
-                lines.back() += static_cast<char>(c);
-        }
-        std::fclose(file_);
-        file_ = nullptr;
-        if (lines.back().empty()) lines.pop_back();
-        if (!lines.empty() && endProgressLine) err << "\n";
-        for (const std::string& line : lines) err << prefix << line << "\n";
-        return static_cast<int>(lines.size());
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-
-    std::FILE* file_ = nullptr;
-    int saved_ = -1;
-};
+// Prints the plug-in's log lines of one frame with the tool's name and the
+// frame number (after a line feed that ends a progress line first); answers
+// the line count. The plug-in logs through the platform's sink, which the tool
+// shares, so nothing else written to stderr (a crash report) is held back.
+int printPluginLog(const Foundation::LogCapture& capture, std::ostream& err, const std::string& prefix,
+                   bool endProgressLine) {
+    const std::vector<std::string> lines = capture.lines();
+    if (!lines.empty() && endProgressLine) err << "\n";
+    for (const std::string& line : lines) err << prefix << line << "\n";
+    return static_cast<int>(lines.size());
+}
 
 // The folders --out makes, deepest first, so that a run that writes no
 // frame can take them away again.
@@ -525,14 +486,14 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
                     const std::string prefix = "vexel-render: frame " + std::to_string(frame) + ": ";
                     bool rendered = false;
                     {
-                        PluginLogCapture pluginLog;
+                        Foundation::LogCapture pluginLog;
                         try {
                             rendered = renderer.render(*filter, info, result);
                         } catch (...) {
-                            pluginLog.flushTo(err, prefix, terminal);
+                            printPluginLog(pluginLog, err, prefix, terminal);
                             throw;
                         }
-                        if (pluginLog.flushTo(err, prefix, terminal) == 0 && terminal && !rendered) err << "\n";
+                        if (printPluginLog(pluginLog, err, prefix, terminal) == 0 && terminal && !rendered) err << "\n";
                     }
                     if (!rendered) {
                         err << "vexel-render: frame " << frame << " failed\n";
