@@ -1,8 +1,8 @@
 // The whole 2-D Gaussian blur (sigma 8) of one RGBA frame through the graph
 // driver on the reference host: 1080p and 4K, 8-bit and float, on one worker
 // and on every core, next to a memcpy of the same frame. The times include
-// the host's allocations (the reference host fills every fresh block, so the
-// horizontal pass's image costs a memset of the frame and its page faults).
+// the host's allocations, with the poison fill off and freed blocks
+// recycled as in vexel-render.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -53,6 +53,7 @@ void blurFrame(benchmark::State& state) {
     const auto depth = std::uint64_t(state.range(2));
     const std::uint32_t workers = state.range(3) ? std::uint32_t(state.range(3)) : allCores();
     RefHost::ReferenceHost ref;
+    ref.memory().setPoisonFill(false);
     ref.setNumberOfCores(workers);
     ThreadTarget target;
     Host host(&ref, &target);

@@ -65,6 +65,7 @@ void BM_EffectFrame(benchmark::State& state) {
     const auto depth = static_cast<std::uint64_t>(state.range(2));
     const std::uint32_t cores = state.range(3) ? static_cast<std::uint32_t>(state.range(3)) : allCores();
     RefHost::ReferenceHost ref;
+    ref.memory().setPoisonFill(false);  // as vexel-render and a real host
     ref.setNumberOfCores(cores);
     FxRef<FxFilter> filter = FxRef<FxFilter>::adopt(VexelFxFilter::create(&ref));
     if (!filter->addParameters()) {
