@@ -160,4 +160,22 @@ void recursiveGaussPixelLine(IsaLevel level, const GaussLine& line, const Recurs
     }
 }
 
+void recursiveGaussPixelLines(IsaLevel level, const GaussLine& line, std::int64_t count, std::int64_t sourceStep,
+                              std::int64_t destinationStep, const RecursiveGaussCoefficients& c) {
+    if (level != IsaLevel::Portable) {
+        sse2::recursiveGaussLines(line, count, sourceStep, destinationStep, c);
+        return;
+    }
+    if (count < 0) throw std::invalid_argument("recursiveGaussLines: negative line count");
+    const std::size_t bytes = sampleSize(line.type);
+    GaussLine one = line;
+    one.scratch = line.scratch.first(std::min(line.scratch.size(), recursiveGaussScratchCount(level, line.sourceLength)));
+    for (std::int64_t i = 0; i < count; ++i) {
+        one.source = static_cast<const std::uint8_t*>(line.source) + i * sourceStep * std::int64_t(bytes);
+        if (line.destination)
+            one.destination = static_cast<std::uint8_t*>(line.destination) + i * destinationStep * std::int64_t(bytes);
+        recursiveGaussPixelLine(level, one, c);
+    }
+}
+
 }  // namespace OV::Image

@@ -79,17 +79,16 @@ inline GaussPair gaussMulAdd(GaussPair acc, __m128d c, GaussPair v) {
 }
 inline GaussPair gaussMul(__m128d c, GaussPair v) { return {_mm_mul_pd(c, v.lo), _mm_mul_pd(c, v.hi)}; }
 
-template <SampleType S, bool Streaming>
-void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) {
+// The sums (causal plus anti-causal, before the scale) of the line read at
+// `src`, to sum[St t], ..., for t from the line's offset on. The loops run
+// four samples a turn with the history renamed, not moved.
+template <SampleType S, bool Streaming, std::int64_t St>
+inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, const GaussLine& line,
+                          const RecursiveGaussCoefficients& k) {
     using P = GaussPixel<S>;
-    using T = typename P::T;
-    const T* src = static_cast<const T*>(line.source);
-    T* dst = static_cast<T*>(line.destination);
-    double* sum = line.scratch.data();
-    const std::int64_t L = line.sourceLength, M = line.destinationLength, a = line.offset;
-    const std::int64_t ss = line.sourceStride, ds = line.destinationStride;
+    const std::int64_t L = line.sourceLength, a = line.offset;
+    const std::int64_t ss = line.sourceStride;
     const auto x = [&](std::int64_t t) { return P::template load<Streaming>(src + t * ss); };
-
     const __m128d zero = _mm_setzero_pd();
     GaussPair c{zero, zero}, ce{zero, zero}, yb{zero, zero}, ze{zero, zero};
     if (k.order == 0) {
@@ -115,13 +114,12 @@ void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) 
 
     const __m128d nd1 = _mm_set1_pd(-k.d1), nd2 = _mm_set1_pd(-k.d2), nd3 = _mm_set1_pd(-k.d3),
                   nd4 = _mm_set1_pd(-k.d4);
+    // The loops run four samples a turn with the history renamed, not moved.
     {
         const __m128d p0 = _mm_set1_pd(k.p0), p1 = _mm_set1_pd(k.p1), p2 = _mm_set1_pd(k.p2),
                       p3 = _mm_set1_pd(k.p3);
-        GaussPair x1 = c, x2 = c, x3 = c;
-        GaussPair y1 = yb, y2 = yb, y3 = yb, y4 = yb;
-        for (std::int64_t t = 0; t < L; ++t) {
-            const GaussPair x0 = x(t);
+        const auto step = [&](double* s, GaussPair x0, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair y1,
+                              GaussPair y2, GaussPair y3, GaussPair y4) {
             GaussPair y = gaussMulAdd(gaussMul(p3, x3), p2, x2);
             y = gaussMulAdd(y, p1, x1);
             y = gaussMulAdd(y, p0, x0);
@@ -129,8 +127,29 @@ void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) 
             y = gaussMulAdd(y, nd3, y3);
             y = gaussMulAdd(y, nd2, y2);
             y = gaussMulAdd(y, nd1, y1);
-            _mm_storeu_pd(sum + 4 * t, y.lo);
-            _mm_storeu_pd(sum + 4 * t + 2, y.hi);
+            _mm_storeu_pd(s, y.lo);
+            _mm_storeu_pd(s + 2, y.hi);
+            return y;
+        };
+        GaussPair x1 = c, x2 = c, x3 = c;
+        GaussPair y1 = yb, y2 = yb, y3 = yb, y4 = yb;
+        std::int64_t t = 0;
+        for (; L - t >= 4; t += 4) {
+            double* s = sum + St * t;
+            const GaussPair a0 = x(t);
+            const GaussPair ya = step(s, a0, x1, x2, x3, y1, y2, y3, y4);
+            const GaussPair b0 = x(t + 1);
+            const GaussPair yb1 = step(s + St, b0, a0, x1, x2, ya, y1, y2, y3);
+            const GaussPair c0 = x(t + 2);
+            const GaussPair yc = step(s + 2 * St, c0, b0, a0, x1, yb1, ya, y1, y2);
+            const GaussPair d0 = x(t + 3);
+            const GaussPair yd = step(s + 3 * St, d0, c0, b0, a0, yc, yb1, ya, y1);
+            x3 = b0, x2 = c0, x1 = d0;
+            y4 = ya, y3 = yb1, y2 = yc, y1 = yd;
+        }
+        for (; t < L; ++t) {
+            const GaussPair x0 = x(t);
+            const GaussPair y = step(sum + St * t, x0, x1, x2, x3, y1, y2, y3, y4);
             x3 = x2, x2 = x1, x1 = x0;
             y4 = y3, y3 = y2, y2 = y1, y1 = y;
         }
@@ -138,9 +157,8 @@ void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) 
     {
         const __m128d q1 = _mm_set1_pd(k.q1), q2 = _mm_set1_pd(k.q2), q3 = _mm_set1_pd(k.q3),
                       q4 = _mm_set1_pd(k.q4);
-        GaussPair x1 = ce, x2 = ce, x3 = ce, x4 = ce;
-        GaussPair z1 = ze, z2 = ze, z3 = ze, z4 = ze;
-        for (std::int64_t t = L - 1; t >= a; --t) {
+        const auto step = [&](double* s, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair x4, GaussPair z1,
+                              GaussPair z2, GaussPair z3, GaussPair z4) {
             GaussPair z = gaussMulAdd(gaussMul(q4, x4), q3, x3);
             z = gaussMulAdd(z, q2, x2);
             z = gaussMulAdd(z, q1, x1);
@@ -148,20 +166,59 @@ void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) 
             z = gaussMulAdd(z, nd3, z3);
             z = gaussMulAdd(z, nd2, z2);
             z = gaussMulAdd(z, nd1, z1);
-            double* s = sum + 4 * t;
             _mm_storeu_pd(s, _mm_add_pd(_mm_loadu_pd(s), z.lo));
             _mm_storeu_pd(s + 2, _mm_add_pd(_mm_loadu_pd(s + 2), z.hi));
+            return z;
+        };
+        GaussPair x1 = ce, x2 = ce, x3 = ce, x4 = ce;
+        GaussPair z1 = ze, z2 = ze, z3 = ze, z4 = ze;
+        std::int64_t t = L - 1;
+        for (; t - a >= 3; t -= 4) {
+            double* s = sum + St * t;
+            const GaussPair za = step(s, x1, x2, x3, x4, z1, z2, z3, z4);
+            const GaussPair a0 = x(t);
+            const GaussPair zb = step(s - St, a0, x1, x2, x3, za, z1, z2, z3);
+            const GaussPair b0 = x(t - 1);
+            const GaussPair zc = step(s - 2 * St, b0, a0, x1, x2, zb, za, z1, z2);
+            const GaussPair c0 = x(t - 2);
+            const GaussPair zd = step(s - 3 * St, c0, b0, a0, x1, zc, zb, za, z1);
+            x4 = a0, x3 = b0, x2 = c0, x1 = x(t - 3);
+            z4 = za, z3 = zb, z2 = zc, z1 = zd;
+        }
+        for (; t >= a; --t) {
+            const GaussPair z = step(sum + St * t, x1, x2, x3, x4, z1, z2, z3, z4);
             x4 = x3, x3 = x2, x2 = x1, x1 = x(t);
             z4 = z3, z3 = z2, z2 = z1, z1 = z;
         }
     }
 
-    // Every source read is done before the first store, so a line may be
-    // filtered in place.
+}
+
+// `N` lines of one shape: line i reads from source + i * sourceStep and
+// writes to destination + i * destinationStep (in samples). Each line runs
+// exactly the operations it would run alone; their sums are kept side by
+// side (pixel t of line i at 4 (t N + i)), so that one store pass writes
+// neighbouring columns' pixels together, a cache line at a time.
+template <SampleType S, bool Streaming, int N>
+void gaussPixelLines(const GaussLine& line, std::int64_t sourceStep, std::int64_t destinationStep,
+                     const RecursiveGaussCoefficients& k) {
+    using P = GaussPixel<S>;
+    using T = typename P::T;
+    const T* src = static_cast<const T*>(line.source);
+    T* dst = static_cast<T*>(line.destination);
+    double* sum = line.scratch.data();
+    const std::int64_t M = line.destinationLength, a = line.offset, ds = line.destinationStride;
+    for (int i = 0; i < N; ++i) gaussLineSums<S, Streaming, 4 * N>(src + i * sourceStep, sum + 4 * i, line, k);
+
+    // Every source read of every line is done before the first store, so
+    // lines may be filtered in place.
     const __m128d J = _mm_set1_pd(k.J);
     for (std::int64_t j = 0; j < M; ++j) {
-        const double* s = sum + 4 * (a + j);
-        P::template store<Streaming>(dst + j * ds, GaussPair{_mm_mul_pd(_mm_loadu_pd(s), J), _mm_mul_pd(_mm_loadu_pd(s + 2), J)});
+        const double* s = sum + 4 * N * (a + j);
+        for (int i = 0; i < N; ++i)
+            P::template store<Streaming>(dst + i * destinationStep + j * ds,
+                                         GaussPair{_mm_mul_pd(_mm_loadu_pd(s + 4 * i), J),
+                                                   _mm_mul_pd(_mm_loadu_pd(s + 4 * i + 2), J)});
     }
     // Streaming stores are weakly ordered; make them visible before the
     // worker hands its band back.

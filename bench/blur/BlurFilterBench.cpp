@@ -1,4 +1,4 @@
-// The whole 2-D Gaussian blur (sigma 8) of one RGBA frame through the graph
+// The whole 2-D Gaussian blur (sigma 8 and 30) of one RGBA frame through the graph
 // driver on the reference host: 1080p and 4K, 8-bit and float, on one worker
 // and on every core, next to a memcpy of the same frame. The times include
 // the host's allocations, with the poison fill off and freed blocks
@@ -47,11 +47,13 @@ std::uint32_t allCores() {
     return n ? n : 1;
 }
 
-// range(0): width, range(1): height, range(2): depth, range(3): workers (0 = every core).
+// range(0): width, range(1): height, range(2): depth, range(3): workers (0 = every core),
+// range(4): sigma.
 void blurFrame(benchmark::State& state) {
     const auto w = std::uint64_t(state.range(0)), h = std::uint64_t(state.range(1));
     const auto depth = std::uint64_t(state.range(2));
     const std::uint32_t workers = state.range(3) ? std::uint32_t(state.range(3)) : allCores();
+    const auto sigma = float(state.range(4));
     RefHost::ReferenceHost ref;
     ref.memory().setPoisonFill(false);
     ref.setNumberOfCores(workers);
@@ -61,7 +63,7 @@ void blurFrame(benchmark::State& state) {
     Layer input(&host, in.get()), output(&host, out.get());
     for (auto _ : state) {
         OV::Image::FilterLayer<Host> leaf(&input);
-        std::vector<Node*> nodes{new OV::Image::GaussianBlurFilter<Host>(&leaf, {8.0f, 8.0f, 0.0f})};
+        std::vector<Node*> nodes{new OV::Image::GaussianBlurFilter<Host>(&leaf, {sigma, sigma, 0.0f})};
         OV::Image::runGraph<Host>(nodes[0], host, output);
         OV::Image::deleteFilters(nodes);
         benchmark::ClobberMemory();
@@ -88,12 +90,13 @@ void frames(benchmark::internal::Benchmark* b, bool workers) {
                 b->Args({w, h, depth});
                 continue;
             }
-            for (int n : {1, 0}) b->Args({w, h, depth, n});
+            for (int n : {1, 0})
+                for (int sigma : {8, 30}) b->Args({w, h, depth, n, sigma});
         }
 }
 
 BENCHMARK(blurFrame)->Apply([](benchmark::internal::Benchmark* b) { frames(b, true); })
-    ->ArgNames({"w", "h", "depth", "workers"})
+    ->ArgNames({"w", "h", "depth", "workers", "sigma"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(memcpyFrame)->Apply([](benchmark::internal::Benchmark* b) { frames(b, false); })

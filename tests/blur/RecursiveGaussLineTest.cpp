@@ -219,6 +219,58 @@ TEST(RecursiveGaussLine, OffsetAndInPlace) {
     }
 }
 
+// Lines run together give exactly what they give one by one: columns side
+// by side and rows a padded row apart, every group size the builds
+// dispatch (up to 17 lines), an offset and a shorter destination, out of
+// place and in place, on the 16-byte grid (float streaming) and off it.
+template <SampleType S> void checkLinesInFlight() {
+    using T = Sample<S>;
+    std::mt19937 rng(77 + int(S));
+    const RecursiveGaussCoefficients k(0, 4.0);
+    constexpr std::int64_t kWidth = 19, kHeight = 23, kRow = 4 * kWidth + 8;  // samples, padded
+    for (const bool columns : {true, false})
+        for (const std::int64_t count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17})
+            for (const std::int64_t shift : {0, 1})
+                for (const bool inPlace : {false, true}) {
+                    const std::int64_t lines = columns ? kWidth : kHeight;
+                    if (count > lines - shift) continue;
+                    SCOPED_TRACE(::testing::Message() << (columns ? "columns " : "rows ") << count << " shift "
+                                                      << shift << (inPlace ? " in place" : ""));
+                    std::vector<T> src(std::size_t(kRow * kHeight)), group, single;
+                    for (T& v : src) v = randomSample<S>(rng);
+                    group = inPlace ? src : std::vector<T>(src.size(), T(0));
+                    single = group;
+                    for (IsaLevel level : {IsaLevel::Portable, IsaLevel::SSE2}) {
+                        GaussLine line;
+                        line.type = S;
+                        line.sourceLength = columns ? kHeight : kWidth;
+                        line.offset = 2;
+                        line.destinationLength = line.sourceLength - 3;
+                        line.sourceStride = line.destinationStride = columns ? kRow : 4;
+                        const std::int64_t step = columns ? 4 : kRow;
+                        const std::int64_t first = shift * step + shift;  // shift 1: a sample off the 16-byte grid
+                        std::vector<double> scratch(recursiveGaussScratchCount(level, line.sourceLength) *
+                                                    std::size_t(gaussLinesInFlight(S)));
+                        line.scratch = scratch;
+                        std::vector<T> g = group, o = single;
+                        line.source = (inPlace ? g.data() : src.data()) + first;
+                        line.destination = g.data() + first;
+                        recursiveGaussPixelLines(level, line, count, step, step, k);
+                        for (std::int64_t i = 0; i < count; ++i) {
+                            GaussLine one = line;
+                            one.source = (inPlace ? o.data() : src.data()) + first + i * step;
+                            one.destination = o.data() + first + i * step;
+                            recursiveGaussPixelLine(level, one, k);
+                        }
+                        ASSERT_EQ(0, std::memcmp(g.data(), o.data(), g.size() * sizeof(T)))
+                            << (level == IsaLevel::SSE2 ? "sse2" : "portable");
+                    }
+                }
+}
+TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneU8) { checkLinesInFlight<SampleType::U8>(); }
+TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneU16) { checkLinesInFlight<SampleType::U16>(); }
+TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneF32) { checkLinesInFlight<SampleType::F32>(); }
+
 // Lines outside the filter's preconditions are refused before anything is
 // read or written.
 TEST(RecursiveGaussLine, RejectsBadLines) {
