@@ -18,7 +18,8 @@ using namespace hsvtest;
     if (!buildAvailable(build)) continue
 
 // Parameters that reach every branch: the effect's and the identity setting,
-// wraps of both kinds, sectors outside 0..5, NaN, infinities and overflow.
+// wraps of both kinds, sectors outside 0..5, NaN, infinities and overflow;
+// no saturation (the integer builds' grey path) with any hue and value.
 const std::vector<HsvccParams>& edgeParams() {
     static const std::vector<HsvccParams> params = {
         {0.0f, 0.0f, 1.0f},       {0.0f, 1.0f, 1.0f},      {1.0f / 3, 1.0f, 1.0f},  {-1.0f / 3, 1.0f, 1.0f},
@@ -26,6 +27,8 @@ const std::vector<HsvccParams>& edgeParams() {
         {0.1f, -0.5f, 1.0f},      {NAN, 1.0f, 1.0f},       {0.0f, INFINITY, 1.0f},  {0.25f, 1.0f, 1e10f},
         {0.0f, 0.0f, NAN},        {-3.5f, 0.7f, 0.8f},     {1.0f, 1.0f, 1.0f},      {-1.0f, 0.3f, -0.5f},
         {0.999999f, 1.0f, 1.0f},  {-0.0f, 1.0f, 2.0f},     {5e9f, 1.0f, 1.0f},      {0.0f, 1.0f, INFINITY},
+        {NAN, 0.0f, 1.0f},        {INFINITY, -0.0f, 0.5f}, {5e9f, 0.0f, 1e10f},     {0.3f, 0.0f, -2.0f},
+        {0.7f, -0.0f, INFINITY},
     };
     return params;
 }
