@@ -107,26 +107,19 @@ void blurRowBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count,
     line.sourceStride = line.destinationStride = 4;
     line.offset = overlaps ? x0 - src.bounds.x0 : 0;
 
-    const std::int64_t sampleBytes = static_cast<std::int64_t>(sampleSize(pass.type));
-    const std::int64_t sourceStep = overlaps ? sampleStride(src, sampleBytes) : 0;
-    const std::int64_t destinationStep = sampleStride(dst, sampleBytes);
-    for (std::int64_t y = rows.begin; y < rows.end;) {
+    for (std::int64_t y = rows.begin; y < rows.end; ++y) {
+        std::uint8_t* row = pixelAt(dst, dst.bounds.x0, y, pixelBytes);
         if (overlaps && y >= src.bounds.y0 && y < src.bounds.y1) {
-            const std::int64_t end = min64(min64(rows.end, src.bounds.y1), y + 1);
-            for (std::int64_t r = y; r < end; ++r) {
-                std::memset(pixelAt(dst, dst.bounds.x0, r, pixelBytes), 0, std::size_t((x0 - dst.bounds.x0) * pixelBytes));
-                std::memset(pixelAt(dst, x1, r, pixelBytes), 0, std::size_t((dst.bounds.x1 - x1) * pixelBytes));
-            }
+            std::memset(row, 0, std::size_t((x0 - dst.bounds.x0) * pixelBytes));
+            std::memset(pixelAt(dst, x1, y, pixelBytes), 0, std::size_t((dst.bounds.x1 - x1) * pixelBytes));
             line.source = pixelAt(src, src.bounds.x0, y, pixelBytes);
             line.destination = pixelAt(dst, x0, y, pixelBytes);
-            recursiveGaussPixelLines(pass.level, line, end - y, sourceStep, destinationStep, *pass.coefficients);
-            reportLines(pass, dst.bounds.y0, y, end, progress);
-            y = end;
+            // A row at a time: its stores go out with its anti-causal pass.
+            recursiveGaussPixelLines(pass.level, line, 1, 0, 0, *pass.coefficients);
         } else {
-            std::memset(pixelAt(dst, dst.bounds.x0, y, pixelBytes), 0, std::size_t(width * pixelBytes));
-            reportLines(pass, dst.bounds.y0, y, y + 1, progress);
-            ++y;
+            std::memset(row, 0, std::size_t(width * pixelBytes));
         }
+        if (reportsAt(y)) progress.update(pass.progressBase + (y - dst.bounds.y0), pass.progressTotal);
     }
 }
 

@@ -41,7 +41,7 @@ void runLines(const GaussLine& line, std::int64_t count, std::int64_t sourceStep
     const auto run = [&]<int N>() {
         for (; count - i >= N; i += N)
             gaussPixelLines<S, Streaming, N>(groupLine(line, i, sourceStep, destinationStep, line.scratch.size()),
-                                             sourceStep, destinationStep, k);
+                                             sourceStep, destinationStep, k, true);
     };
     if constexpr (Max >= 16) run.template operator()<16>();
     if constexpr (Max >= 8) run.template operator()<8>();
@@ -76,12 +76,12 @@ void recursiveGaussLines(const GaussLine& line, std::int64_t count, std::int64_t
 void recursiveGaussLine(const GaussLine& line, const RecursiveGaussCoefficients& k) {
     checkGaussLine(line, 4);
     switch (line.type) {
-    case SampleType::U8: return gaussPixelLines<SampleType::U8, false, 1>(line, 0, 0, k);
-    case SampleType::U15: return gaussPixelLines<SampleType::U15, false, 1>(line, 0, 0, k);
-    case SampleType::U16: return gaussPixelLines<SampleType::U16, false, 1>(line, 0, 0, k);
+    case SampleType::U8: return gaussPixelLines<SampleType::U8, false, 1>(line, 0, 0, k, false);
+    case SampleType::U15: return gaussPixelLines<SampleType::U15, false, 1>(line, 0, 0, k, false);
+    case SampleType::U16: return gaussPixelLines<SampleType::U16, false, 1>(line, 0, 0, k, false);
     case SampleType::F32:
-        if (alignedFloatLine(line)) return gaussPixelLines<SampleType::F32, true, 1>(line, 0, 0, k);
-        return gaussPixelLines<SampleType::F32, false, 1>(line, 0, 0, k);
+        if (alignedFloatLine(line)) return gaussPixelLines<SampleType::F32, true, 1>(line, 0, 0, k, false);
+        return gaussPixelLines<SampleType::F32, false, 1>(line, 0, 0, k, false);
     }
 }
 

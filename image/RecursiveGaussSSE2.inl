@@ -80,11 +80,13 @@ inline GaussPair gaussMulAdd(GaussPair acc, __m128d c, GaussPair v) {
 inline GaussPair gaussMul(__m128d c, GaussPair v) { return {_mm_mul_pd(c, v.lo), _mm_mul_pd(c, v.hi)}; }
 
 // The sums (causal plus anti-causal, before the scale) of the line read at
-// `src`, to sum[St t], ..., for t from the line's offset on. The loops run
-// four samples a turn with the history renamed, not moved.
-template <SampleType S, bool Streaming, std::int64_t St>
+// `src`, to sum[St t], ..., for t from the line's offset on; or, `Fused`,
+// straight on to the scale and the store into `dst` as the anti-causal pass
+// makes them (only when the destination shares no memory with the source).
+// The loops run four samples a turn with the history renamed, not moved.
+template <SampleType S, bool Streaming, std::int64_t St, bool Fused>
 inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, const GaussLine& line,
-                          const RecursiveGaussCoefficients& k) {
+                          const RecursiveGaussCoefficients& k, [[maybe_unused]] typename GaussPixel<S>::T* dst) {
     using P = GaussPixel<S>;
     const std::int64_t L = line.sourceLength, a = line.offset;
     const std::int64_t ss = line.sourceStride;
@@ -157,7 +159,9 @@ inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, con
     {
         const __m128d q1 = _mm_set1_pd(k.q1), q2 = _mm_set1_pd(k.q2), q3 = _mm_set1_pd(k.q3),
                       q4 = _mm_set1_pd(k.q4);
-        const auto step = [&](double* s, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair x4, GaussPair z1,
+        [[maybe_unused]] const __m128d J = _mm_set1_pd(k.J);
+        [[maybe_unused]] const std::int64_t M = line.destinationLength, ds = line.destinationStride;
+        const auto step = [&](std::int64_t t, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair x4, GaussPair z1,
                               GaussPair z2, GaussPair z3, GaussPair z4) {
             GaussPair z = gaussMulAdd(gaussMul(q4, x4), q3, x3);
             z = gaussMulAdd(z, q2, x2);
@@ -166,27 +170,32 @@ inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, con
             z = gaussMulAdd(z, nd3, z3);
             z = gaussMulAdd(z, nd2, z2);
             z = gaussMulAdd(z, nd1, z1);
-            _mm_storeu_pd(s, _mm_add_pd(_mm_loadu_pd(s), z.lo));
-            _mm_storeu_pd(s + 2, _mm_add_pd(_mm_loadu_pd(s + 2), z.hi));
+            double* s = sum + St * t;
+            const __m128d lo = _mm_add_pd(_mm_loadu_pd(s), z.lo), hi = _mm_add_pd(_mm_loadu_pd(s + 2), z.hi);
+            if constexpr (Fused) {
+                if (t - a < M) P::template store<Streaming>(dst + (t - a) * ds, GaussPair{_mm_mul_pd(lo, J), _mm_mul_pd(hi, J)});
+            } else {
+                _mm_storeu_pd(s, lo);
+                _mm_storeu_pd(s + 2, hi);
+            }
             return z;
         };
         GaussPair x1 = ce, x2 = ce, x3 = ce, x4 = ce;
         GaussPair z1 = ze, z2 = ze, z3 = ze, z4 = ze;
         std::int64_t t = L - 1;
         for (; t - a >= 3; t -= 4) {
-            double* s = sum + St * t;
-            const GaussPair za = step(s, x1, x2, x3, x4, z1, z2, z3, z4);
+            const GaussPair za = step(t, x1, x2, x3, x4, z1, z2, z3, z4);
             const GaussPair a0 = x(t);
-            const GaussPair zb = step(s - St, a0, x1, x2, x3, za, z1, z2, z3);
+            const GaussPair zb = step(t - 1, a0, x1, x2, x3, za, z1, z2, z3);
             const GaussPair b0 = x(t - 1);
-            const GaussPair zc = step(s - 2 * St, b0, a0, x1, x2, zb, za, z1, z2);
+            const GaussPair zc = step(t - 2, b0, a0, x1, x2, zb, za, z1, z2);
             const GaussPair c0 = x(t - 2);
-            const GaussPair zd = step(s - 3 * St, c0, b0, a0, x1, zc, zb, za, z1);
+            const GaussPair zd = step(t - 3, c0, b0, a0, x1, zc, zb, za, z1);
             x4 = a0, x3 = b0, x2 = c0, x1 = x(t - 3);
             z4 = za, z3 = zb, z2 = zc, z1 = zd;
         }
         for (; t >= a; --t) {
-            const GaussPair z = step(sum + St * t, x1, x2, x3, x4, z1, z2, z3, z4);
+            const GaussPair z = step(t, x1, x2, x3, x4, z1, z2, z3, z4);
             x4 = x3, x3 = x2, x2 = x1, x1 = x(t);
             z4 = z3, z3 = z2, z2 = z1, z1 = z;
         }
@@ -194,21 +203,49 @@ inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, con
 
 }
 
+// Whether the bytes the destination lines span meet those the source lines
+// span (a line filtered in place, or shifted onto itself).
+inline bool gaussLinesOverlap(const GaussLine& line, int n, std::int64_t sourceStep, std::int64_t destinationStep,
+                              std::size_t sampleBytes) {
+    const auto span = [&](const void* p, std::int64_t step, std::int64_t stride, std::int64_t length,
+                          std::uintptr_t& lo, std::uintptr_t& hi) {
+        const std::int64_t a = (n - 1) * step, b = (length - 1) * stride;
+        const std::int64_t first = std::min<std::int64_t>(0, a) + std::min<std::int64_t>(0, b);
+        const std::int64_t last = std::max<std::int64_t>(0, a) + std::max<std::int64_t>(0, b) + 4;
+        lo = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(first * std::int64_t(sampleBytes));
+        hi = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(last * std::int64_t(sampleBytes));
+    };
+    std::uintptr_t sLo, sHi, dLo, dHi;
+    span(line.source, sourceStep, line.sourceStride, line.sourceLength, sLo, sHi);
+    span(line.destination, destinationStep, line.destinationStride, line.destinationLength, dLo, dHi);
+    return sLo < dHi && dLo < sHi;
+}
+
 // `N` lines of one shape: line i reads from source + i * sourceStep and
 // writes to destination + i * destinationStep (in samples). Each line runs
 // exactly the operations it would run alone; their sums are kept side by
 // side (pixel t of line i at 4 (t N + i)), so that one store pass writes
-// neighbouring columns' pixels together, a cache line at a time.
+// neighbouring columns' pixels together, a cache line at a time. Unless
+// `mayFuse`, the scratch holds every sum when it returns.
 template <SampleType S, bool Streaming, int N>
 void gaussPixelLines(const GaussLine& line, std::int64_t sourceStep, std::int64_t destinationStep,
-                     const RecursiveGaussCoefficients& k) {
+                     const RecursiveGaussCoefficients& k, bool mayFuse) {
     using P = GaussPixel<S>;
     using T = typename P::T;
     const T* src = static_cast<const T*>(line.source);
     T* dst = static_cast<T*>(line.destination);
     double* sum = line.scratch.data();
     const std::int64_t M = line.destinationLength, a = line.offset, ds = line.destinationStride;
-    for (int i = 0; i < N; ++i) gaussLineSums<S, Streaming, 4 * N>(src + i * sourceStep, sum + 4 * i, line, k);
+    // A lone line whose destination is apart from its source is stored as the
+    // anti-causal pass goes, saving a pass over the scratch; a group keeps
+    // its separate store pass, which writes the columns' cache lines whole.
+    if (N == 1 && mayFuse && M > 0 && !gaussLinesOverlap(line, N, sourceStep, destinationStep, sizeof(T))) {
+        for (int i = 0; i < N; ++i)
+            gaussLineSums<S, Streaming, 4 * N, true>(src + i * sourceStep, sum + 4 * i, line, k, dst + i * destinationStep);
+        if constexpr (Streaming) _mm_sfence();
+        return;
+    }
+    for (int i = 0; i < N; ++i) gaussLineSums<S, Streaming, 4 * N, false>(src + i * sourceStep, sum + 4 * i, line, k, dst);
 
     // Every source read of every line is done before the first store, so
     // lines may be filtered in place.

@@ -11,15 +11,15 @@ namespace OV::Image::sse2 {
 #include "image/RecursiveGaussSSE2.inl"
 
 template void gaussPixelLines<SampleType::F32, true, 1>(const GaussLine&, std::int64_t, std::int64_t,
-                                                  const RecursiveGaussCoefficients&);
+                                                  const RecursiveGaussCoefficients&, bool);
 template void gaussPixelLines<SampleType::F32, false, 1>(const GaussLine&, std::int64_t, std::int64_t,
-                                                  const RecursiveGaussCoefficients&);
+                                                  const RecursiveGaussCoefficients&, bool);
 template void gaussPixelLines<SampleType::F32, true, 2>(const GaussLine&, std::int64_t, std::int64_t,
-                                                  const RecursiveGaussCoefficients&);
+                                                  const RecursiveGaussCoefficients&, bool);
 template void gaussPixelLines<SampleType::F32, true, 4>(const GaussLine&, std::int64_t, std::int64_t,
-                                                  const RecursiveGaussCoefficients&);
+                                                  const RecursiveGaussCoefficients&, bool);
 template void gaussPixelLines<SampleType::F32, false, 2>(const GaussLine&, std::int64_t, std::int64_t,
-                                                  const RecursiveGaussCoefficients&);
+                                                  const RecursiveGaussCoefficients&, bool);
 template void gaussPixelLines<SampleType::F32, false, 4>(const GaussLine&, std::int64_t, std::int64_t,
-                                                  const RecursiveGaussCoefficients&);
+                                                  const RecursiveGaussCoefficients&, bool);
 }  // namespace OV::Image::sse2

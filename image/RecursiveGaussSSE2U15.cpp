@@ -11,11 +11,11 @@ namespace OV::Image::sse2 {
 #include "image/RecursiveGaussSSE2.inl"
 
 template void gaussPixelLines<SampleType::U15, false, 1>(const GaussLine&, std::int64_t, std::int64_t,
-                                                  const RecursiveGaussCoefficients&);
+                                                  const RecursiveGaussCoefficients&, bool);
 template void gaussPixelLines<SampleType::U15, false, 2>(const GaussLine&, std::int64_t, std::int64_t,
-                                                  const RecursiveGaussCoefficients&);
+                                                  const RecursiveGaussCoefficients&, bool);
 template void gaussPixelLines<SampleType::U15, false, 4>(const GaussLine&, std::int64_t, std::int64_t,
-                                                  const RecursiveGaussCoefficients&);
+                                                  const RecursiveGaussCoefficients&, bool);
 template void gaussPixelLines<SampleType::U15, false, 8>(const GaussLine&, std::int64_t, std::int64_t,
-                                                  const RecursiveGaussCoefficients&);
+                                                  const RecursiveGaussCoefficients&, bool);
 }  // namespace OV::Image::sse2

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -42,6 +43,15 @@ FxRef<RefHost::HostBitmap> frame(std::uint64_t w, std::uint64_t h, std::uint64_t
     return bitmap;
 }
 
+// CPU time of the whole process (every worker thread), in milliseconds: on a
+// shared machine the wall time of a one-worker run includes the time others
+// held its core; this does not.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 std::uint32_t allCores() {
     const unsigned n = std::thread::hardware_concurrency();
     return n ? n : 1;
@@ -61,6 +71,7 @@ void blurFrame(benchmark::State& state) {
     Host host(&ref, &target);
     auto in = frame(w, h, depth), out = frame(w, h, depth);
     Layer input(&host, in.get()), output(&host, out.get());
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         OV::Image::FilterLayer<Host> leaf(&input);
         std::vector<Node*> nodes{new OV::Image::GaussianBlurFilter<Host>(&leaf, {sigma, sigma, 0.0f})};
@@ -69,6 +80,7 @@ void blurFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(w * h * 4 * depth / 8) * state.iterations());
+    state.counters["process_cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
     state.counters["workers"] = workers;
 }
 
