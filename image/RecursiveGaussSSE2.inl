@@ -79,12 +79,57 @@ inline GaussPair gaussMulAdd(GaussPair acc, __m128d c, GaussPair v) {
 }
 inline GaussPair gaussMul(__m128d c, GaussPair v) { return {_mm_mul_pd(c, v.lo), _mm_mul_pd(c, v.hi)}; }
 
+// Grey lines. Each lane's result depends on that lane's samples alone, so
+// where three channels are equal along the whole line one lane stands for
+// all three and one pair of the two need not be computed (its operations
+// are left dead and dropped): G 1, samples 0, 1 and 2 equal (grey RGBA and
+// BGRA): the pair 2-3 is computed, lane 2 gives 0 and 1; G 2, samples 1, 2
+// and 3 equal (grey ARGB): the pair 0-1, lane 1 gives 2 and 3; G 0: both.
+template <int G>
+inline GaussPair gaussWhole(GaussPair u) {
+    if constexpr (G == 1) return {_mm_unpacklo_pd(u.hi, u.hi), u.hi};
+    else if constexpr (G == 2) return {u.lo, _mm_unpackhi_pd(u.lo, u.lo)};
+    else return u;
+}
+template <int G>
+inline void gaussStoreSums(double* s, GaussPair u) {
+    if constexpr (G != 1) _mm_storeu_pd(s, u.lo);
+    if constexpr (G != 2) _mm_storeu_pd(s + 2, u.hi);
+}
+template <int G>
+inline GaussPair gaussLoadSums(const double* s) {
+    return {G != 1 ? _mm_loadu_pd(s) : _mm_setzero_pd(), G != 2 ? _mm_loadu_pd(s + 2) : _mm_setzero_pd()};
+}
+
+// Which of the G cases above holds for every pixel of the n lines (samples
+// compared bit for bit, so -0 and 0 differ and NaNs of one payload match).
+template <class T>
+int gaussGreyCase(const T* src, int n, std::int64_t sourceStep, std::int64_t length, std::int64_t stride) {
+    using U = std::conditional_t<sizeof(T) == 1, std::uint8_t, std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint32_t>>;
+    // Differences of neighbouring samples, gathered a row of the group at a
+    // time (the group's pixels of one row lie together in a column pass).
+    U d01 = 0, d12 = 0, d23 = 0;
+    for (std::int64_t t = 0; t < length; ++t) {
+        const T* row = src + t * stride;
+        for (int i = 0; i < n; ++i) {
+            U c[4];
+            std::memcpy(c, row + i * sourceStep, sizeof c);
+            d01 |= U(c[0] ^ c[1]);
+            d12 |= U(c[1] ^ c[2]);
+            d23 |= U(c[2] ^ c[3]);
+        }
+        if (d12 != 0 || (d01 != 0 && d23 != 0)) return 0;
+    }
+    return d01 == 0 ? 1 : d23 == 0 ? 2 : 0;
+}
+
 // The sums (causal plus anti-causal, before the scale) of the line read at
 // `src`, to sum[St t], ..., for t from the line's offset on; or, `Fused`,
 // straight on to the scale and the store into `dst` as the anti-causal pass
 // makes them (only when the destination shares no memory with the source).
-// The loops run four samples a turn with the history renamed, not moved.
-template <SampleType S, bool Streaming, std::int64_t St, bool Fused>
+// The loops run four samples a turn with the history renamed, not moved; G
+// says which pairs of channels are computed (see gaussWhole).
+template <SampleType S, bool Streaming, std::int64_t St, bool Fused, int G>
 inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, const GaussLine& line,
                           const RecursiveGaussCoefficients& k, [[maybe_unused]] typename GaussPixel<S>::T* dst) {
     using P = GaussPixel<S>;
@@ -129,8 +174,7 @@ inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, con
             y = gaussMulAdd(y, nd3, y3);
             y = gaussMulAdd(y, nd2, y2);
             y = gaussMulAdd(y, nd1, y1);
-            _mm_storeu_pd(s, y.lo);
-            _mm_storeu_pd(s + 2, y.hi);
+            gaussStoreSums<G>(s, y);
             return y;
         };
         GaussPair x1 = c, x2 = c, x3 = c;
@@ -171,12 +215,14 @@ inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, con
             z = gaussMulAdd(z, nd2, z2);
             z = gaussMulAdd(z, nd1, z1);
             double* s = sum + St * t;
-            const __m128d lo = _mm_add_pd(_mm_loadu_pd(s), z.lo), hi = _mm_add_pd(_mm_loadu_pd(s + 2), z.hi);
+            const GaussPair y = gaussLoadSums<G>(s);
+            const GaussPair u{_mm_add_pd(y.lo, z.lo), _mm_add_pd(y.hi, z.hi)};
             if constexpr (Fused) {
-                if (t - a < M) P::template store<Streaming>(dst + (t - a) * ds, GaussPair{_mm_mul_pd(lo, J), _mm_mul_pd(hi, J)});
+                if (t - a < M)
+                    P::template store<Streaming>(dst + (t - a) * ds,
+                                                 gaussWhole<G>(GaussPair{_mm_mul_pd(u.lo, J), _mm_mul_pd(u.hi, J)}));
             } else {
-                _mm_storeu_pd(s, lo);
-                _mm_storeu_pd(s + 2, hi);
+                gaussStoreSums<G>(s, u);
             }
             return z;
         };
@@ -221,43 +267,60 @@ inline bool gaussLinesOverlap(const GaussLine& line, int n, std::int64_t sourceS
     return sLo < dHi && dLo < sHi;
 }
 
-// `N` lines of one shape: line i reads from source + i * sourceStep and
-// writes to destination + i * destinationStep (in samples). Each line runs
-// exactly the operations it would run alone; their sums are kept side by
-// side (pixel t of line i at 4 (t N + i)), so that one store pass writes
-// neighbouring columns' pixels together, a cache line at a time. Unless
-// `mayFuse`, the scratch holds every sum when it returns.
-template <SampleType S, bool Streaming, int N>
-void gaussPixelLines(const GaussLine& line, std::int64_t sourceStep, std::int64_t destinationStep,
-                     const RecursiveGaussCoefficients& k, bool mayFuse) {
+template <SampleType S, bool Streaming, int N, int G>
+void gaussPixelLinesAs(const GaussLine& line, std::int64_t sourceStep, std::int64_t destinationStep,
+                       const RecursiveGaussCoefficients& k, bool fuse) {
     using P = GaussPixel<S>;
     using T = typename P::T;
     const T* src = static_cast<const T*>(line.source);
     T* dst = static_cast<T*>(line.destination);
     double* sum = line.scratch.data();
     const std::int64_t M = line.destinationLength, a = line.offset, ds = line.destinationStride;
-    // A lone line whose destination is apart from its source is stored as the
-    // anti-causal pass goes, saving a pass over the scratch; a group keeps
-    // its separate store pass, which writes the columns' cache lines whole.
-    if (N == 1 && mayFuse && M > 0 && !gaussLinesOverlap(line, N, sourceStep, destinationStep, sizeof(T))) {
-        for (int i = 0; i < N; ++i)
-            gaussLineSums<S, Streaming, 4 * N, true>(src + i * sourceStep, sum + 4 * i, line, k, dst + i * destinationStep);
-        if constexpr (Streaming) _mm_sfence();
-        return;
+    if constexpr (N == 1) {
+        if (fuse) {
+            gaussLineSums<S, Streaming, 4, true, G>(src, sum, line, k, dst);
+            if constexpr (Streaming) _mm_sfence();
+            return;
+        }
     }
-    for (int i = 0; i < N; ++i) gaussLineSums<S, Streaming, 4 * N, false>(src + i * sourceStep, sum + 4 * i, line, k, dst);
+    for (int i = 0; i < N; ++i)
+        gaussLineSums<S, Streaming, 4 * N, false, G>(src + i * sourceStep, sum + 4 * i, line, k, dst);
 
     // Every source read of every line is done before the first store, so
     // lines may be filtered in place.
     const __m128d J = _mm_set1_pd(k.J);
     for (std::int64_t j = 0; j < M; ++j) {
         const double* s = sum + 4 * N * (a + j);
-        for (int i = 0; i < N; ++i)
+        for (int i = 0; i < N; ++i) {
+            const GaussPair u = gaussLoadSums<G>(s + 4 * i);
             P::template store<Streaming>(dst + i * destinationStep + j * ds,
-                                         GaussPair{_mm_mul_pd(_mm_loadu_pd(s + 4 * i), J),
-                                                   _mm_mul_pd(_mm_loadu_pd(s + 4 * i + 2), J)});
+                                         gaussWhole<G>(GaussPair{_mm_mul_pd(u.lo, J), _mm_mul_pd(u.hi, J)}));
+        }
     }
     // Streaming stores are weakly ordered; make them visible before the
     // worker hands its band back.
     if constexpr (Streaming) _mm_sfence();
+}
+
+// `N` lines of one shape: line i reads from source + i * sourceStep and
+// writes to destination + i * destinationStep (in samples). Each line runs
+// exactly the operations it would run alone; their sums are kept side by
+// side (pixel t of line i at 4 (t N + i)), so that one store pass writes
+// neighbouring columns' pixels together, a cache line at a time. Unless
+// `mayShorten`, every sum of every channel is computed and left in the
+// scratch; with it, a lone line whose destination is apart from its source is
+// stored as the anti-causal pass goes (saving a pass over the scratch), and
+// grey lines compute one pair of channels.
+template <SampleType S, bool Streaming, int N>
+void gaussPixelLines(const GaussLine& line, std::int64_t sourceStep, std::int64_t destinationStep,
+                     const RecursiveGaussCoefficients& k, bool mayShorten) {
+    using T = typename GaussPixel<S>::T;
+    if (!mayShorten) return gaussPixelLinesAs<S, Streaming, N, 0>(line, sourceStep, destinationStep, k, false);
+    const bool fuse = N == 1 && line.destinationLength > 0 &&
+                      !gaussLinesOverlap(line, N, sourceStep, destinationStep, sizeof(T));
+    switch (gaussGreyCase(static_cast<const T*>(line.source), N, sourceStep, line.sourceLength, line.sourceStride)) {
+    case 1: return gaussPixelLinesAs<S, Streaming, N, 1>(line, sourceStep, destinationStep, k, fuse);
+    case 2: return gaussPixelLinesAs<S, Streaming, N, 2>(line, sourceStep, destinationStep, k, fuse);
+    default: return gaussPixelLinesAs<S, Streaming, N, 0>(line, sourceStep, destinationStep, k, fuse);
+    }
 }

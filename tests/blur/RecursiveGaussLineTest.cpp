@@ -222,7 +222,9 @@ TEST(RecursiveGaussLine, OffsetAndInPlace) {
 // Lines run together give exactly what they give one by one: columns side
 // by side and rows a padded row apart, every group size the builds
 // dispatch (up to 17 lines), an offset and a shorter destination, out of
-// place and in place, on the 16-byte grid (float streaming) and off it.
+// place and in place, on the 16-byte grid (float streaming) and off it, and
+// grey images (three equal channels, either three) whose groups compute one
+// pair of channels.
 template <SampleType S> void checkLinesInFlight() {
     using T = Sample<S>;
     std::mt19937 rng(77 + int(S));
@@ -231,13 +233,17 @@ template <SampleType S> void checkLinesInFlight() {
     for (const bool columns : {true, false})
         for (const std::int64_t count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17})
             for (const std::int64_t shift : {0, 1})
-                for (const bool inPlace : {false, true}) {
+                for (const bool inPlace : {false, true})
+                for (const int grey : {0, 1, 2}) {  // none, samples 0-2 equal, samples 1-3 equal
                     const std::int64_t lines = columns ? kWidth : kHeight;
                     if (count > lines - shift) continue;
                     SCOPED_TRACE(::testing::Message() << (columns ? "columns " : "rows ") << count << " shift "
-                                                      << shift << (inPlace ? " in place" : ""));
+                                                      << shift << (inPlace ? " in place" : "") << " grey " << grey);
                     std::vector<T> src(std::size_t(kRow * kHeight)), group, single;
                     for (T& v : src) v = randomSample<S>(rng);
+                    // Every pixel the lines read starts at shift (mod 4).
+                    for (std::size_t p = std::size_t(shift); grey && p + 3 < src.size(); p += 4)
+                        for (int c = 1; c < 3; ++c) src[p + std::size_t(grey == 1 ? c : c + 1)] = src[p + std::size_t(grey == 1 ? 0 : 1)];
                     group = inPlace ? src : std::vector<T>(src.size(), T(0));
                     single = group;
                     for (IsaLevel level : {IsaLevel::Portable, IsaLevel::SSE2}) {
