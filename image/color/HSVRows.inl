@@ -279,6 +279,21 @@ OV_HSV_STEP void hsvccQuadAligned(const HsvVectors& params, std::uint8_t* dst, c
     hsvStoreQuad<Px::sample>(dst, pl);
 }
 
+// Eight pixels as two independent quads, so that the long chain of one
+// (two quotients, the hue wraps, the sector selects) overlaps the other's.
+template <PixelType T, bool Aligned>
+OV_HSV_STEP void hsvccTwoQuads(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
+    using Px = PixelTraits<T>;
+    constexpr std::size_t kQuad = 4 * Px::size;
+    __m128 a[4], b[4];
+    hsvLoadQuad<Px::sample, Aligned>(src, a);
+    hsvLoadQuad<Px::sample, Aligned>(src + kQuad, b);
+    hsvAdjust<Px::r, Px::g, Px::b, false>(params, a);
+    hsvAdjust<Px::r, Px::g, Px::b, false>(params, b);
+    hsvStoreQuad<Px::sample>(dst, a);
+    hsvStoreQuad<Px::sample>(dst + kQuad, b);
+}
+
 template <PixelType T>
 inline void hsvccPixel(const HsvccParams& params, std::uint8_t* dst, const std::uint8_t* src) {
     hsvccPixelStep<T>(params, dst, src);
@@ -323,9 +338,15 @@ void hsvccRows(const ImageView& dst, const ImageView& srcView, const Rect& area,
         };
         const auto quads = [&]<bool Grey>() {
             if (hsvAligned16(src.pixels + sOff)) {
+                if constexpr (!Grey)
+                    for (; x + 8 <= ix1; x += 8, dOff += 8 * z, sOff += 8 * z)
+                        hsvccTwoQuads<T, true>(vectors, dst.pixels + dOff, src.pixels + sOff);
                 for (; x + 4 <= ix1; x += 4, dOff += 4 * z, sOff += 4 * z)
                     hsvccQuadAligned<T, Grey>(vectors, dst.pixels + dOff, src.pixels + sOff);
             } else {
+                if constexpr (!Grey)
+                    for (; x + 8 <= ix1; x += 8, dOff += 8 * z, sOff += 8 * z)
+                        hsvccTwoQuads<T, false>(vectors, dst.pixels + dOff, src.pixels + sOff);
                 for (; x + 4 <= ix1; x += 4, dOff += 4 * z, sOff += 4 * z)
                     hsvccQuad<T, Grey>(vectors, dst.pixels + dOff, src.pixels + sOff);
             }
