@@ -240,11 +240,14 @@ TEST_F(Render, ClearZeroFillsAndLeafCopiesTheOverlap) {
 }
 
 // Frames of a megabyte or more are cleared and copied across the host's
-// workers (one dispatch each), with the same bytes on any core count.
+// workers (one dispatch each), with the same bytes on one core and several.
 TEST_F(Render, BigClearAndLeafCopyRunOnTheWorkers) {
-    constexpr std::uint64_t kW = 760, kH = 410, kInW = 700, kInH = 400;  // the copy: 1.1 MB at 8 bits
-    for (const std::uint64_t depth : {8u, 32u})
+    struct Size {
+        std::uint64_t depth, kW, kH, kInW, kInH;  // the copy just over a megabyte
+    };
+    for (const Size& size : {Size{8, 760, 410, 700, 400}, Size{32, 380, 210, 330, 200}})
         for (const std::uint32_t cores : {1u, 5u}) {
+            const auto [depth, kW, kH, kInW, kInH] = size;
             SCOPED_TRACE(::testing::Message() << "depth " << depth << ", " << cores << " cores");
             ref.setNumberOfCores(cores);
             auto target = bitmap(kW, kH, depth, 0, [](std::uint64_t, std::uint64_t, std::uint64_t) { return std::uint8_t(0xAB); });
