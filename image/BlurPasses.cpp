@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -28,7 +28,6 @@ std::int64_t sampleStride(const BlurImage& image, std::int64_t sampleBytes) {
 }
 
 bool reportsAt(std::int64_t coordinate) { return (static_cast<std::uint64_t>(coordinate) & 31u) == 0; }
-
 
 // Progress after lines [from, to): one report per line whose coordinate is
 // a multiple of 32, in order, as if they had run one by one.

@@ -3,10 +3,12 @@
 // bad lines, and the build choice through the CPU feature override.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "image/CpuFeatures.h"
 #include "image/RecursiveGauss.h"
@@ -276,6 +278,38 @@ template <SampleType S> void checkLinesInFlight() {
 TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneU8) { checkLinesInFlight<SampleType::U8>(); }
 TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneU16) { checkLinesInFlight<SampleType::U16>(); }
 TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneF32) { checkLinesInFlight<SampleType::F32>(); }
+
+// Groups are refused before anything is read or written: a negative count,
+// a scratch too small for the lines run together, a last line whose offset
+// cannot be formed; a count of 0 does nothing.
+TEST(RecursiveGaussLine, RejectsBadGroups) {
+    const RecursiveGaussCoefficients k(0, 2.0);
+    std::vector<std::uint8_t> src(4 * 16 * 20, 7), dst(src.size(), 0xAB);
+    for (IsaLevel level : {IsaLevel::Portable, IsaLevel::SSE2}) {
+        SCOPED_TRACE(level == IsaLevel::SSE2 ? "sse2" : "portable");
+        std::vector<double> scratch(recursiveGaussScratchCount(level, 20));  // one line's worth
+        GaussLine line;
+        line.source = src.data();
+        line.destination = dst.data();
+        line.scratch = scratch;
+        line.type = SampleType::U8;
+        line.sourceLength = line.destinationLength = 20;
+        line.sourceStride = line.destinationStride = 4 * 16;  // columns of a 16-pixel-wide image
+        EXPECT_THROW(recursiveGaussPixelLines(level, line, -1, 4, 4, k), std::invalid_argument);
+        recursiveGaussPixelLines(level, line, 0, 4, 4, k);
+        EXPECT_EQ(dst, std::vector<std::uint8_t>(dst.size(), 0xAB));
+        const std::int64_t huge = std::numeric_limits<std::int64_t>::max() / 2 + 1;  // twice it overflows
+        EXPECT_THROW(recursiveGaussPixelLines(level, line, 3, huge, 4, k), std::invalid_argument);
+        EXPECT_THROW(recursiveGaussPixelLines(level, line, 3, 4, huge, k), std::invalid_argument);
+        if (level == IsaLevel::SSE2) {
+            EXPECT_THROW(recursiveGaussPixelLines(level, line, 16, 4, 4, k), std::invalid_argument);
+            EXPECT_EQ(dst, std::vector<std::uint8_t>(dst.size(), 0xAB));
+        }
+        recursiveGaussPixelLines(level, line, 1, 4, 4, k);  // one line fits
+        EXPECT_NE(dst, std::vector<std::uint8_t>(dst.size(), 0xAB));
+        std::fill(dst.begin(), dst.end(), std::uint8_t(0xAB));
+    }
+}
 
 // Lines outside the filter's preconditions are refused before anything is
 // read or written.
