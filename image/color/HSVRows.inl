@@ -27,10 +27,12 @@ alignas(16) constexpr std::uint8_t byteTransposeTable[16] = {0, 4, 8, 12, 1, 5, 
 #define OV_HSV_STEP inline __attribute__((always_inline))
 
 // The factors as vectors, made once per band rather than once per four pixels.
-// `grey`: integer samples with no saturation left, the effect's setting.
-// Integer samples are finite and d is 0 or at least one step, so S is +-0,
-// w * S is +-0 wherever the sector is used, and lo = x = V exactly: every
-// colour plane is V, the hue and the quotients cannot change a bit of it.
+// `grey`: no saturation left, the effect's setting. Where every colour
+// sample is finite and not negative (always for integer samples), s lies in
+// 0..1, so S is +-0; a hue, finite or not, either gives a sector outside
+// 0..5 (whose colours are lo, lo, V) or a finite w, so w * S is +-0 wherever
+// x is used; and lo = x = V exactly. Every colour plane is V: the hue and the
+// quotients cannot change a bit of it. Float quads are checked first.
 struct HsvVectors {
     __m128 hueShift, saturationFactor, valueFactor;
     bool identity, grey;
@@ -39,7 +41,7 @@ template <SampleType S>
 OV_HSV_STEP HsvVectors hsvVectors(const HsvccParams& p) {
     const bool identity = p.hueShift == 0.0f && p.saturationFactor == 1.0f && p.valueFactor == 1.0f;
     return {_mm_set1_ps(p.hueShift), _mm_set1_ps(p.saturationFactor), _mm_set1_ps(p.valueFactor), identity,
-            S != SampleType::F32 && p.saturationFactor == 0.0f};
+            p.saturationFactor == 0.0f};
 }
 
 // mask ? a : b, lane by lane.
@@ -68,7 +70,7 @@ OV_HSV_STEP void hsvFloor(__m128 t, __m128i& i, __m128& f) {
 
 // The HSV arithmetic on four pixels held as planes (plane k = sample k of each
 // pixel); RI, GI and BI name the colour planes, the alpha plane is left alone.
-template <int RI, int GI, int BI, bool Grey>
+template <int RI, int GI, int BI, bool Grey, bool Guarded = false>
 OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
     if (p.identity) return;
     const __m128 zero = _mm_setzero_ps();
@@ -76,8 +78,17 @@ OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
     const __m128 r = pl[RI], g = pl[GI], b = pl[BI];
     const __m128 mx = _mm_max_ps(_mm_max_ps(r, g), b);
     if constexpr (Grey) {
-        pl[RI] = pl[GI] = pl[BI] = _mm_mul_ps(p.valueFactor, mx);
-        return;
+        bool grey = true;
+        if constexpr (Guarded) {
+            // 0 <= v < infinity for every colour sample (false for NaN).
+            const __m128 inf = _mm_set1_ps(__builtin_inff());
+            const auto inRange = [&](__m128 v) { return _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmplt_ps(v, inf)); };
+            grey = _mm_movemask_ps(_mm_and_ps(_mm_and_ps(inRange(r), inRange(g)), inRange(b))) == 0xF;
+        }
+        if (grey) {
+            pl[RI] = pl[GI] = pl[BI] = _mm_mul_ps(p.valueFactor, mx);
+            return;
+        }
     }
     const __m128 mn = _mm_min_ps(_mm_min_ps(r, g), b);
     const __m128 d = _mm_sub_ps(mx, mn);
@@ -265,7 +276,7 @@ OV_HSV_STEP void hsvccQuad(const HsvVectors& params, std::uint8_t* dst, const st
     using Px = PixelTraits<T>;
     __m128 pl[4];
     hsvLoadQuad<Px::sample, false>(src, pl);
-    hsvAdjust<Px::r, Px::g, Px::b, Grey>(params, pl);
+    hsvAdjust<Px::r, Px::g, Px::b, Grey, Px::sample == SampleType::F32>(params, pl);
     hsvStoreQuad<Px::sample>(dst, pl);
 }
 
@@ -275,7 +286,7 @@ OV_HSV_STEP void hsvccQuadAligned(const HsvVectors& params, std::uint8_t* dst, c
     using Px = PixelTraits<T>;
     __m128 pl[4];
     hsvLoadQuad<Px::sample, true>(src, pl);
-    hsvAdjust<Px::r, Px::g, Px::b, Grey>(params, pl);
+    hsvAdjust<Px::r, Px::g, Px::b, Grey, Px::sample == SampleType::F32>(params, pl);
     hsvStoreQuad<Px::sample>(dst, pl);
 }
 
