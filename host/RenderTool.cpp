@@ -437,6 +437,9 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
         PluginModule module(modulePath);
 
         ReferenceHost host;
+        // A host hands out recycled frame buffers as they are; the poison
+        // fill is for the tests.
+        host.memory().setPoisonFill(false);
         if (o.threads) host.setNumberOfCores(*o.threads);
         if (setUpHost) setUpHost(host);
         int status = 0;

@@ -1,7 +1,9 @@
 #include "image/BlurPasses.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +28,13 @@ std::int64_t sampleStride(const BlurImage& image, std::int64_t sampleBytes) {
 }
 
 bool reportsAt(std::int64_t coordinate) { return (static_cast<std::uint64_t>(coordinate) & 31u) == 0; }
+
+// Progress after lines [from, to): one report per line whose coordinate is
+// a multiple of 32, in order, as if they had run one by one.
+void reportLines(const BlurPass& pass, std::int64_t first, std::int64_t from, std::int64_t to, Progress& progress) {
+    for (std::int64_t c = from; c < to; ++c)
+        if (reportsAt(c)) progress.update(pass.progressBase + (c - first), pass.progressTotal);
+}
 
 }  // namespace
 
@@ -69,7 +78,11 @@ LineRange bandOf(std::int64_t first, std::int64_t length, std::uint64_t index, s
 
 std::size_t blurScratchCount(const BlurPass& pass, bool vertical) {
     const std::int64_t length = vertical ? rectHeight(pass.source.bounds) : rectWidth(pass.source.bounds);
-    return recursiveGaussScratchCount(pass.level, length);
+    const std::size_t line = recursiveGaussScratchCount(pass.level, length);
+    // Columns go a cache line's worth at a time.
+    const auto lines = static_cast<std::size_t>(vertical ? gaussLinesInFlight(pass.type) : 1);
+    if (line > SIZE_MAX / lines) throw std::bad_alloc();
+    return line * lines;
 }
 
 void blurRowBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count, std::span<double> scratch,
@@ -100,7 +113,8 @@ void blurRowBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count,
             std::memset(pixelAt(dst, x1, y, pixelBytes), 0, std::size_t((dst.bounds.x1 - x1) * pixelBytes));
             line.source = pixelAt(src, src.bounds.x0, y, pixelBytes);
             line.destination = pixelAt(dst, x0, y, pixelBytes);
-            recursiveGaussPixelLine(pass.level, line, *pass.coefficients);
+            // A row at a time: its stores go out with its anti-causal pass.
+            recursiveGaussPixelLines(pass.level, line, 1, 0, 0, *pass.coefficients);
         } else {
             std::memset(row, 0, std::size_t(width * pixelBytes));
         }
@@ -134,17 +148,23 @@ void blurColumnBand(const BlurPass& pass, std::uint64_t index, std::uint64_t cou
     const auto clear = [&](std::int64_t x, std::int64_t from, std::int64_t to) {
         for (std::int64_t y = from; y < to; ++y) std::memset(pixelAt(dst, x, y, pixelBytes), 0, std::size_t(pixelBytes));
     };
-    for (std::int64_t x = columns.begin; x < columns.end; ++x) {
+    for (std::int64_t x = columns.begin; x < columns.end;) {
         if (overlaps && x >= src.bounds.x0 && x < src.bounds.x1) {
-            clear(x, dst.bounds.y0, y0);
-            clear(x, y1, dst.bounds.y1);
+            const std::int64_t end = min64(min64(columns.end, src.bounds.x1), x + gaussLinesInFlight(pass.type));
+            for (std::int64_t c = x; c < end; ++c) {
+                clear(c, dst.bounds.y0, y0);
+                clear(c, y1, dst.bounds.y1);
+            }
             line.source = pixelAt(src, x, src.bounds.y0, pixelBytes);
             line.destination = pixelAt(dst, x, y0, pixelBytes);
-            recursiveGaussPixelLine(pass.level, line, *pass.coefficients);
+            recursiveGaussPixelLines(pass.level, line, end - x, 4, 4, *pass.coefficients);
+            reportLines(pass, dst.bounds.x0, x, end, progress);
+            x = end;
         } else {
             clear(x, dst.bounds.y0, dst.bounds.y1);
+            reportLines(pass, dst.bounds.x0, x, x + 1, progress);
+            ++x;
         }
-        if (reportsAt(x)) progress.update(pass.progressBase + (x - dst.bounds.x0), pass.progressTotal);
     }
 }
 

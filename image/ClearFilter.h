@@ -1,6 +1,7 @@
 #pragma once
 // Transparent black everywhere: a leaf the effect blends over its source.
 #include "image/FilterBase.h"
+#include "image/LayerBands.h"
 
 namespace OV::Image {
 
@@ -21,7 +22,7 @@ public:
         return this->gpuEnabled(context) ? kModeKernel : kModeProcessor;
     }
     bool canRenderInPlace(int) const override { return true; }
-    void processCPU(HostT&, Layer& output, Layer* const*) override { clearLayerArea(output, layerBounds(output)); }
+    void processCPU(HostT& host, Layer& output, Layer* const*) override { clearLayerOnWorkers(host, output); }
     KernelRecord kernelSource(HostT&, GpuContext*, const PixelFormat&) override { return KernelRecord{}; }
     void compileKernel(HostT&, GpuContext*, const PixelFormat&) override {}
     // The device's clear (entry 20) over the output's Rect.

@@ -6,6 +6,7 @@
 
 #include "image/Exception.h"
 #include "image/FilterBase.h"
+#include "image/LayerBands.h"
 
 namespace OV::Image {
 
@@ -27,14 +28,14 @@ public:
     }
     Layer* sourceLayer() const override { return layer; }
     // Reached only when the output has storage of its own.
-    void processCPU(HostT&, Layer& output, Layer* const*) override {
+    void processCPU(HostT& host, Layer& output, Layer* const*) override {
         if (!layer) throw OV::Exception("layer", "an area-only leaf has no pixels to render");
         const Rect& from = layerBounds(*layer);
         const Rect& to = layerBounds(output);
         // The output may already be the leaf's own image.
         if (pixelAddress(*layer, from.x0, from.y0) == pixelAddress(output, to.x0, to.y0)) return;
         checkSameFormat(output);
-        copyLayerOverlap(output, *layer);
+        copyLayerOnWorkers(host, output, *layer);
     }
     void compileKernel(HostT&, GpuContext* gpu, const PixelFormat&) override { context = gpu; }
     // A texture leaf is wrapped in the captured context and copied into the

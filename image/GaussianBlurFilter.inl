@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -67,16 +69,25 @@ struct PassJob {
     HostT* host;
     const BlurPass* pass;
     bool vertical;
+    // Every worker's scratch stays taken until the pass is over, so that a
+    // frame takes as many blocks as the last one did, whatever the timing,
+    // and the host's recycled blocks serve every frame after the first.
+    std::mutex mutex;
+    std::list<typename BlurHostTraits<HostT>::Scratch> scratch;
 };
 
 // One worker of a pass: its own scratch from the host, its band, and the
 // progress that only worker 0 passes on to the host.
 template <class HostT>
 void passWorker(std::uint64_t index, std::uint64_t count, std::uint64_t threadNumber, void* data) {
-    const auto& job = *static_cast<const PassJob<HostT>*>(data);
-    typename BlurHostTraits<HostT>::Scratch block;
+    auto& job = *static_cast<PassJob<HostT>*>(data);
+    typename BlurHostTraits<HostT>::Scratch* block;
+    {
+        std::lock_guard lock(job.mutex);
+        block = &job.scratch.emplace_back();
+    }
     const std::size_t doubles = blurScratchCount(*job.pass, job.vertical);
-    double* scratch = BlurHostTraits<HostT>::allocate(block, *job.host, doubles);
+    double* scratch = BlurHostTraits<HostT>::allocate(*block, *job.host, doubles);
     HostProgress<HostT> progress(job.host, threadNumber);
     if (job.vertical)
         blurColumnBand(*job.pass, index, count, std::span<double>(scratch, doubles), progress);
@@ -86,7 +97,7 @@ void passWorker(std::uint64_t index, std::uint64_t count, std::uint64_t threadNu
 
 template <class HostT>
 void runPass(HostT& host, const BlurPass& pass, bool vertical) {
-    PassJob<HostT> job{&host, &pass, vertical};
+    PassJob<HostT> job{&host, &pass, vertical, {}, {}};
     HostTraits<HostT>::forkJoin(host, &passWorker<HostT>, &job, 0);
 }
 

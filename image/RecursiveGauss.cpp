@@ -160,4 +160,27 @@ void recursiveGaussPixelLine(IsaLevel level, const GaussLine& line, const Recurs
     }
 }
 
+void recursiveGaussPixelLines(IsaLevel level, const GaussLine& line, std::int64_t count, std::int64_t sourceStep,
+                              std::int64_t destinationStep, const RecursiveGaussCoefficients& c) {
+    if (level != IsaLevel::Portable) {
+        sse2::recursiveGaussLines(line, count, sourceStep, destinationStep, c);
+        return;
+    }
+    if (count < 0) throw std::invalid_argument("recursiveGaussLines: negative line count");
+    const auto bytes = static_cast<std::int64_t>(sampleSize(line.type));
+    // The farthest line's offsets first: nothing is read unless every line's can be formed.
+    std::int64_t reach;
+    if (count > 0 && (__builtin_mul_overflow(count - 1, sourceStep, &reach) || __builtin_mul_overflow(reach, bytes, &reach) ||
+                      __builtin_mul_overflow(count - 1, destinationStep, &reach) ||
+                      __builtin_mul_overflow(reach, bytes, &reach)))
+        throw std::invalid_argument("recursiveGaussLines: line step too large");
+    GaussLine one = line;
+    one.scratch = line.scratch.first(std::min(line.scratch.size(), recursiveGaussScratchCount(level, line.sourceLength)));
+    for (std::int64_t i = 0; i < count; ++i) {
+        one.source = static_cast<const std::uint8_t*>(line.source) + i * sourceStep * bytes;
+        if (line.destination) one.destination = static_cast<std::uint8_t*>(line.destination) + i * destinationStep * bytes;
+        recursiveGaussPixelLine(level, one, c);
+    }
+}
+
 }  // namespace OV::Image

@@ -72,6 +72,10 @@ namespace sse2 {
 // The four interleaved channels starting at source/destination. Checks the
 // line first. Only call when the processor has SSE2.
 void recursiveGaussLine(const GaussLine& line, const RecursiveGaussCoefficients& c);
+// `count` lines as recursiveGaussPixelLines describes; checks the first and
+// the last line and the scratch.
+void recursiveGaussLines(const GaussLine& line, std::int64_t count, std::int64_t sourceStep,
+                         std::int64_t destinationStep, const RecursiveGaussCoefficients& c);
 }  // namespace sse2
 
 // The build the blur passes use: SSE2 when the mask has the SSE2 bit, else
@@ -87,5 +91,22 @@ std::size_t recursiveGaussScratchCount(IsaLevel level, std::int64_t sourceLength
 // build: one SSE2 call, or four portable calls (source and destination moved on
 // by one sample per channel) reusing the same scratch.
 void recursiveGaussPixelLine(IsaLevel level, const GaussLine& line, const RecursiveGaussCoefficients& c);
+
+// The most lines recursiveGaussPixelLines runs together: the pixels of the
+// type that fill a 64-byte cache line (16, 8 or 4). Columns grouped by this
+// many are read and written a cache line at a time.
+constexpr std::int64_t gaussLinesInFlight(SampleType type) { return 64 / (4 * std::int64_t(sampleSize(type))); }
+
+// `count` lines of the same shape as `line`: line i reads from line.source +
+// i * sourceStep and writes to line.destination + i * destinationStep (steps
+// count samples). The scratch holds recursiveGaussScratchCount(level, L)
+// doubles for each of min(count, gaussLinesInFlight(type)) lines. The result is exactly that of `count` single-line calls;
+// the SSE2 build runs up to gaussLinesInFlight lines side by side, so that
+// neighbouring columns are written a cache line at a time, and stores a lone
+// line as its anti-causal pass goes when its destination is apart from its
+// source. Every line is read before any is written; the scratch's contents
+// afterwards are not specified.
+void recursiveGaussPixelLines(IsaLevel level, const GaussLine& line, std::int64_t count, std::int64_t sourceStep,
+                              std::int64_t destinationStep, const RecursiveGaussCoefficients& c);
 
 }  // namespace OV::Image

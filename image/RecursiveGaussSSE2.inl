@@ -79,17 +79,63 @@ inline GaussPair gaussMulAdd(GaussPair acc, __m128d c, GaussPair v) {
 }
 inline GaussPair gaussMul(__m128d c, GaussPair v) { return {_mm_mul_pd(c, v.lo), _mm_mul_pd(c, v.hi)}; }
 
-template <SampleType S, bool Streaming>
-void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) {
-    using P = GaussPixel<S>;
-    using T = typename P::T;
-    const T* src = static_cast<const T*>(line.source);
-    T* dst = static_cast<T*>(line.destination);
-    double* sum = line.scratch.data();
-    const std::int64_t L = line.sourceLength, M = line.destinationLength, a = line.offset;
-    const std::int64_t ss = line.sourceStride, ds = line.destinationStride;
-    const auto x = [&](std::int64_t t) { return P::template load<Streaming>(src + t * ss); };
+// Grey lines. Each lane's result depends on that lane's samples alone, so
+// where three channels are equal along the whole line one lane stands for
+// all three and one pair of the two need not be computed (its operations
+// are left dead and dropped): G 1, samples 0, 1 and 2 equal (grey RGBA and
+// BGRA): the pair 2-3 is computed, lane 2 gives 0 and 1; G 2, samples 1, 2
+// and 3 equal (grey ARGB): the pair 0-1, lane 1 gives 2 and 3; G 0: both.
+template <int G>
+inline GaussPair gaussWhole(GaussPair u) {
+    if constexpr (G == 1) return {_mm_unpacklo_pd(u.hi, u.hi), u.hi};
+    else if constexpr (G == 2) return {u.lo, _mm_unpackhi_pd(u.lo, u.lo)};
+    else return u;
+}
+template <int G>
+inline void gaussStoreSums(double* s, GaussPair u) {
+    if constexpr (G != 1) _mm_storeu_pd(s, u.lo);
+    if constexpr (G != 2) _mm_storeu_pd(s + 2, u.hi);
+}
+template <int G>
+inline GaussPair gaussLoadSums(const double* s) {
+    return {G != 1 ? _mm_loadu_pd(s) : _mm_setzero_pd(), G != 2 ? _mm_loadu_pd(s + 2) : _mm_setzero_pd()};
+}
 
+// Which of the G cases above holds for every pixel of the n lines (samples
+// compared bit for bit, so -0 and 0 differ and NaNs of one payload match).
+template <class T>
+int gaussGreyCase(const T* src, int n, std::int64_t sourceStep, std::int64_t length, std::int64_t stride) {
+    using U = std::conditional_t<sizeof(T) == 1, std::uint8_t, std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint32_t>>;
+    // Differences of neighbouring samples, gathered a row of the group at a
+    // time (the group's pixels of one row lie together in a column pass).
+    U d01 = 0, d12 = 0, d23 = 0;
+    for (std::int64_t t = 0; t < length; ++t) {
+        const T* row = src + t * stride;
+        for (int i = 0; i < n; ++i) {
+            U c[4];
+            std::memcpy(c, row + i * sourceStep, sizeof c);
+            d01 |= U(c[0] ^ c[1]);
+            d12 |= U(c[1] ^ c[2]);
+            d23 |= U(c[2] ^ c[3]);
+        }
+        if (d12 != 0 || (d01 != 0 && d23 != 0)) return 0;
+    }
+    return d01 == 0 ? 1 : d23 == 0 ? 2 : 0;
+}
+
+// The sums (causal plus anti-causal, before the scale) of the line read at
+// `src`, to sum[St t], ..., for t from the line's offset on; or, `Fused`,
+// straight on to the scale and the store into `dst` as the anti-causal pass
+// makes them (only when the destination shares no memory with the source).
+// The loops run four samples a turn with the history renamed, not moved; G
+// says which pairs of channels are computed (see gaussWhole).
+template <SampleType S, bool Streaming, std::int64_t St, bool Fused, int G>
+inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, const GaussLine& line,
+                          const RecursiveGaussCoefficients& k, [[maybe_unused]] typename GaussPixel<S>::T* dst) {
+    using P = GaussPixel<S>;
+    const std::int64_t L = line.sourceLength, a = line.offset;
+    const std::int64_t ss = line.sourceStride;
+    const auto x = [&](std::int64_t t) { return P::template load<Streaming>(src + t * ss); };
     const __m128d zero = _mm_setzero_pd();
     GaussPair c{zero, zero}, ce{zero, zero}, yb{zero, zero}, ze{zero, zero};
     if (k.order == 0) {
@@ -115,13 +161,12 @@ void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) 
 
     const __m128d nd1 = _mm_set1_pd(-k.d1), nd2 = _mm_set1_pd(-k.d2), nd3 = _mm_set1_pd(-k.d3),
                   nd4 = _mm_set1_pd(-k.d4);
+    // The loops run four samples a turn with the history renamed, not moved.
     {
         const __m128d p0 = _mm_set1_pd(k.p0), p1 = _mm_set1_pd(k.p1), p2 = _mm_set1_pd(k.p2),
                       p3 = _mm_set1_pd(k.p3);
-        GaussPair x1 = c, x2 = c, x3 = c;
-        GaussPair y1 = yb, y2 = yb, y3 = yb, y4 = yb;
-        for (std::int64_t t = 0; t < L; ++t) {
-            const GaussPair x0 = x(t);
+        const auto step = [&](double* s, GaussPair x0, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair y1,
+                              GaussPair y2, GaussPair y3, GaussPair y4) {
             GaussPair y = gaussMulAdd(gaussMul(p3, x3), p2, x2);
             y = gaussMulAdd(y, p1, x1);
             y = gaussMulAdd(y, p0, x0);
@@ -129,8 +174,28 @@ void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) 
             y = gaussMulAdd(y, nd3, y3);
             y = gaussMulAdd(y, nd2, y2);
             y = gaussMulAdd(y, nd1, y1);
-            _mm_storeu_pd(sum + 4 * t, y.lo);
-            _mm_storeu_pd(sum + 4 * t + 2, y.hi);
+            gaussStoreSums<G>(s, y);
+            return y;
+        };
+        GaussPair x1 = c, x2 = c, x3 = c;
+        GaussPair y1 = yb, y2 = yb, y3 = yb, y4 = yb;
+        std::int64_t t = 0;
+        for (; L - t >= 4; t += 4) {
+            double* s = sum + St * t;
+            const GaussPair a0 = x(t);
+            const GaussPair ya = step(s, a0, x1, x2, x3, y1, y2, y3, y4);
+            const GaussPair b0 = x(t + 1);
+            const GaussPair yb1 = step(s + St, b0, a0, x1, x2, ya, y1, y2, y3);
+            const GaussPair c0 = x(t + 2);
+            const GaussPair yc = step(s + 2 * St, c0, b0, a0, x1, yb1, ya, y1, y2);
+            const GaussPair d0 = x(t + 3);
+            const GaussPair yd = step(s + 3 * St, d0, c0, b0, a0, yc, yb1, ya, y1);
+            x3 = b0, x2 = c0, x1 = d0;
+            y4 = ya, y3 = yb1, y2 = yc, y1 = yd;
+        }
+        for (; t < L; ++t) {
+            const GaussPair x0 = x(t);
+            const GaussPair y = step(sum + St * t, x0, x1, x2, x3, y1, y2, y3, y4);
             x3 = x2, x2 = x1, x1 = x0;
             y4 = y3, y3 = y2, y2 = y1, y1 = y;
         }
@@ -138,9 +203,10 @@ void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) 
     {
         const __m128d q1 = _mm_set1_pd(k.q1), q2 = _mm_set1_pd(k.q2), q3 = _mm_set1_pd(k.q3),
                       q4 = _mm_set1_pd(k.q4);
-        GaussPair x1 = ce, x2 = ce, x3 = ce, x4 = ce;
-        GaussPair z1 = ze, z2 = ze, z3 = ze, z4 = ze;
-        for (std::int64_t t = L - 1; t >= a; --t) {
+        [[maybe_unused]] const __m128d J = _mm_set1_pd(k.J);
+        [[maybe_unused]] const std::int64_t M = line.destinationLength, ds = line.destinationStride;
+        const auto step = [&](std::int64_t t, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair x4, GaussPair z1,
+                              GaussPair z2, GaussPair z3, GaussPair z4) {
             GaussPair z = gaussMulAdd(gaussMul(q4, x4), q3, x3);
             z = gaussMulAdd(z, q2, x2);
             z = gaussMulAdd(z, q1, x1);
@@ -148,22 +214,113 @@ void gaussPixelLine(const GaussLine& line, const RecursiveGaussCoefficients& k) 
             z = gaussMulAdd(z, nd3, z3);
             z = gaussMulAdd(z, nd2, z2);
             z = gaussMulAdd(z, nd1, z1);
-            double* s = sum + 4 * t;
-            _mm_storeu_pd(s, _mm_add_pd(_mm_loadu_pd(s), z.lo));
-            _mm_storeu_pd(s + 2, _mm_add_pd(_mm_loadu_pd(s + 2), z.hi));
+            double* s = sum + St * t;
+            const GaussPair y = gaussLoadSums<G>(s);
+            const GaussPair u{_mm_add_pd(y.lo, z.lo), _mm_add_pd(y.hi, z.hi)};
+            if constexpr (Fused) {
+                if (t - a < M)
+                    P::template store<Streaming>(dst + (t - a) * ds,
+                                                 gaussWhole<G>(GaussPair{_mm_mul_pd(u.lo, J), _mm_mul_pd(u.hi, J)}));
+            } else {
+                gaussStoreSums<G>(s, u);
+            }
+            return z;
+        };
+        GaussPair x1 = ce, x2 = ce, x3 = ce, x4 = ce;
+        GaussPair z1 = ze, z2 = ze, z3 = ze, z4 = ze;
+        std::int64_t t = L - 1;
+        for (; t - a >= 3; t -= 4) {
+            const GaussPair za = step(t, x1, x2, x3, x4, z1, z2, z3, z4);
+            const GaussPair a0 = x(t);
+            const GaussPair zb = step(t - 1, a0, x1, x2, x3, za, z1, z2, z3);
+            const GaussPair b0 = x(t - 1);
+            const GaussPair zc = step(t - 2, b0, a0, x1, x2, zb, za, z1, z2);
+            const GaussPair c0 = x(t - 2);
+            const GaussPair zd = step(t - 3, c0, b0, a0, x1, zc, zb, za, z1);
+            x4 = a0, x3 = b0, x2 = c0, x1 = x(t - 3);
+            z4 = za, z3 = zb, z2 = zc, z1 = zd;
+        }
+        for (; t >= a; --t) {
+            const GaussPair z = step(t, x1, x2, x3, x4, z1, z2, z3, z4);
             x4 = x3, x3 = x2, x2 = x1, x1 = x(t);
             z4 = z3, z3 = z2, z2 = z1, z1 = z;
         }
     }
 
-    // Every source read is done before the first store, so a line may be
-    // filtered in place.
+}
+
+// Whether the bytes the destination lines span meet those the source lines
+// span (a line filtered in place, or shifted onto itself).
+inline bool gaussLinesOverlap(const GaussLine& line, int n, std::int64_t sourceStep, std::int64_t destinationStep,
+                              std::size_t sampleBytes) {
+    const auto span = [&](const void* p, std::int64_t step, std::int64_t stride, std::int64_t length,
+                          std::uintptr_t& lo, std::uintptr_t& hi) {
+        const std::int64_t a = (n - 1) * step, b = (length - 1) * stride;
+        const std::int64_t first = std::min<std::int64_t>(0, a) + std::min<std::int64_t>(0, b);
+        const std::int64_t last = std::max<std::int64_t>(0, a) + std::max<std::int64_t>(0, b) + 4;
+        lo = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(first * std::int64_t(sampleBytes));
+        hi = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(last * std::int64_t(sampleBytes));
+    };
+    std::uintptr_t sLo, sHi, dLo, dHi;
+    span(line.source, sourceStep, line.sourceStride, line.sourceLength, sLo, sHi);
+    span(line.destination, destinationStep, line.destinationStride, line.destinationLength, dLo, dHi);
+    return sLo < dHi && dLo < sHi;
+}
+
+template <SampleType S, bool Streaming, int N, int G>
+void gaussPixelLinesAs(const GaussLine& line, std::int64_t sourceStep, std::int64_t destinationStep,
+                       const RecursiveGaussCoefficients& k, bool fuse) {
+    using P = GaussPixel<S>;
+    using T = typename P::T;
+    const T* src = static_cast<const T*>(line.source);
+    T* dst = static_cast<T*>(line.destination);
+    double* sum = line.scratch.data();
+    const std::int64_t M = line.destinationLength, a = line.offset, ds = line.destinationStride;
+    if constexpr (N == 1) {
+        if (fuse) {
+            gaussLineSums<S, Streaming, 4, true, G>(src, sum, line, k, dst);
+            if constexpr (Streaming) _mm_sfence();
+            return;
+        }
+    }
+    for (int i = 0; i < N; ++i)
+        gaussLineSums<S, Streaming, 4 * N, false, G>(src + i * sourceStep, sum + 4 * i, line, k, dst);
+
+    // Every source read of every line is done before the first store, so
+    // lines may be filtered in place.
     const __m128d J = _mm_set1_pd(k.J);
     for (std::int64_t j = 0; j < M; ++j) {
-        const double* s = sum + 4 * (a + j);
-        P::template store<Streaming>(dst + j * ds, GaussPair{_mm_mul_pd(_mm_loadu_pd(s), J), _mm_mul_pd(_mm_loadu_pd(s + 2), J)});
+        const double* s = sum + 4 * N * (a + j);
+        for (int i = 0; i < N; ++i) {
+            const GaussPair u = gaussLoadSums<G>(s + 4 * i);
+            P::template store<Streaming>(dst + i * destinationStep + j * ds,
+                                         gaussWhole<G>(GaussPair{_mm_mul_pd(u.lo, J), _mm_mul_pd(u.hi, J)}));
+        }
     }
     // Streaming stores are weakly ordered; make them visible before the
     // worker hands its band back.
     if constexpr (Streaming) _mm_sfence();
+}
+
+// `N` lines of one shape: line i reads from source + i * sourceStep and
+// writes to destination + i * destinationStep (in samples). Each line runs
+// exactly the operations it would run alone; their sums are kept side by
+// side (pixel t of line i at 4 (t N + i)), so that one store pass writes
+// neighbouring columns' pixels together, a cache line at a time. Unless
+// `mayShorten`, every sum of every channel is computed and left in the
+// scratch; with it, a lone line whose destination is apart from its source is
+// stored as the anti-causal pass goes (saving a pass over the scratch), and
+// grey lines compute one pair of channels.
+template <SampleType S, bool Streaming, int N>
+void gaussPixelLines(const GaussLine& line, std::int64_t sourceStep, std::int64_t destinationStep,
+                     const RecursiveGaussCoefficients& k, bool mayShorten) {
+    using T = typename GaussPixel<S>::T;
+    if (!mayShorten) return gaussPixelLinesAs<S, Streaming, N, 0>(line, sourceStep, destinationStep, k, false);
+    const bool fuse = N == 1 && line.destinationLength > 0 &&
+                      !gaussLinesOverlap(line, N, sourceStep, destinationStep, sizeof(T));
+    switch (gaussGreyCase(static_cast<const T*>(line.source), N, sourceStep, line.sourceLength, line.sourceStride)) {
+    case 1: return gaussPixelLinesAs<S, Streaming, N, 1>(line, sourceStep, destinationStep, k, fuse);
+    case 2: return gaussPixelLinesAs<S, Streaming, N, 2>(line, sourceStep, destinationStep, k, fuse);
+    default: return gaussPixelLinesAs<S, Streaming, N, 0>(line, sourceStep, destinationStep, k, fuse);
+    }
 }

@@ -4,11 +4,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "image/RecursiveGaussKernels.h"
 
 namespace OV::Image::sse2 {
 #include "image/RecursiveGaussSSE2.inl"
 
-template void gaussPixelLine<SampleType::U8, false>(const GaussLine&, const RecursiveGaussCoefficients&);
+template void gaussPixelLines<SampleType::U8, false, 1>(const GaussLine&, std::int64_t, std::int64_t,
+                                                  const RecursiveGaussCoefficients&, bool);
+template void gaussPixelLines<SampleType::U8, false, 2>(const GaussLine&, std::int64_t, std::int64_t,
+                                                  const RecursiveGaussCoefficients&, bool);
+template void gaussPixelLines<SampleType::U8, false, 4>(const GaussLine&, std::int64_t, std::int64_t,
+                                                  const RecursiveGaussCoefficients&, bool);
+template void gaussPixelLines<SampleType::U8, false, 8>(const GaussLine&, std::int64_t, std::int64_t,
+                                                  const RecursiveGaussCoefficients&, bool);
+template void gaussPixelLines<SampleType::U8, false, 16>(const GaussLine&, std::int64_t, std::int64_t,
+                                                  const RecursiveGaussCoefficients&, bool);
 }  // namespace OV::Image::sse2

@@ -1,12 +1,13 @@
-// The whole 2-D Gaussian blur (sigma 8) of one RGBA frame through the graph
+// The whole 2-D Gaussian blur (sigma 8 and 30) of one RGBA frame through the graph
 // driver on the reference host: 1080p and 4K, 8-bit and float, on one worker
 // and on every core, next to a memcpy of the same frame. The times include
-// the host's allocations (the reference host fills every fresh block, so the
-// horizontal pass's image costs a memset of the frame and its page faults).
+// the host's allocations, with the poison fill off and freed blocks
+// recycled as in vexel-render.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -42,30 +43,44 @@ FxRef<RefHost::HostBitmap> frame(std::uint64_t w, std::uint64_t h, std::uint64_t
     return bitmap;
 }
 
+// CPU time of the whole process (every worker thread), in milliseconds: on a
+// shared machine the wall time of a one-worker run includes the time others
+// held its core; this does not.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 std::uint32_t allCores() {
     const unsigned n = std::thread::hardware_concurrency();
     return n ? n : 1;
 }
 
-// range(0): width, range(1): height, range(2): depth, range(3): workers (0 = every core).
+// range(0): width, range(1): height, range(2): depth, range(3): workers (0 = every core),
+// range(4): sigma.
 void blurFrame(benchmark::State& state) {
     const auto w = std::uint64_t(state.range(0)), h = std::uint64_t(state.range(1));
     const auto depth = std::uint64_t(state.range(2));
     const std::uint32_t workers = state.range(3) ? std::uint32_t(state.range(3)) : allCores();
+    const auto sigma = float(state.range(4));
     RefHost::ReferenceHost ref;
+    ref.memory().setPoisonFill(false);
     ref.setNumberOfCores(workers);
     ThreadTarget target;
     Host host(&ref, &target);
     auto in = frame(w, h, depth), out = frame(w, h, depth);
     Layer input(&host, in.get()), output(&host, out.get());
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         OV::Image::FilterLayer<Host> leaf(&input);
-        std::vector<Node*> nodes{new OV::Image::GaussianBlurFilter<Host>(&leaf, {8.0f, 8.0f, 0.0f})};
+        std::vector<Node*> nodes{new OV::Image::GaussianBlurFilter<Host>(&leaf, {sigma, sigma, 0.0f})};
         OV::Image::runGraph<Host>(nodes[0], host, output);
         OV::Image::deleteFilters(nodes);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(w * h * 4 * depth / 8) * state.iterations());
+    state.counters["process_cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
     state.counters["workers"] = workers;
 }
 
@@ -87,12 +102,13 @@ void frames(benchmark::internal::Benchmark* b, bool workers) {
                 b->Args({w, h, depth});
                 continue;
             }
-            for (int n : {1, 0}) b->Args({w, h, depth, n});
+            for (int n : {1, 0})
+                for (int sigma : {8, 30}) b->Args({w, h, depth, n, sigma});
         }
 }
 
 BENCHMARK(blurFrame)->Apply([](benchmark::internal::Benchmark* b) { frames(b, true); })
-    ->ArgNames({"w", "h", "depth", "workers"})
+    ->ArgNames({"w", "h", "depth", "workers", "sigma"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(memcpyFrame)->Apply([](benchmark::internal::Benchmark* b) { frames(b, false); })

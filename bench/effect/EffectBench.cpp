@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <random>
 #include <thread>
@@ -54,6 +55,15 @@ FxRef<RefHost::HostBitmap> frameBitmap(std::uint64_t w, std::uint64_t h, std::ui
     return b;
 }
 
+// CPU time of the whole process (every worker thread), in milliseconds: on a
+// shared machine the wall time of a one-worker run includes the time others
+// held its core; this does not.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 std::uint32_t allCores() {
     const unsigned n = std::thread::hardware_concurrency();
     return n ? n : 1;
@@ -65,6 +75,7 @@ void BM_EffectFrame(benchmark::State& state) {
     const auto depth = static_cast<std::uint64_t>(state.range(2));
     const std::uint32_t cores = state.range(3) ? static_cast<std::uint32_t>(state.range(3)) : allCores();
     RefHost::ReferenceHost ref;
+    ref.memory().setPoisonFill(false);  // as vexel-render and a real host
     ref.setNumberOfCores(cores);
     FxRef<FxFilter> filter = FxRef<FxFilter>::adopt(VexelFxFilter::create(&ref));
     if (!filter->addParameters()) {
@@ -76,6 +87,7 @@ void BM_EffectFrame(benchmark::State& state) {
     FxRenderInfo info;
     info.time = 0;  // an on-frame: the stencil at full strength
     info.quality = 2;
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         if (!filter->renderOutput(out.get(), in.get(), info)) {
             state.SkipWithError("render failed");
@@ -83,6 +95,7 @@ void BM_EffectFrame(benchmark::State& state) {
         }
     }
     state.counters["cores"] = cores;
+    state.counters["process_cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(w * h * 4 * depth / 8));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// One 1920x1080 frame of random pixels and a destination, for the row benchmarks.
+// One frame of random pixels (1920x1080 unless told) and a destination, for
+// the row benchmarks.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,8 @@ namespace OV::Bench {
 inline constexpr int kFrameWidth = 1920, kFrameHeight = 1080;
 
 struct BenchFrame {
-    explicit BenchFrame(Image::PixelType t)
-        : type(t), bytes(std::size_t(kFrameWidth) * kFrameHeight * Image::pixelSize(t)) {
+    explicit BenchFrame(Image::PixelType t, int w = kFrameWidth, int h = kFrameHeight)
+        : type(t), width(w), height(h), bytes(std::size_t(w) * std::size_t(h) * Image::pixelSize(t)) {
         src.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, bytes)));
         dst.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, bytes)));
         std::mt19937 rng(1);
@@ -32,15 +33,16 @@ struct BenchFrame {
     }
     Image::ImageView view(std::uint8_t* p) const {
         Image::ImageView v;
-        v.bounds = Image::Rect{0, 0, kFrameWidth, kFrameHeight};
+        v.bounds = Image::Rect{0, 0, width, height};
         v.pixels = p;
-        v.rowBytes = std::int64_t(kFrameWidth) * std::int64_t(Image::pixelSize(type));
+        v.rowBytes = std::int64_t(width) * std::int64_t(Image::pixelSize(type));
         return v;
     }
     struct Free {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
     Image::PixelType type;
+    int width, height;
     std::size_t bytes;
     std::unique_ptr<std::uint8_t, Free> src, dst;
 };

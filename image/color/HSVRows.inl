@@ -21,8 +21,31 @@ inline constexpr IsaLevel kHsvBuild = IsaLevel::SSE2;
 alignas(16) constexpr std::uint8_t byteTransposeTable[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
 #endif
 
+// The kernels below are forced inline into this build's row driver, so that
+// four pixels' planes stay in registers (an out-of-line step would pass them
+// through memory) and no copy of them exists outside this build's namespace.
+#define OV_HSV_STEP inline __attribute__((always_inline))
+
+// The factors as vectors, made once per band rather than once per four pixels.
+// `grey`: no saturation left, the effect's setting. Where every colour
+// sample is finite and not negative (always for integer samples), s lies in
+// 0..1, so S is +-0; a hue, finite or not, either gives a sector outside
+// 0..5 (whose colours are lo, lo, V) or a finite w, so w * S is +-0 wherever
+// x is used; and lo = x = V exactly. Every colour plane is V: the hue and the
+// quotients cannot change a bit of it. Float quads are checked first.
+struct HsvVectors {
+    __m128 hueShift, saturationFactor, valueFactor;
+    bool identity, grey;
+};
+template <SampleType S>
+OV_HSV_STEP HsvVectors hsvVectors(const HsvccParams& p) {
+    const bool identity = p.hueShift == 0.0f && p.saturationFactor == 1.0f && p.valueFactor == 1.0f;
+    return {_mm_set1_ps(p.hueShift), _mm_set1_ps(p.saturationFactor), _mm_set1_ps(p.valueFactor), identity,
+            p.saturationFactor == 0.0f};
+}
+
 // mask ? a : b, lane by lane.
-inline __m128 hsvSelect(__m128 mask, __m128 a, __m128 b) {
+OV_HSV_STEP __m128 hsvSelect(__m128 mask, __m128 a, __m128 b) {
 #if defined(__SSE4_1__)
     return _mm_blendv_ps(b, a, mask);
 #else
@@ -32,7 +55,7 @@ inline __m128 hsvSelect(__m128 mask, __m128 a, __m128 b) {
 
 // i = floor(t) as integers and f = t - i. NaN and out-of-range lanes give an
 // index outside 0..5, whose colour does not depend on f.
-inline void hsvFloor(__m128 t, __m128i& i, __m128& f) {
+OV_HSV_STEP void hsvFloor(__m128 t, __m128i& i, __m128& f) {
 #if defined(__SSE4_1__)
     const __m128 fl = _mm_floor_ps(t);
     i = _mm_cvttps_epi32(fl);
@@ -47,13 +70,26 @@ inline void hsvFloor(__m128 t, __m128i& i, __m128& f) {
 
 // The HSV arithmetic on four pixels held as planes (plane k = sample k of each
 // pixel); RI, GI and BI name the colour planes, the alpha plane is left alone.
-template <int RI, int GI, int BI>
-inline void hsvAdjust(const HsvccParams& p, __m128 (&pl)[4]) {
-    if (p.hueShift == 0.0f && p.saturationFactor == 1.0f && p.valueFactor == 1.0f) return;
+template <int RI, int GI, int BI, bool Grey, bool Guarded = false>
+OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
+    if (p.identity) return;
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 r = pl[RI], g = pl[GI], b = pl[BI];
     const __m128 mx = _mm_max_ps(_mm_max_ps(r, g), b);
+    if constexpr (Grey) {
+        bool grey = true;
+        if constexpr (Guarded) {
+            // 0 <= v < infinity for every colour sample (false for NaN).
+            const __m128 inf = _mm_set1_ps(__builtin_inff());
+            const auto inRange = [&](__m128 v) { return _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmplt_ps(v, inf)); };
+            grey = _mm_movemask_ps(_mm_and_ps(_mm_and_ps(inRange(r), inRange(g)), inRange(b))) == 0xF;
+        }
+        if (grey) {
+            pl[RI] = pl[GI] = pl[BI] = _mm_mul_ps(p.valueFactor, mx);
+            return;
+        }
+    }
     const __m128 mn = _mm_min_ps(_mm_min_ps(r, g), b);
     const __m128 d = _mm_sub_ps(mx, mn);
     // Every quotient is computed in every lane; the masks discard the unused ones.
@@ -65,12 +101,12 @@ inline void hsvAdjust(const HsvccParams& p, __m128 (&pl)[4]) {
     h6 = _mm_andnot_ps(_mm_cmpeq_ps(d, zero), h6);
     __m128 h = _mm_mul_ps(h6, _mm_set1_ps(0.166666672f));
     h = hsvSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
-    h = _mm_add_ps(_mm_set1_ps(p.hueShift), h);
+    h = _mm_add_ps(p.hueShift, h);
     h = hsvSelect(_mm_cmpge_ps(h, one), _mm_sub_ps(h, one), h);
     h = hsvSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
     h = hsvSelect(_mm_cmpge_ps(h, one), _mm_sub_ps(h, one), h);
-    const __m128 S = _mm_mul_ps(_mm_set1_ps(p.saturationFactor), s);
-    const __m128 V = _mm_mul_ps(_mm_set1_ps(p.valueFactor), mx);
+    const __m128 S = _mm_mul_ps(p.saturationFactor, s);
+    const __m128 V = _mm_mul_ps(p.valueFactor, mx);
     const __m128 t = _mm_mul_ps(h, _mm_set1_ps(6.0f));
     __m128i i;
     __m128 f;
@@ -92,19 +128,19 @@ inline void hsvAdjust(const HsvccParams& p, __m128 (&pl)[4]) {
 }
 
 template <bool Aligned>
-inline __m128i hsvLoad(const std::uint8_t* p) {
+OV_HSV_STEP __m128i hsvLoad(const std::uint8_t* p) {
     if constexpr (Aligned) return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
     else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 template <bool Aligned>
-inline __m128 hsvLoadPs(const std::uint8_t* p) {
+OV_HSV_STEP __m128 hsvLoadPs(const std::uint8_t* p) {
     if constexpr (Aligned) return _mm_load_ps(reinterpret_cast<const float*>(p));
     else return _mm_loadu_ps(reinterpret_cast<const float*>(p));
 }
 
 // Words of two pixel pairs (p0 p1 | p2 p3, four channels each) to channel
 // pairs (c0 c1 | c2 c3, four pixels each), and the same move back.
-inline void hsvTransposeWords(__m128i& a, __m128i& b) {
+OV_HSV_STEP void hsvTransposeWords(__m128i& a, __m128i& b) {
     const __m128i lo = _mm_unpacklo_epi16(a, b);
     const __m128i hi = _mm_unpackhi_epi16(a, b);
     a = _mm_unpacklo_epi16(lo, hi);
@@ -113,7 +149,7 @@ inline void hsvTransposeWords(__m128i& a, __m128i& b) {
 
 // Four pixels to four float planes, scaled so that 1.0 is the type's unit.
 template <SampleType S, bool Aligned>
-inline void hsvLoadQuad(const std::uint8_t* src, __m128 (&pl)[4]) {
+OV_HSV_STEP void hsvLoadQuad(const std::uint8_t* src, __m128 (&pl)[4]) {
     [[maybe_unused]] const __m128i z = _mm_setzero_si128();
     if constexpr (S == SampleType::F32) {
         __m128 p0 = hsvLoadPs<Aligned>(src), p1 = hsvLoadPs<Aligned>(src + 16);
@@ -173,7 +209,7 @@ inline void hsvLoadQuad(const std::uint8_t* src, __m128 (&pl)[4]) {
 // min, so NaN stays NaN and stores 0): a value of 2^31 or more would otherwise
 // convert to INT32_MIN and store 0 instead of the maximum.
 template <SampleType S>
-inline void hsvStoreQuad(std::uint8_t* dst, const __m128 (&pl)[4]) {
+OV_HSV_STEP void hsvStoreQuad(std::uint8_t* dst, const __m128 (&pl)[4]) {
     if constexpr (S == SampleType::F32) {
         __m128 p0 = pl[0], p1 = pl[1], p2 = pl[2], p3 = pl[3];
         _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
@@ -235,23 +271,38 @@ inline void hsvStoreQuad(std::uint8_t* dst, const __m128 (&pl)[4]) {
 }
 
 // Four pixels; the destination is 16-byte aligned, the source any alignment.
-template <PixelType T>
-inline void hsvccQuad(const HsvccParams& params, std::uint8_t* dst, const std::uint8_t* src) {
+template <PixelType T, bool Grey>
+OV_HSV_STEP void hsvccQuad(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
     using Px = PixelTraits<T>;
     __m128 pl[4];
     hsvLoadQuad<Px::sample, false>(src, pl);
-    hsvAdjust<Px::r, Px::g, Px::b>(params, pl);
+    hsvAdjust<Px::r, Px::g, Px::b, Grey, Px::sample == SampleType::F32>(params, pl);
     hsvStoreQuad<Px::sample>(dst, pl);
 }
 
 // Four pixels; source and destination both 16-byte aligned.
-template <PixelType T>
-inline void hsvccQuadAligned(const HsvccParams& params, std::uint8_t* dst, const std::uint8_t* src) {
+template <PixelType T, bool Grey>
+OV_HSV_STEP void hsvccQuadAligned(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
     using Px = PixelTraits<T>;
     __m128 pl[4];
     hsvLoadQuad<Px::sample, true>(src, pl);
-    hsvAdjust<Px::r, Px::g, Px::b>(params, pl);
+    hsvAdjust<Px::r, Px::g, Px::b, Grey, Px::sample == SampleType::F32>(params, pl);
     hsvStoreQuad<Px::sample>(dst, pl);
+}
+
+// Eight pixels as two independent quads, so that the long chain of one
+// (two quotients, the hue wraps, the sector selects) overlaps the other's.
+template <PixelType T, bool Aligned>
+OV_HSV_STEP void hsvccTwoQuads(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
+    using Px = PixelTraits<T>;
+    constexpr std::size_t kQuad = 4 * Px::size;
+    __m128 a[4], b[4];
+    hsvLoadQuad<Px::sample, Aligned>(src, a);
+    hsvLoadQuad<Px::sample, Aligned>(src + kQuad, b);
+    hsvAdjust<Px::r, Px::g, Px::b, false>(params, a);
+    hsvAdjust<Px::r, Px::g, Px::b, false>(params, b);
+    hsvStoreQuad<Px::sample>(dst, a);
+    hsvStoreQuad<Px::sample>(dst + kQuad, b);
 }
 
 template <PixelType T>
@@ -270,6 +321,7 @@ void hsvccRows(const ImageView& dst, const ImageView& srcView, const Rect& area,
                Progress& progress) {
     constexpr std::int64_t z = static_cast<std::int64_t>(PixelTraits<T>::size);
     const HsvccParams params = paramsIn;
+    const HsvVectors vectors = hsvVectors<PixelTraits<T>::sample>(params);
     const ImageView src = srcView;
     if (area.y1 <= area.y0) return;
     const std::int64_t rows = std::int64_t(area.y1) - area.y0;
@@ -295,17 +347,29 @@ void hsvccRows(const ImageView& dst, const ImageView& srcView, const Rect& area,
             sOff += z;
             ++x;
         };
+        const auto quads = [&]<bool Grey>() {
+            if (hsvAligned16(src.pixels + sOff)) {
+                if constexpr (!Grey)
+                    for (; x + 8 <= ix1; x += 8, dOff += 8 * z, sOff += 8 * z)
+                        hsvccTwoQuads<T, true>(vectors, dst.pixels + dOff, src.pixels + sOff);
+                for (; x + 4 <= ix1; x += 4, dOff += 4 * z, sOff += 4 * z)
+                    hsvccQuadAligned<T, Grey>(vectors, dst.pixels + dOff, src.pixels + sOff);
+            } else {
+                if constexpr (!Grey)
+                    for (; x + 8 <= ix1; x += 8, dOff += 8 * z, sOff += 8 * z)
+                        hsvccTwoQuads<T, false>(vectors, dst.pixels + dOff, src.pixels + sOff);
+                for (; x + 4 <= ix1; x += 4, dOff += 4 * z, sOff += 4 * z)
+                    hsvccQuad<T, Grey>(vectors, dst.pixels + dOff, src.pixels + sOff);
+            }
+        };
         if (y >= interior.y0 && y < interior.y1) {
             while (x < ix0) pixelStep();
             while (x < ax1 && !hsvAligned16(dst.pixels + dOff)) pixelStep();
             if (x + 4 <= ix1) {
-                if (hsvAligned16(src.pixels + sOff)) {
-                    for (; x + 4 <= ix1; x += 4, dOff += 4 * z, sOff += 4 * z)
-                        hsvccQuadAligned<T>(params, dst.pixels + dOff, src.pixels + sOff);
-                } else {
-                    for (; x + 4 <= ix1; x += 4, dOff += 4 * z, sOff += 4 * z)
-                        hsvccQuad<T>(params, dst.pixels + dOff, src.pixels + sOff);
-                }
+                if (vectors.grey)
+                    quads.template operator()<true>();
+                else
+                    quads.template operator()<false>();
             }
         }
         while (x < ax1) pixelStep();
@@ -329,3 +393,5 @@ bool hsvccEntry(const ImageView& dst, const ImageView& src, const Rect& band, Pr
 #define OV_HSV_INSTANTIATE(TYPE)                                                                               \
     template bool hsvccEntry<PixelType::TYPE>(const ImageView&, const ImageView&, const Rect&, Progress&, float, \
                                               float, float);
+
+#undef OV_HSV_STEP

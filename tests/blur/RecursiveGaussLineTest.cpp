@@ -3,10 +3,12 @@
 // bad lines, and the build choice through the CPU feature override.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "image/CpuFeatures.h"
 #include "image/RecursiveGauss.h"
@@ -216,6 +218,96 @@ TEST(RecursiveGaussLine, OffsetAndInPlace) {
             for (int c = 0; c < 4; ++c) inPlace.set(t, c, src.get(t, c));
         runBuild(build, inPlace, inPlace, 0, 50, k);
         EXPECT_EQ(inPlace.bytes, full.bytes);
+    }
+}
+
+// Lines run together give exactly what they give one by one: columns side
+// by side and rows a padded row apart, every group size the builds
+// dispatch (up to 17 lines), an offset and a shorter destination, out of
+// place and in place, on the 16-byte grid (float streaming) and off it, and
+// grey images (three equal channels, either three) whose groups compute one
+// pair of channels.
+template <SampleType S> void checkLinesInFlight() {
+    using T = Sample<S>;
+    std::mt19937 rng(77 + int(S));
+    const RecursiveGaussCoefficients k(0, 4.0);
+    constexpr std::int64_t kWidth = 19, kHeight = 23, kRow = 4 * kWidth + 8;  // samples, padded
+    for (const bool columns : {true, false})
+        for (const std::int64_t count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17})
+            for (const std::int64_t shift : {0, 1})
+                for (const bool inPlace : {false, true})
+                for (const int grey : {0, 1, 2}) {  // none, samples 0-2 equal, samples 1-3 equal
+                    const std::int64_t lines = columns ? kWidth : kHeight;
+                    if (count > lines - shift) continue;
+                    SCOPED_TRACE(::testing::Message() << (columns ? "columns " : "rows ") << count << " shift "
+                                                      << shift << (inPlace ? " in place" : "") << " grey " << grey);
+                    std::vector<T> src(std::size_t(kRow * kHeight)), group, single;
+                    for (T& v : src) v = randomSample<S>(rng);
+                    // Every pixel the lines read starts at shift (mod 4).
+                    for (std::size_t p = std::size_t(shift); grey && p + 3 < src.size(); p += 4)
+                        for (int c = 1; c < 3; ++c) src[p + std::size_t(grey == 1 ? c : c + 1)] = src[p + std::size_t(grey == 1 ? 0 : 1)];
+                    group = inPlace ? src : std::vector<T>(src.size(), T(0));
+                    single = group;
+                    for (IsaLevel level : {IsaLevel::Portable, IsaLevel::SSE2}) {
+                        GaussLine line;
+                        line.type = S;
+                        line.sourceLength = columns ? kHeight : kWidth;
+                        line.offset = 2;
+                        line.destinationLength = line.sourceLength - 3;
+                        line.sourceStride = line.destinationStride = columns ? kRow : 4;
+                        const std::int64_t step = columns ? 4 : kRow;
+                        const std::int64_t first = shift * step + shift;  // shift 1: a sample off the 16-byte grid
+                        std::vector<double> scratch(recursiveGaussScratchCount(level, line.sourceLength) *
+                                                    std::size_t(gaussLinesInFlight(S)));
+                        line.scratch = scratch;
+                        std::vector<T> g = group, o = single;
+                        line.source = (inPlace ? g.data() : src.data()) + first;
+                        line.destination = g.data() + first;
+                        recursiveGaussPixelLines(level, line, count, step, step, k);
+                        for (std::int64_t i = 0; i < count; ++i) {
+                            GaussLine one = line;
+                            one.source = (inPlace ? o.data() : src.data()) + first + i * step;
+                            one.destination = o.data() + first + i * step;
+                            recursiveGaussPixelLine(level, one, k);
+                        }
+                        ASSERT_EQ(0, std::memcmp(g.data(), o.data(), g.size() * sizeof(T)))
+                            << (level == IsaLevel::SSE2 ? "sse2" : "portable");
+                    }
+                }
+}
+TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneU8) { checkLinesInFlight<SampleType::U8>(); }
+TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneU16) { checkLinesInFlight<SampleType::U16>(); }
+TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneF32) { checkLinesInFlight<SampleType::F32>(); }
+
+// Groups are refused before anything is read or written: a negative count,
+// a scratch too small for the lines run together, a last line whose offset
+// cannot be formed; a count of 0 does nothing.
+TEST(RecursiveGaussLine, RejectsBadGroups) {
+    const RecursiveGaussCoefficients k(0, 2.0);
+    std::vector<std::uint8_t> src(4 * 16 * 20, 7), dst(src.size(), 0xAB);
+    for (IsaLevel level : {IsaLevel::Portable, IsaLevel::SSE2}) {
+        SCOPED_TRACE(level == IsaLevel::SSE2 ? "sse2" : "portable");
+        std::vector<double> scratch(recursiveGaussScratchCount(level, 20));  // one line's worth
+        GaussLine line;
+        line.source = src.data();
+        line.destination = dst.data();
+        line.scratch = scratch;
+        line.type = SampleType::U8;
+        line.sourceLength = line.destinationLength = 20;
+        line.sourceStride = line.destinationStride = 4 * 16;  // columns of a 16-pixel-wide image
+        EXPECT_THROW(recursiveGaussPixelLines(level, line, -1, 4, 4, k), std::invalid_argument);
+        recursiveGaussPixelLines(level, line, 0, 4, 4, k);
+        EXPECT_EQ(dst, std::vector<std::uint8_t>(dst.size(), 0xAB));
+        const std::int64_t huge = std::numeric_limits<std::int64_t>::max() / 2 + 1;  // twice it overflows
+        EXPECT_THROW(recursiveGaussPixelLines(level, line, 3, huge, 4, k), std::invalid_argument);
+        EXPECT_THROW(recursiveGaussPixelLines(level, line, 3, 4, huge, k), std::invalid_argument);
+        if (level == IsaLevel::SSE2) {
+            EXPECT_THROW(recursiveGaussPixelLines(level, line, 16, 4, 4, k), std::invalid_argument);
+            EXPECT_EQ(dst, std::vector<std::uint8_t>(dst.size(), 0xAB));
+        }
+        recursiveGaussPixelLines(level, line, 1, 4, 4, k);  // one line fits
+        EXPECT_NE(dst, std::vector<std::uint8_t>(dst.size(), 0xAB));
+        std::fill(dst.begin(), dst.end(), std::uint8_t(0xAB));
     }
 }
 

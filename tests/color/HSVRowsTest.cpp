@@ -18,7 +18,8 @@ using namespace hsvtest;
     if (!buildAvailable(build)) continue
 
 // Parameters that reach every branch: the effect's and the identity setting,
-// wraps of both kinds, sectors outside 0..5, NaN, infinities and overflow.
+// wraps of both kinds, sectors outside 0..5, NaN, infinities and overflow;
+// no saturation (the integer builds' grey path) with any hue and value.
 const std::vector<HsvccParams>& edgeParams() {
     static const std::vector<HsvccParams> params = {
         {0.0f, 0.0f, 1.0f},       {0.0f, 1.0f, 1.0f},      {1.0f / 3, 1.0f, 1.0f},  {-1.0f / 3, 1.0f, 1.0f},
@@ -26,6 +27,8 @@ const std::vector<HsvccParams>& edgeParams() {
         {0.1f, -0.5f, 1.0f},      {NAN, 1.0f, 1.0f},       {0.0f, INFINITY, 1.0f},  {0.25f, 1.0f, 1e10f},
         {0.0f, 0.0f, NAN},        {-3.5f, 0.7f, 0.8f},     {1.0f, 1.0f, 1.0f},      {-1.0f, 0.3f, -0.5f},
         {0.999999f, 1.0f, 1.0f},  {-0.0f, 1.0f, 2.0f},     {5e9f, 1.0f, 1.0f},      {0.0f, 1.0f, INFINITY},
+        {NAN, 0.0f, 1.0f},        {INFINITY, -0.0f, 0.5f}, {5e9f, 0.0f, 1e10f},     {0.3f, 0.0f, -2.0f},
+        {0.7f, -0.0f, INFINITY},
     };
     return params;
 }
@@ -175,6 +178,37 @@ TEST(HsvRows, SaturationZeroTurnsEveryPixelGreyAtItsValue) {
             }
         }
     }
+}
+
+// No saturation over float pixels where the grey shortcut would be wrong:
+// an infinite colour sample makes s NaN (S = 0 * NaN), a hugely negative one
+// next to a tiny maximum overflows s; such quads keep the full arithmetic,
+// finite non-negative ones do not need it. Every build against its model.
+TEST(HsvRows, SaturationZeroFloatQuadsWithInfinitiesAndOverflow) {
+    const float specials[] = {INFINITY, -INFINITY, NAN, -3e38f, -0.0f, 0.5f};
+    for (PixelType t : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+        for (IsaLevel build : kAllBuilds) {
+            SKIP_UNLESS_AVAILABLE(build);
+            SCOPED_TRACE(std::string(typeName(t)) + " " + isaLevelName(build));
+            const Layout L = layoutOf(t);
+            const Rect bounds{0, 0, 4 * 6 * 3, 1};  // one quad per special and colour plane
+            TestImage src(t, bounds, 0, 0, false), dst(t, bounds, 0, 0, false), expect(t, bounds, 0, 0, false);
+            for (int x = 0; x < bounds.x1; ++x) {
+                std::uint8_t* px = src.at(x, 0);
+                for (int c = 0; c < 4; ++c) setSample(t, px, c, c == L.a ? 0.75 : 1e-39 * (1 + x % 3));
+                if (x % 4 == 1) {  // one pixel of each quad carries the special
+                    const int q = x / 4;
+                    setSample(t, px, q % 3 == 0 ? L.r : q % 3 == 1 ? L.g : L.b, double(specials[q / 3]));
+                }
+            }
+            for (const HsvccParams& p : {HsvccParams{0.0f, 0.0f, 1.0f}, HsvccParams{0.3f, -0.0f, 2.0f}}) {
+                runBuild(t, build, dst.view(), src.view(), bounds, p);
+                modelRows(t, build, expect, src, bounds, p);
+                canonicalNaNs(dst);
+                canonicalNaNs(expect);
+                ASSERT_TRUE(dst.region() == expect.region()) << p.hueShift << "," << p.saturationFactor;
+            }
+        }
 }
 
 // The effect's own road over every 8-bit colour: each becomes the grey of its

@@ -188,5 +188,26 @@ TEST_F(EffectFixture, ConcurrentRendersMatchSequentialOnes) {
     for (int i = 0; i < kThreads; ++i) EXPECT_EQ(pixels(*outputs[i]), expected[i]) << i;
 }
 
+
+// The host recycles the frame's blocks: a second frame of the same size
+// takes no fresh block from the system and, with every reused block
+// poisoned again, gives the same pixels as the first.
+TEST_F(EffectFixture, SecondFrameOfTheSameSizeTakesNoFreshBlocks) {
+    set(kIncreaseId, 1);
+    ref.setNumberOfCores(3);
+    for (const Layout& l : {kRGBA_U8, kRGBA_F32}) {
+        auto in = randomBitmap(l, 61, 45, false, 5);
+        auto out = makeBitmap(l, 61, 45, false);
+        ASSERT_TRUE(render(0, in.get(), out.get())) << l.name;  // masked on-frame: every stage runs
+        const std::vector<std::uint8_t> first = pixels(*out);
+        const std::uint64_t fresh = ref.memory().freshBlocks(), reused = ref.memory().reusedBlocks();
+        fillBytes(*out, 0xAB);
+        ASSERT_TRUE(render(0, in.get(), out.get())) << l.name;
+        EXPECT_EQ(ref.memory().freshBlocks(), fresh) << l.name;
+        EXPECT_GT(ref.memory().reusedBlocks(), reused) << l.name;
+        EXPECT_EQ(pixels(*out), first) << l.name;
+    }
+}
+
 }  // namespace
 }  // namespace effecttest

@@ -239,6 +239,54 @@ TEST_F(Render, ClearZeroFillsAndLeafCopiesTheOverlap) {
     }
 }
 
+// Frames of a megabyte or more are cleared and copied across the host's
+// workers (one dispatch each), with the same bytes on one core and several.
+TEST_F(Render, BigClearAndLeafCopyRunOnTheWorkers) {
+    struct Size {
+        std::uint64_t depth, kW, kH, kInW, kInH;  // the copy just over a megabyte
+    };
+    for (const Size& size : {Size{8, 760, 410, 700, 400}, Size{32, 380, 210, 330, 200}})
+        for (const std::uint32_t cores : {1u, 5u}) {
+            const auto [depth, kW, kH, kInW, kInH] = size;
+            SCOPED_TRACE(::testing::Message() << "depth " << depth << ", " << cores << " cores");
+            ref.setNumberOfCores(cores);
+            auto target = bitmap(kW, kH, depth, 0, [](std::uint64_t, std::uint64_t, std::uint64_t) { return std::uint8_t(0xAB); });
+            auto input = bitmap(kInW, kInH, depth, 0, [](std::uint64_t x, std::uint64_t y, std::uint64_t b) {
+                return std::uint8_t(x * 7 + y * 13 + b);
+            });
+            Layer out(&host, target.get());
+            Layer in(&host, input.get());
+            const std::size_t pixel = depth / 2;
+            const auto row = [&](Layer& l, std::int32_t y) { return static_cast<std::uint8_t*>(pixelAddress(l, 0, y)); };
+            {
+                Graph g;
+                auto* clear = g.add<Clear>();
+                const std::uint64_t before = ref.dispatches();
+                OV::Image::runGraph<Host>(clear, host, out);
+                EXPECT_EQ(ref.dispatches() - before, 1u);
+                const std::vector<std::uint8_t> zero(kW * pixel, 0);
+                for (std::int32_t y = 0; y < std::int32_t(kH); ++y) ASSERT_EQ(0, std::memcmp(row(out, y), zero.data(), zero.size())) << y;
+            }
+            target->fill([](std::uint64_t, std::uint64_t, std::uint64_t) { return std::uint8_t(0xAB); });
+            {
+                Graph g;
+                auto* leaf = g.add<Leaf>(&in);
+                const std::uint64_t before = ref.dispatches();
+                OV::Image::runGraph<Host>(leaf, host, out);
+                EXPECT_EQ(ref.dispatches() - before, 1u);
+                const std::vector<std::uint8_t> untouched((kW - kInW) * pixel, 0xAB), below(kW * pixel, 0xAB);
+                for (std::int32_t y = 0; y < std::int32_t(kH); ++y) {
+                    if (y < std::int32_t(kInH)) {
+                        ASSERT_EQ(0, std::memcmp(row(out, y), row(in, y), kInW * pixel)) << y;
+                        ASSERT_EQ(0, std::memcmp(row(out, y) + kInW * pixel, untouched.data(), untouched.size())) << y;
+                    } else {
+                        ASSERT_EQ(0, std::memcmp(row(out, y), below.data(), below.size())) << y;
+                    }
+                }
+            }
+        }
+}
+
 TEST_F(Render, LeafBelowANodeIsAViewAndTheAreaOnlyLeafIsNeverRendered) {
     auto input = bitmap(5, 5, 8, 0, [](std::uint64_t, std::uint64_t, std::uint64_t) { return std::uint8_t(40); });
     auto target = bitmap(5, 5);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,111 @@ TEST_F(Memory, ThreadSafeTracking) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(host.memory().allocationCount(), 800u);
     EXPECT_EQ(host.memory().liveBlocks(), 0u);
+}
+
+// Freed blocks come back by size class: no fresh block for a request the
+// pool can serve, a fresh one for another class.
+TEST_F(Memory, FreedBlocksAreHandedOutAgainBySizeClass) {
+    RefHost::HostMemory& memory = host.memory();
+    void* a = resources->allocateMemory(5000, false, 0, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(resources->freeMemory(a, nullptr));
+    EXPECT_EQ(memory.pooledBlocks(), 1u);
+    void* b = resources->allocateMemory(5100, false, 0, nullptr);  // the same class as 5000
+    EXPECT_EQ(b, a);
+    void* c = resources->allocateMemory(5000, false, 0, nullptr);  // the only kept block is taken
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, a);
+    void* d = resources->allocateMemory(64, false, 0, nullptr);
+    EXPECT_EQ(memory.freshBlocks(), 3u);
+    EXPECT_EQ(memory.reusedBlocks(), 1u);
+    for (void* p : {b, c, d}) EXPECT_TRUE(resources->freeMemory(p, nullptr));
+    EXPECT_EQ(memory.pooledBlocks(), 3u);
+    EXPECT_EQ(memory.liveBlocks(), 0u);
+    EXPECT_EQ(memory.liveBytes(), 0u);
+    memory.trimPool();
+    EXPECT_EQ(memory.pooledBlocks(), 0u);
+    EXPECT_EQ(memory.pooledBytes(), 0u);
+}
+
+TEST_F(Memory, SizeClasses) {
+    struct Case {
+        std::uint64_t size, capacity;
+    };
+    const Case cases[] = {{0, 64},       {1, 64},       {64, 64},           {65, 128},
+                          {4096, 4096},  {4097, 4608},  {8191, 8192},       {8193, 9216},
+                          {33177600, 33554432},  // a 3840x2160 8-bit frame
+                          {UINT64_MAX, 0}};      // not representable
+    for (const Case& c : cases) EXPECT_EQ(RefHost::HostMemory::sizeClass(c.size), c.capacity) << c.size;
+}
+
+// A kept block is the host's: not a leak, not freeable again; taken again
+// and never returned, it is a leak under its new allocation number.
+TEST_F(Memory, LeakReportIsExactWithKeptBlocks) {
+    RefHost::HostMemory& memory = host.memory();
+    void* kept = resources->allocateMemory(256, false, 0, nullptr);
+    void* returned = resources->allocateMemory(1000, false, 0, nullptr);
+    ASSERT_TRUE(kept && returned);
+    EXPECT_TRUE(resources->freeMemory(returned, nullptr));
+    EXPECT_EQ(memory.leakReport(), "block #1: 256 bytes\n");
+    Foundation::Error error;
+    EXPECT_FALSE(resources->freeMemory(returned, &error));  // already back with the host
+    EXPECT_NE(error.code, 0);
+    EXPECT_EQ(memory.badFrees(), 1u);
+    EXPECT_EQ(memory.pooledBlocks(), 1u);
+    void* again = resources->allocateMemory(1000, false, 0, nullptr);
+    EXPECT_EQ(again, returned);
+    EXPECT_EQ(memory.leakReport(), "block #1: 256 bytes\nblock #3: 1000 bytes\n");
+    EXPECT_EQ(memory.liveBytes(), 1256u);
+    EXPECT_TRUE(resources->freeMemory(kept, nullptr));
+    EXPECT_TRUE(resources->freeMemory(again, nullptr));
+    EXPECT_EQ(memory.leakReport(), "");
+}
+
+// With the poison fill on (the default) a reused block shows the pattern,
+// never what it held; off, it is handed out as it was left. A cleared
+// request is cleared either way.
+TEST_F(Memory, PoisonFillSwitch) {
+    RefHost::HostMemory& memory = host.memory();
+    EXPECT_TRUE(memory.poisonFill());
+    constexpr std::uint64_t kSize = 300;
+    const auto reuseAfterWriting = [&](bool clear) {
+        auto* p = static_cast<std::uint8_t*>(resources->allocateMemory(kSize, false, 0, nullptr));
+        EXPECT_NE(p, nullptr);
+        std::memset(p, 0x11, kSize);
+        EXPECT_TRUE(resources->freeMemory(p, nullptr));
+        auto* q = static_cast<std::uint8_t*>(resources->allocateMemory(kSize, clear, 0x7E, nullptr));
+        EXPECT_EQ(q, p);
+        std::vector<std::uint8_t> bytes(q, q + kSize);
+        EXPECT_TRUE(resources->freeMemory(q, nullptr));
+        return bytes;
+    };
+    EXPECT_EQ(reuseAfterWriting(false), std::vector<std::uint8_t>(kSize, RefHost::HostMemory::kUnclearedFill));
+    EXPECT_EQ(reuseAfterWriting(true), std::vector<std::uint8_t>(kSize, 0x7E));
+    memory.setPoisonFill(false);
+    EXPECT_EQ(reuseAfterWriting(false), std::vector<std::uint8_t>(kSize, 0x11));
+    EXPECT_EQ(reuseAfterWriting(true), std::vector<std::uint8_t>(kSize, 0x7E));
+}
+
+// Past the limit freed blocks go back to the system; lowering the limit
+// gives back what no longer fits.
+TEST_F(Memory, PoolLimit) {
+    RefHost::HostMemory& memory = host.memory();
+    memory.setPoolLimit(4096);
+    void* a = resources->allocateMemory(4096, false, 0, nullptr);
+    void* b = resources->allocateMemory(64, false, 0, nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(resources->freeMemory(a, nullptr));
+    EXPECT_TRUE(resources->freeMemory(b, nullptr));  // would pass the limit
+    EXPECT_EQ(memory.pooledBlocks(), 1u);
+    EXPECT_EQ(memory.pooledBytes(), 4096u);
+    memory.setPoolLimit(100);
+    EXPECT_EQ(memory.pooledBlocks(), 0u);
+    memory.setPoolLimit(0);
+    void* c = resources->allocateMemory(64, false, 0, nullptr);
+    EXPECT_TRUE(resources->freeMemory(c, nullptr));
+    EXPECT_EQ(memory.pooledBlocks(), 0u);
+    EXPECT_EQ(memory.freshBlocks(), 3u);
 }
 
 }  // namespace
