@@ -32,9 +32,8 @@ struct BlendEntryBlock {
 // the portable drivers. Each kernel family turns its own type on here and
 // provides blendDispatch<T> in that build's namespace.
 constexpr bool blendKernelsBuilt(PixelType type, IsaLevel level) {
-    (void)type;
-    (void)level;
-    return false;
+    const bool simd = level == IsaLevel::SSE2 || level == IsaLevel::SSSE3 || level == IsaLevel::SSE4_1;
+    return simd && (type == PixelType::RGBA_U8 || type == PixelType::ARGB_U8);
 }
 
 // Each build lives in its own namespace and translation units (one flag each).

@@ -1,0 +1,212 @@
+// The blend kernels' dispatcher and row driver, written once for every pixel
+// type and build. No include guard, no namespace: included inside a build's
+// namespace by one unit per (pixel type, build), compiled with only that
+// build's flag, after <cmath>, <cstdint>, <cstring>, the intrinsic headers,
+// BlendEntries.h and BlendKernels.h; that unit instantiates blendDispatch for
+// its type. Only out-of-line baseline code is called from here (the
+// scalar-style steps, interiorRegionOf, Progress::update).
+//
+// Cursors are 64-bit offsets from each view's first pixel, turned into
+// addresses only for pixels inside that view (D2); a source with empty bounds
+// has no interior (D1).
+
+#include "image/QuadSamples.inl"
+#include "image/blend/BlendKernelMath.inl"
+
+#if defined(__SSE4_1__)
+inline constexpr IsaLevel kKernelBuild = IsaLevel::SSE4_1;
+#elif defined(__SSSE3__)
+inline constexpr IsaLevel kKernelBuild = IsaLevel::SSSE3;
+#else
+inline constexpr IsaLevel kKernelBuild = IsaLevel::SSE2;
+#endif
+
+// The mode arithmetic of this build, out of line (BlendKernelMath<build>.cpp):
+// modes 0–40 with ClipColor's zero guard, and the four colour-component modes
+// (26–29) with the grey guard.
+extern const QuadMathFn kQuadMath[41];
+extern const QuadMathFn kQuadMathGreyClip[4];
+
+// A kernel family: the layout (lane of each channel: PixelTraits), the sample
+// policy (QuadSamples.inl per sample type and build) and the quirks its Parts
+// give. A new pixel type specialises this only where it differs.
+template <PixelType T> struct BlendKernelTraits {
+    using Px = PixelTraits<T>;
+    static constexpr std::int64_t pixelBytes = static_cast<std::int64_t>(Px::size);
+    // ClipColor with a zero denominator: the 8-bit Parts give 0 (D9).
+    static constexpr ClipGuard clipGuard = Px::sample == SampleType::U8 ? ClipGuard::Zero : ClipGuard::Grey;
+    // Normal and StencilLuma (the effect's stages) run their math inlined.
+    static constexpr bool inlineHotModes = true;
+
+    template <bool Aligned> static void load(const std::uint8_t* p, Planes& out) {
+        __m128 pl[4];
+        loadSampleQuad<Px::sample, Aligned>(p, pl);
+        out = Planes{pl[Px::r], pl[Px::g], pl[Px::b], pl[Px::a]};
+    }
+    static void store(std::uint8_t* d, const Planes& o) {
+        __m128 pl[4];
+        pl[Px::r] = o.r.v;
+        pl[Px::g] = o.g.v;
+        pl[Px::b] = o.b.v;
+        pl[Px::a] = o.a.v;
+        storeSampleQuad<Px::sample>(d, pl);
+    }
+};
+
+// The math of a mode through the build's table, or inlined for the hot list.
+struct TableMath {
+    QuadMathFn fn;
+    void operator()(const Planes& b, const Planes& s, const F4& op, Planes& o) const { fn(b, s, op, o); }
+};
+template <int M> struct InlineMath {
+    void operator()(const Planes& b, const Planes& s, const F4& op, Planes& o) const { quadMath<M>(b, s, op, o); }
+};
+
+inline bool kernelAligned16(const std::uint8_t* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
+inline bool kernelInside(const Rect& b, std::int64_t x, std::int64_t y) {
+    return b.x0 <= x && x < b.x1 && b.y0 <= y && y < b.y1;
+}
+inline bool kernelHoldsPixels(const Rect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
+
+// The vector-style 1-pixel step: the pixel in all four lanes of a 4-pixel
+// block, the 4-pixel load, math and store, and the first pixel written back.
+template <PixelType T, class Math>
+inline void blendPixelVector(const Math& math, const F4& opacity, std::uint8_t* dst, const std::uint8_t* bp,
+                             const std::uint8_t* sp) {
+    using K = BlendKernelTraits<T>;
+    constexpr std::size_t z = static_cast<std::size_t>(K::pixelBytes);
+    alignas(16) std::uint8_t tb[4 * z], ts[4 * z], to[4 * z];
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::memcpy(tb + i * z, bp, z);
+        std::memcpy(ts + i * z, sp, z);
+    }
+    Planes b, s, o;
+    K::template load<true>(tb, b);
+    K::template load<true>(ts, s);
+    math(b, s, opacity, o);
+    K::store(to, o);
+    std::memcpy(dst, to, z);
+}
+
+template <PixelType T, bool Aligned, class Math>
+inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, const std::uint8_t* bp,
+                         const std::uint8_t* sp, std::int64_t quads) {
+    using K = BlendKernelTraits<T>;
+    constexpr std::int64_t step = 4 * K::pixelBytes;
+    for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step) {
+        Planes b, s, o;
+        K::template load<Aligned>(bp, b);
+        K::template load<Aligned>(sp, s);
+        math(b, s, opacity, o);
+        K::store(d, o);
+    }
+}
+
+// The row driver: top band, then per middle row the left border, the
+// alignment head and the 4-pixel run (aligned loads when both sources are
+// 16-byte aligned, decided once per row), and the tail; bottom band. Progress
+// after each row whose offset from area.y0 is a multiple of 32. `scalar` is
+// the mode's scalar-style 1-pixel step, or null for the vector style.
+template <PixelType T, class Math>
+void blendRowsKernel(const ImageView& dst, const SourceView& backdrop, const SourceView& top, const Rect& area,
+                     const BlendParams& params, Progress& progress, const Math& math, BlendScalarStepFn scalar) {
+    using K = BlendKernelTraits<T>;
+    constexpr std::int64_t z = K::pixelBytes;
+    if (area.y1 <= area.y0) return;
+    const std::int64_t rows = std::int64_t(area.y1) - area.y0;
+    const F4 opacity = _mm_load_ps(params.opacity4);
+    const float opacity1 = params.opacity;
+
+    Rect interior = area;
+    const SourceView* const sources[2] = {&backdrop, &top};
+    for (const SourceView* v : sources) {
+        const Rect in = interiorRegionOf(*v, area);
+        if (in.x0 > interior.x0) interior.x0 = in.x0;
+        if (in.y0 > interior.y0) interior.y0 = in.y0;
+        if (in.x1 < interior.x1) interior.x1 = in.x1;
+        if (in.y1 < interior.y1) interior.y1 = in.y1;
+    }
+    if (!kernelHoldsPixels(backdrop.bounds) || !kernelHoldsPixels(top.bounds) || !kernelHoldsPixels(interior))
+        interior = Rect{area.x0, area.y0, area.x0, area.y0};
+
+    const std::int64_t ax0 = area.x0, ax1 = area.x1, ix0 = interior.x0, ix1 = interior.x1;
+    for (std::int64_t y = area.y0; y < area.y1; ++y) {
+        const std::int64_t row = y - area.y0;
+        std::int64_t dOff = (y - dst.bounds.y0) * dst.rowBytes + (ax0 - dst.bounds.x0) * z;
+        std::int64_t bOff = (y - backdrop.bounds.y0) * backdrop.rowBytes + (ax0 - backdrop.bounds.x0) * z;
+        std::int64_t sOff = (y - top.bounds.y0) * top.rowBytes + (ax0 - top.bounds.x0) * z;
+        std::int64_t x = ax0;
+        auto pixelStep = [&] {
+            const std::uint8_t* bp =
+                kernelInside(backdrop.bounds, x, y) ? backdrop.pixels + bOff : backdrop.zeroPixel;
+            const std::uint8_t* sp = kernelInside(top.bounds, x, y) ? top.pixels + sOff : top.zeroPixel;
+            if (scalar) scalar(bp, sp, opacity1, dst.pixels + dOff);
+            else blendPixelVector<T>(math, opacity, dst.pixels + dOff, bp, sp);
+            dOff += z;
+            bOff += z;
+            sOff += z;
+            ++x;
+        };
+        if (y >= interior.y0 && y < interior.y1) {
+            while (x < ix0) pixelStep();
+            while (x < ax1 && !kernelAligned16(dst.pixels + dOff)) pixelStep();
+            if (x + 3 < ix1) {
+                const std::int64_t quads = (ix1 - x) / 4;
+                const std::uint8_t* bp = backdrop.pixels + bOff;
+                const std::uint8_t* sp = top.pixels + sOff;
+                if (kernelAligned16(bp) && kernelAligned16(sp))
+                    blendQuadRun<T, true>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                else
+                    blendQuadRun<T, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                x += 4 * quads;
+                dOff += 4 * z * quads;
+                bOff += 4 * z * quads;
+                sOff += 4 * z * quads;
+            }
+        }
+        while (x < ax1) pixelStep();
+        if ((row & 31) == 0) progress.update(row, rows);
+    }
+}
+
+inline SourceView kernelSource(const ImageView& v, const std::uint8_t* zero) {
+    SourceView s;
+    s.bounds = v.bounds;
+    s.pixels = v.pixels;
+    s.rowBytes = v.rowBytes;
+    s.zeroPixel = zero;
+    return s;
+}
+
+// The door into the kernels of one pixel type in this build: modes 1–40 run
+// their own driver, 41 Normal's with the sources exchanged, every other value
+// Normal's.
+template <PixelType T>
+void blendDispatch(const ImageView& dst, const ImageView& backdrop, const ImageView& layer, const Rect& area,
+                   Progress& progress, std::int32_t mode, float opacity) {
+    using K = BlendKernelTraits<T>;
+    alignas(16) const std::uint8_t zeroPixel[64] = {};
+    const SourceView b = kernelSource(backdrop, zeroPixel), s = kernelSource(layer, zeroPixel);
+    BlendParams params;
+    for (float& o : params.opacity4) o = opacity;
+    params.opacity = opacity;
+
+    const bool own = static_cast<std::uint32_t>(mode) - 1u < 40u;
+    const int m = own ? mode : 0;
+    const SourceView& first = mode == 41 ? s : b;
+    const SourceView& second = mode == 41 ? b : s;
+    const BlendScalarStepFn scalar = blendScalarStep<T>(m);
+    if (K::inlineHotModes && m == 0) {
+        blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<0>{}, scalar);
+    } else if (K::inlineHotModes && m == 31) {
+        blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<31>{}, scalar);
+    } else {
+        const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
+        const QuadMathFn fn = grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
+        blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn}, scalar);
+    }
+}
+
+#define OV_BLEND_KERNELS_INSTANTIATE(TYPE)                                                                     \
+    template void blendDispatch<PixelType::TYPE>(const ImageView&, const ImageView&, const ImageView&,       \
+                                                 const Rect&, Progress&, std::int32_t, float);

@@ -1,0 +1,61 @@
+// Scalar-style 1-pixel steps of the 8-bit host types' kernels. They are the
+// one-pixel functions the portable path runs (one copy for both), except
+// AlphaAdd, whose kernels test the alpha sum the other way round: a sum that
+// is not below 1 (NaN included) gives 1, where the portable min(1, sum) keeps
+// NaN.
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "image/blend/BlendKernels.h"
+#include "image/blend/BlendPixel.h"
+
+namespace OV::Image {
+
+namespace {
+
+void storeWord(std::uint8_t* dst, std::uint32_t w) {
+    for (int i = 0; i < 4; ++i) dst[i] = static_cast<std::uint8_t>(w >> (8 * i));
+}
+
+template <PixelType T, BlendMode M>
+void portableStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
+    storeWord(dst, blendPixel<T, M>(b, s, opacity));
+}
+
+template <PixelType T>
+void alphaAddStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
+    using Px = PixelTraits<T>;
+    const float ab = static_cast<float>(b[Px::a]) / 255.0f;
+    const float as = (static_cast<float>(s[Px::a]) * opacity) / 255.0f;
+    const float sum = ab + as;
+    const float ao = sum < 1.0f ? sum : 1.0f;
+    const float t = ao > 0.0f ? as / ao : as;
+    std::uint8_t out[4];
+    for (int c : {Px::r, Px::g, Px::b}) {
+        const float bc = static_cast<float>(b[c]), sc = static_cast<float>(s[c]);
+        out[c] = storeByte(((sc - bc) * t + bc) + 0.5f);
+    }
+    out[Px::a] = roundFactorToByte(ao);
+    std::memcpy(dst, out, 4);
+}
+
+template <PixelType T> BlendScalarStepFn byteStep(std::int32_t mode) {
+    static constexpr auto table = []<int... I>(std::integer_sequence<int, I...>) {
+        return std::array<BlendScalarStepFn, sizeof...(I)>{
+            (blendScalarStyle(I) ? &portableStep<T, static_cast<BlendMode>(I)> : nullptr)...};
+    }(std::make_integer_sequence<int, kBlendFormulaCount>{});
+    if (mode < 0 || mode >= kBlendFormulaCount) return nullptr;
+    if (mode == static_cast<std::int32_t>(BlendMode::AlphaAdd)) return &alphaAddStep<T>;
+    return table[static_cast<std::size_t>(mode)];
+}
+
+}  // namespace
+
+// 8-bit types; the 15-bit, 16-bit and float families add their own steps here.
+template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) { return byteStep<T>(mode); }
+
+template BlendScalarStepFn blendScalarStep<PixelType::RGBA_U8>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::ARGB_U8>(std::int32_t);
+
+}  // namespace OV::Image
