@@ -1,0 +1,214 @@
+// The 8-bit blend kernels against the in-test scalar model on random pixels:
+// every mode, both 8-bit types, every build, the aligned and unaligned 4-pixel
+// steps and the 1-pixel step; exhaustive 256 x 256 sweeps where the kernels
+// have integer identities; the kernels against the portable path.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "image/blend/BlendKernels.h"
+#include "tests/blend/BlendKernelModel.h"
+#include "tests/blend/BlendKernelTestSupport.h"
+#include "tests/blend/BlendRowsTestSupport.h"
+
+namespace OV::Image {
+namespace {
+
+using namespace BlendTest;
+
+std::vector<Rgba8> randomPixels(std::mt19937& rng, std::size_t n) {
+    std::vector<Rgba8> p(n);
+    for (auto& q : p) {
+        q = {int(rng() & 255), int(rng() & 255), int(rng() & 255), int(rng() & 255)};
+        // Alphas 0 and 255 often: the guards and the opaque paths.
+        if (rng() % 4 == 0) q.a = (rng() & 1) ? 255 : 0;
+    }
+    return p;
+}
+
+// The scalar-style 1-pixel step as its Part gives it: the portable one-pixel
+// functions, except AlphaAdd, whose sum test keeps NaN out of the alpha.
+template <PixelType T> Rgba8 scalarStep(std::int32_t mode, Rgba8 b, Rgba8 s, float opacity) {
+    if (mode == 34) {
+        const float ab = float(b.a) / 255.0f, as = (float(s.a) * opacity) / 255.0f;
+        const float sum = ab + as, ao = sum < 1.0f ? sum : 1.0f, t = ao > 0.0f ? as / ao : as;
+        auto byte = [](float v) { return v >= 1.0f ? (v >= 255.0f ? 255 : int(v)) : 0; };
+        auto colour = [&](int bc, int sc) { return byte(((float(sc) - float(bc)) * t + float(bc)) + 0.5f); };
+        return {colour(b.r, s.r), colour(b.g, s.g), colour(b.b, s.b), byte(ao * 255.0f + 0.5f)};
+    }
+    const auto bb = bytesOf<T>(b), sb = bytesOf<T>(s);
+    const auto out = expectedPixel<T>(mode, bb.data(), sb.data(), opacity);
+    std::uint32_t w;
+    std::memcpy(&w, out.data(), 4);
+    return rgbaOf<T>(w);
+}
+
+const float kOpacities[] = {0.0f, 1.0f, 2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.0f, 0.0f};
+
+template <PixelType T> void checkAgainstModel() {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (std::int32_t mode = 0; mode <= 40; ++mode) {
+        for (float opacity : kOpacities) {
+            if (opacity == 0.0f) opacity = unit(rng);  // the random ones
+            const auto b = randomPixels(rng, 256), s = randomPixels(rng, 256);
+            for (IsaLevel level : kernelBuilds()) {
+                for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel}) {
+                    const auto got = runKernelRow<T>(level, mode, opacity, b, s, step);
+                    int wrong = 0;
+                    for (std::size_t i = 0; i < b.size() && wrong < 3; ++i) {
+                        const Rgba8 want = step == Step::Pixel && blendScalarStyle(mode)
+                                               ? scalarStep<T>(mode, b[i], s[i], opacity)
+                                               : KernelModel::quad(mode, b[i], s[i], opacity);
+                        if (got[i] == want) continue;
+                        ++wrong;
+                        ADD_FAILURE() << isaLevelName(level) << ", mode " << mode << ", " << stepName(step)
+                                      << ", opacity " << opacity << ": " << b[i] << " under " << s[i] << " gave "
+                                      << got[i] << ", want " << want;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(BlendKernelModel, RgbaU8EveryModeBuildAndStep) { checkAgainstModel<PixelType::RGBA_U8>(); }
+TEST(BlendKernelModel, ArgbU8EveryModeBuildAndStep) { checkAgainstModel<PixelType::ARGB_U8>(); }
+
+// Behind is Normal with the sources exchanged; every other number is Normal.
+TEST(BlendKernelModel, BehindAndUnknownModes) {
+    std::mt19937 rng(7);
+    const auto b = randomPixels(rng, 24), s = randomPixels(rng, 24);
+    for (IsaLevel level : kernelBuilds()) {
+        for (Step step : {Step::Quad, Step::Pixel}) {
+            const auto normal = runKernelRow<PixelType::RGBA_U8>(level, 0, 0.6f, b, s, step);
+            EXPECT_EQ(runKernelRow<PixelType::RGBA_U8>(level, 41, 0.6f, b, s, step),
+                      runKernelRow<PixelType::RGBA_U8>(level, 0, 0.6f, s, b, step));
+            for (std::int32_t mode : {-1, 42, 1000, INT_MIN, INT_MAX})
+                EXPECT_EQ(runKernelRow<PixelType::RGBA_U8>(level, mode, 0.6f, b, s, step), normal) << mode;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Exhaustive sweeps, opaque, opacity 1: backdrop sample x, top sample y in
+// all three colour channels.
+
+struct Identity {
+    std::int32_t mode;
+    int (*value)(int b, int s);
+};
+const Identity kIdentities[] = {
+    {5, [](int b, int s) { return std::max(b + s - 255, 0); }},
+    {12, [](int b, int s) { return std::min(b + s, 255); }},
+    {21, [](int b, int s) { return std::abs(b - s); }},
+    {23, [](int b, int s) { return int(std::lround(b + s - 2.0 * b * s / 255.0)); }},
+    {37, [](int b, int s) { return 255 - std::abs(255 - b - s); }},
+    {40, [](int b, int s) { return 255 - std::abs(b - s); }},
+    // HardMix: 255 where the sum reaches 255, except under a top of 0.
+    {20, [](int b, int s) { return s > 0 && b + s >= 255 ? 255 : 0; }},
+    {1, [](int b, int s) { return std::min(b, s); }},
+    {8, [](int b, int s) { return std::max(b, s); }},
+    {22, [](int b, int s) { return std::abs(b - s); }},
+};
+
+TEST(BlendKernelSweep, IntegerIdentitiesOnEveryPairOfSamples) {
+    std::vector<Rgba8> b(256 * 256), s(256 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            b[y * 256 + x] = {x, x, x, 255};
+            s[y * 256 + x] = {y, y, y, 255};
+        }
+    for (IsaLevel level : kernelBuilds()) {
+        for (const Identity& id : kIdentities) {
+            for (Step step : {Step::Quad, Step::Pixel}) {
+                const auto got = runKernelRow<PixelType::RGBA_U8>(level, id.mode, 1.0f, b, s, step);
+                int wrong = 0;
+                for (std::size_t i = 0; i < got.size() && wrong < 3; ++i) {
+                    const int v = id.value(b[i].r, s[i].r);
+                    if (got[i] == Rgba8{v, v, v, 255}) continue;
+                    ++wrong;
+                    ADD_FAILURE() << isaLevelName(level) << ", mode " << id.mode << ", " << stepName(step) << ": "
+                                  << b[i].r << ", " << s[i].r << " gave " << got[i] << ", want " << v;
+                }
+            }
+        }
+    }
+}
+
+// StencilLuma over opaque backdrops: a grey top of g keeps g as the alpha,
+// and the colour bytes pass through, on both steps.
+TEST(BlendKernelSweep, StencilLumaGreyIdentity) {
+    std::vector<Rgba8> b(256 * 256), s(256 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            b[y * 256 + x] = {x, 255 - x, (x * 7) & 255, 255};
+            s[y * 256 + x] = {y, y, y, 255};
+        }
+    for (IsaLevel level : kernelBuilds())
+        for (Step step : {Step::Quad, Step::Pixel}) {
+            const auto got = runKernelRow<PixelType::ARGB_U8>(level, 31, 1.0f, b, s, step);
+            for (std::size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], (Rgba8{b[i].r, b[i].g, b[i].b, s[i].r})) << isaLevelName(level) << ", "
+                                                                          << stepName(step);
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Against the portable path: the scalar-style 1-pixel steps are the portable
+// functions (exact); elsewhere the kernels stay within one step of it on
+// in-range opacities, except Add, Subtract and Divide, whose portable forms
+// truncate where the kernels round (and which the kernels leave unclamped
+// until the store).
+TEST(BlendKernelPortable, WithinOneStepOfThePortablePath) {
+    std::mt19937 rng(31);
+    const auto b = randomPixels(rng, 256), s = randomPixels(rng, 256);
+    const IsaLevel level = kernelBuilds().back();
+    for (std::int32_t mode = 0; mode <= 40; ++mode) {
+        if (mode == 7 || mode == 24 || mode == 25) continue;
+        for (Step step : {Step::Quad, Step::Pixel}) {
+            const auto got = runKernelRow<PixelType::RGBA_U8>(level, mode, 0.8f, b, s, step);
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                const Rgba8 want = scalarStep<PixelType::RGBA_U8>(mode, b[i], s[i], 0.8f);
+                if (step == Step::Pixel && blendScalarStyle(mode)) {
+                    EXPECT_EQ(got[i], want) << mode;
+                    continue;
+                }
+                const int d = std::max({std::abs(got[i].r - want.r), std::abs(got[i].g - want.g),
+                                        std::abs(got[i].b - want.b), std::abs(got[i].a - want.a)});
+                EXPECT_LE(d, mode >= 26 && mode <= 29 ? 2 : 1)
+                    << "mode " << mode << ", " << stepName(step) << ": " << b[i] << " under " << s[i];
+            }
+        }
+    }
+}
+
+// Add, Subtract and Divide: the kernels composite the unclamped blended value
+// (the store saturates); the portable path first stores it as a byte.
+TEST(BlendKernelPortable, AddSubtractDivideCompositeUnclamped) {
+    const struct {
+        std::int32_t mode;
+        Rgba8 backdrop, top;
+        int kernel, portable;  // the colour bytes
+    } cases[] = {
+        {7, {250, 250, 250, 255}, {200, 200, 200, 128}, 255, 253},
+        {24, {10, 10, 10, 255}, {200, 200, 200, 128}, 0, 5},
+        {25, {200, 200, 200, 255}, {100, 100, 100, 128}, 255, 228},
+    };
+    for (const auto& c : cases) {
+        const Rgba8 portable = scalarStep<PixelType::RGBA_U8>(c.mode, c.backdrop, c.top, 1.0f);
+        EXPECT_EQ(portable, (Rgba8{c.portable, c.portable, c.portable, 255})) << c.mode;
+        for (IsaLevel level : kernelBuilds())
+            for (Step step : {Step::Quad, Step::Pixel})
+                EXPECT_EQ(runKernelPixel<PixelType::RGBA_U8>(level, c.mode, 1.0f, c.backdrop, c.top, step),
+                          (Rgba8{c.kernel, c.kernel, c.kernel, 255}))
+                    << c.mode << ", " << isaLevelName(level) << ", " << stepName(step);
+    }
+}
+
+}  // namespace
+}  // namespace OV::Image
