@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tests/blend/BlendRowsTestSupport.h"
 #include "tests/blend/BlendTestSupport.h"
 
 namespace OV::Image::BlendTest::KernelModel {
@@ -177,6 +178,23 @@ inline Rgba8 quad(int mode, Rgba8 bp, Rgba8 sp, float opacity) {
     }
     default: return each([&](float bc, float sc) { return (sc - bc) * t + bc; }, ao);  // Normal
     }
+}
+
+// The scalar-style 1-pixel step (modes 1, 6, 8, 13, 15, 26–35) as its Part gives it: the portable one-pixel
+// functions, except AlphaAdd, whose sum test keeps NaN out of the alpha.
+template <PixelType T> inline Rgba8 scalarStep(std::int32_t mode, Rgba8 b, Rgba8 s, float opacity) {
+    if (mode == 34) {
+        const float ab = float(b.a) / 255.0f, as = (float(s.a) * opacity) / 255.0f;
+        const float sum = ab + as, ao = sum < 1.0f ? sum : 1.0f, t = ao > 0.0f ? as / ao : as;
+        auto byte = [](float v) { return v >= 1.0f ? (v >= 255.0f ? 255 : int(v)) : 0; };
+        auto colour = [&](int bc, int sc) { return byte(((float(sc) - float(bc)) * t + float(bc)) + 0.5f); };
+        return {colour(b.r, s.r), colour(b.g, s.g), colour(b.b, s.b), byte(ao * 255.0f + 0.5f)};
+    }
+    const auto bb = bytesOf<T>(b), sb = bytesOf<T>(s);
+    const auto out = expectedPixel<T>(mode, bb.data(), sb.data(), opacity);
+    std::uint32_t w;
+    std::memcpy(&w, out.data(), 4);
+    return rgbaOf<T>(w);
 }
 
 }  // namespace OV::Image::BlendTest::KernelModel

@@ -30,23 +30,6 @@ std::vector<Rgba8> randomPixels(std::mt19937& rng, std::size_t n) {
     return p;
 }
 
-// The scalar-style 1-pixel step as its Part gives it: the portable one-pixel
-// functions, except AlphaAdd, whose sum test keeps NaN out of the alpha.
-template <PixelType T> Rgba8 scalarStep(std::int32_t mode, Rgba8 b, Rgba8 s, float opacity) {
-    if (mode == 34) {
-        const float ab = float(b.a) / 255.0f, as = (float(s.a) * opacity) / 255.0f;
-        const float sum = ab + as, ao = sum < 1.0f ? sum : 1.0f, t = ao > 0.0f ? as / ao : as;
-        auto byte = [](float v) { return v >= 1.0f ? (v >= 255.0f ? 255 : int(v)) : 0; };
-        auto colour = [&](int bc, int sc) { return byte(((float(sc) - float(bc)) * t + float(bc)) + 0.5f); };
-        return {colour(b.r, s.r), colour(b.g, s.g), colour(b.b, s.b), byte(ao * 255.0f + 0.5f)};
-    }
-    const auto bb = bytesOf<T>(b), sb = bytesOf<T>(s);
-    const auto out = expectedPixel<T>(mode, bb.data(), sb.data(), opacity);
-    std::uint32_t w;
-    std::memcpy(&w, out.data(), 4);
-    return rgbaOf<T>(w);
-}
-
 const float kOpacities[] = {0.0f, 1.0f, 2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.0f, 0.0f};
 
 template <PixelType T> void checkAgainstModel() {
@@ -62,7 +45,7 @@ template <PixelType T> void checkAgainstModel() {
                     int wrong = 0;
                     for (std::size_t i = 0; i < b.size() && wrong < 3; ++i) {
                         const Rgba8 want = step == Step::Pixel && blendScalarStyle(mode)
-                                               ? scalarStep<T>(mode, b[i], s[i], opacity)
+                                               ? KernelModel::scalarStep<T>(mode, b[i], s[i], opacity)
                                                : KernelModel::quad(mode, b[i], s[i], opacity);
                         if (got[i] == want) continue;
                         ++wrong;
@@ -173,7 +156,7 @@ TEST(BlendKernelPortable, WithinOneStepOfThePortablePath) {
         for (Step step : {Step::Quad, Step::Pixel}) {
             const auto got = runKernelRow<PixelType::RGBA_U8>(level, mode, 0.8f, b, s, step);
             for (std::size_t i = 0; i < got.size(); ++i) {
-                const Rgba8 want = scalarStep<PixelType::RGBA_U8>(mode, b[i], s[i], 0.8f);
+                const Rgba8 want = KernelModel::scalarStep<PixelType::RGBA_U8>(mode, b[i], s[i], 0.8f);
                 if (step == Step::Pixel && blendScalarStyle(mode)) {
                     EXPECT_EQ(got[i], want) << mode;
                     continue;
@@ -200,7 +183,7 @@ TEST(BlendKernelPortable, AddSubtractDivideCompositeUnclamped) {
         {25, {200, 200, 200, 255}, {100, 100, 100, 128}, 255, 228},
     };
     for (const auto& c : cases) {
-        const Rgba8 portable = scalarStep<PixelType::RGBA_U8>(c.mode, c.backdrop, c.top, 1.0f);
+        const Rgba8 portable = KernelModel::scalarStep<PixelType::RGBA_U8>(c.mode, c.backdrop, c.top, 1.0f);
         EXPECT_EQ(portable, (Rgba8{c.portable, c.portable, c.portable, 255})) << c.mode;
         for (IsaLevel level : kernelBuilds())
             for (Step step : {Step::Quad, Step::Pixel})
