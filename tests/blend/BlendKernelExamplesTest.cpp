@@ -21,6 +21,7 @@ struct Example {
     float opacity;
     Rgba8 quad;   // both 4-pixel steps
     Rgba8 pixel;  // the 1-pixel step
+    bool alphaOnly = false;  // the example gives the alpha alone
 };
 
 constexpr Rgba8 grey(int v, int a = 255) { return {v, v, v, a}; }
@@ -167,12 +168,165 @@ const Example kExamples[] = {
     same(35, {10, 20, 30, 255}, {200, 100, 50, 255}, 0.0f, {210, 120, 80, 255}),
 };
 
-template <PixelType T> void checkExamples() {
+// The ARGB_U8 Parts' own examples, written there (alpha, red, green, blue).
+constexpr Rgba8 argb(int a, int r, int g, int b) { return {r, g, b, a}; }
+constexpr Example sameArgb(std::int32_t mode, Rgba8 b, Rgba8 s, float o, Rgba8 r) { return {mode, b, s, o, r, r}; }
+constexpr Example opaqueGrey(std::int32_t mode, int b, int s, int r) { return same(mode, grey(b), grey(s), 1.0f, grey(r)); }
+
+const Example kArgbExamples[] = {
+    // Pixel frame and Normal.
+    sameArgb(0, argb(255, 0, 128, 255), argb(128, 255, 0, 64), 1.0f, argb(255, 128, 64, 159)),
+    sameArgb(0, argb(255, 10, 20, 30), argb(255, 200, 100, 50), 1.0f, argb(255, 200, 100, 50)),
+    sameArgb(0, argb(255, 10, 20, 30), argb(255, 200, 100, 50), 0.0f, argb(255, 10, 20, 30)),
+    sameArgb(0, argb(0, 10, 20, 30), argb(0, 200, 100, 50), 1.0f, argb(0, 10, 20, 30)),
+    sameArgb(0, argb(0, 10, 20, 30), argb(77, 200, 100, 50), 1.0f, argb(77, 200, 100, 50)),
+    sameArgb(0, argb(255, 0, 0, 0), argb(255, 1, 5, 9), 0.5f, argb(255, 0, 2, 4)),
+    sameArgb(0, argb(128, 100, 100, 100), argb(255, 200, 50, 150), 2.0f, argb(255, 234, 33, 167)),
+    sameArgb(41, argb(128, 100, 100, 100), argb(200, 1, 2, 3), 0.0f, argb(200, 1, 2, 3)),
+    sameArgb(41, argb(255, 100, 100, 100), argb(200, 1, 2, 3), 1.0f, argb(255, 100, 100, 100)),
+    // Darkening modes.
+    sameArgb(1, argb(128, 0, 0, 0), argb(255, 204, 204, 204), 1.0f, argb(255, 127, 127, 127)),
+    sameArgb(1, argb(128, 200, 100, 50), argb(128, 100, 150, 30), 1.0f, argb(192, 133, 133, 37)),
+    sameArgb(1, argb(0, 10, 20, 30), argb(255, 200, 100, 50), 1.0f, argb(255, 200, 100, 50)),
+    sameArgb(2, argb(128, 200, 100, 50), argb(200, 100, 150, 30), 1.0f, argb(228, 103, 104, 22)),
+    sameArgb(3, argb(255, 255, 128, 0), argb(255, 0, 0, 0), 1.0f, argb(255, 0, 0, 0)),
+    sameArgb(3, argb(255, 255, 128, 64), argb(255, 128, 128, 128), 1.0f, argb(255, 255, 2, 0)),
+    sameArgb(3, argb(200, 50, 100, 150), argb(255, 60, 120, 0), 0.5f, argb(228, 29, 58, 66)),
+    sameArgb(4, argb(0, 10, 20, 30), argb(0, 40, 50, 60), 0.0f, argb(0, 255, 255, 255)),
+    sameArgb(4, argb(0, 10, 20, 30), argb(0, 40, 50, 60), 0.6f, argb(0, 255, 255, 255)),
+    sameArgb(4, argb(0, 10, 20, 30), argb(0, 40, 50, 60), 1.0f, argb(0, 255, 255, 255)),
+    sameArgb(4, argb(230, 0, 0, 0), argb(128, 0, 0, 0), 1.0f, argb(243, 0, 0, 0)),
+    sameArgb(4, argb(128, 100, 100, 100), argb(255, 0, 128, 255), 1.0f, argb(255, 0, 100, 177)),
+    sameArgb(4, argb(200, 50, 100, 150), argb(100, 60, 120, 180), 1.0f, argb(222, 0, 78, 148)),
+    sameArgb(5, argb(255, 100, 200, 255), argb(255, 100, 100, 100), 1.0f, argb(255, 0, 45, 100)),
+    sameArgb(5, argb(255, 200, 150, 100), argb(128, 100, 100, 100), 0.5f, argb(255, 161, 112, 75)),
+    sameArgb(6, argb(255, 200, 0, 0), argb(255, 0, 100, 0), 1.0f, argb(255, 0, 100, 0)),
+    sameArgb(6, argb(128, 0, 0, 0), argb(255, 200, 200, 200), 1.0f, argb(255, 100, 100, 100)),
+    {6, argb(255, 0, 100, 30), argb(255, 11, 100, 0), 1.0f, argb(255, 11, 100, 0), argb(255, 0, 100, 30)},
+    // Lightening modes.
+    sameArgb(7, argb(255, 200, 100, 0), argb(255, 100, 100, 100), 1.0f, argb(255, 255, 200, 100)),
+    sameArgb(7, argb(255, 200, 200, 200), argb(128, 100, 100, 100), 1.0f, argb(255, 250, 250, 250)),
+    sameArgb(12, argb(255, 200, 200, 200), argb(128, 100, 100, 100), 1.0f, argb(255, 228, 228, 228)),
+    sameArgb(12, argb(255, 200, 100, 0), argb(255, 100, 100, 100), 1.0f, argb(255, 255, 200, 100)),
+    sameArgb(8, argb(255, 100, 200, 50), argb(255, 150, 150, 150), 1.0f, argb(255, 150, 200, 150)),
+    sameArgb(8, argb(255, 100, 200, 50), argb(255, 150, 150, 150), 0.5f, argb(255, 125, 200, 100)),
+    sameArgb(8, argb(128, 255, 255, 255), argb(255, 153, 153, 153), 1.0f, argb(255, 153, 153, 153)),
+    sameArgb(8, argb(0, 100, 200, 50), argb(255, 150, 150, 150), 1.0f, argb(255, 150, 150, 150)),
+    sameArgb(8, argb(0, 100, 200, 50), argb(255, 150, 150, 150), 0.5f, argb(128, 150, 150, 150)),
+    sameArgb(9, argb(255, 128, 0, 255), argb(255, 128, 100, 0), 1.0f, argb(255, 192, 100, 255)),
+    sameArgb(10, argb(255, 0, 100, 200), argb(255, 255, 128, 64), 1.0f, argb(255, 255, 201, 255)),
+    sameArgb(10, argb(255, 0, 0, 0), argb(255, 255, 254, 0), 1.0f, argb(255, 255, 0, 0)),
+    sameArgb(11, argb(128, 200, 100, 50), argb(128, 100, 100, 100), 1.0f, argb(192, 166, 83, 42)),
+    sameArgb(11, argb(0, 200, 100, 50), argb(255, 100, 200, 254), 1.0f, argb(255, 0, 0, 0)),
+    sameArgb(11, argb(0, 200, 100, 50), argb(255, 255, 255, 255), 1.0f, argb(255, 255, 255, 255)),
+    sameArgb(11, argb(128, 255, 255, 255), argb(128, 255, 255, 255), 1.0f, argb(192, 255, 255, 255)),
+    sameArgb(11, argb(77, 200, 100, 50), argb(0, 1, 2, 3), 1.0f, argb(77, 200, 100, 50)),
+    sameArgb(11, argb(77, 200, 100, 50), argb(255, 1, 2, 3), 0.0f, argb(77, 200, 100, 50)),
+    sameArgb(13, argb(255, 10, 200, 10), argb(255, 100, 100, 100), 1.0f, argb(255, 10, 200, 10)),
+    sameArgb(13, argb(128, 10, 200, 10), argb(255, 100, 100, 100), 1.0f, argb(255, 55, 150, 55)),
+    sameArgb(13, argb(255, 10, 200, 10), argb(128, 200, 200, 200), 1.0f, argb(255, 105, 200, 105)),
+    {13, argb(255, 101, 93, 218), argb(255, 86, 101, 216), 1.0f, argb(255, 86, 101, 216), argb(255, 101, 93, 218)},
+    {8, argb(255, 159, 17, 10), argb(255, 34, 159, 163), 0.5f, argb(255, 159, 88, 86), argb(255, 159, 88, 87)},
+    {8, argb(6, 20, 102, 92), argb(255, 184, 189, 207), 0.5f, argb(130, 0, 0, 0), argb(131, 0, 0, 0), true},
+    {13, argb(255, 182, 18, 214), argb(255, 152, 135, 156), 0.5f, argb(255, 167, 76, 185), argb(255, 167, 77, 185)},
+    sameArgb(11, argb(0, 10, 20, 30), argb(0, 200, 100, 50), 1.0f, argb(0, 0, 0, 0)),
+    sameArgb(7, argb(0, 10, 20, 30), argb(0, 200, 100, 50), 1.0f, argb(0, 10, 20, 30)),
+    sameArgb(7, argb(0, 0, 0, 0), argb(255, 100, 200, 254), 1.0f, argb(255, 100, 200, 254)),
+    // Contrast modes.
+    sameArgb(14, argb(255, 64, 127, 128), argb(255, 200, 127, 128), 1.0f, argb(255, 100, 127, 128)),
+    sameArgb(14, argb(255, 200, 0, 255), argb(255, 64, 128, 0), 1.0f, argb(255, 173, 0, 255)),
+    sameArgb(16, argb(255, 200, 127, 128), argb(255, 64, 127, 128), 1.0f, argb(255, 100, 127, 128)),
+    sameArgb(16, argb(255, 64, 128, 0), argb(255, 200, 0, 255), 1.0f, argb(255, 173, 0, 255)),
+    sameArgb(16, argb(128, 200, 127, 128), argb(255, 64, 127, 128), 0.5f, argb(192, 122, 127, 128)),
+    sameArgb(17, argb(255, 100, 200, 100), argb(255, 50, 200, 128), 1.0f, argb(255, 0, 255, 101)),
+    sameArgb(17, argb(255, 0, 255, 128), argb(255, 127, 128, 64), 1.0f, argb(255, 0, 255, 1)),
+    sameArgb(18, argb(255, 255, 0, 200), argb(255, 0, 255, 100), 1.0f, argb(255, 0, 255, 185)),
+    sameArgb(18, argb(255, 100, 128, 0), argb(255, 200, 127, 128), 1.0f, argb(255, 232, 128, 0)),
+    sameArgb(19, argb(255, 200, 50, 100), argb(255, 50, 200, 100), 1.0f, argb(255, 100, 145, 100)),
+    sameArgb(19, argb(255, 0, 255, 128), argb(255, 127, 128, 255), 1.0f, argb(255, 0, 255, 255)),
+    sameArgb(20, argb(255, 160, 160, 255), argb(255, 95, 94, 0), 1.0f, argb(255, 255, 0, 0)),
+    sameArgb(20, argb(255, 0, 100, 127), argb(255, 255, 154, 128), 1.0f, argb(255, 255, 0, 255)),
+    sameArgb(15, argb(255, 32, 128, 200), argb(255, 200, 0, 100), 1.0f, argb(255, 64, 64, 191)),
+    sameArgb(15, argb(255, 32, 128, 200), argb(255, 200, 0, 100), 0.5f, argb(255, 48, 96, 195)),
+    sameArgb(15, argb(255, 0, 255, 64), argb(255, 255, 0, 128), 1.0f, argb(255, 0, 255, 64)),
+    sameArgb(15, argb(0, 10, 200, 100), argb(255, 255, 0, 128), 1.0f, argb(255, 180, 64, 128)),
+    sameArgb(16, argb(0, 10, 200, 100), argb(255, 255, 0, 128), 1.0f, argb(255, 255, 0, 128)),
+    sameArgb(15, argb(128, 10, 200, 100), argb(255, 255, 0, 128), 1.0f, argb(255, 132, 105, 114)),
+    sameArgb(15, argb(0, 10, 200, 100), argb(0, 255, 0, 128), 1.0f, argb(0, 10, 200, 100)),
+    sameArgb(15, argb(77, 10, 200, 100), argb(0, 255, 0, 128), 1.0f, argb(77, 10, 200, 100)),
+    {15, argb(0, 154, 154, 154), argb(5, 235, 235, 235), 0.5f, argb(2, 172, 172, 172), argb(3, 172, 172, 172)},
+    sameArgb(15, argb(0, 10, 200, 100), argb(255, 255, 0, 128), 2.0f, argb(255, 180, 64, 128)),
+    sameArgb(15, argb(0, 0, 0, 0), argb(200, 100, 50, 25), 1.0f, argb(200, 114, 89, 76)),
+    // Comparative modes.
+    sameArgb(21, argb(255, 200, 50, 128), argb(255, 50, 200, 128), 1.0f, argb(255, 150, 150, 0)),
+    sameArgb(21, argb(255, 50, 200, 128), argb(255, 200, 50, 128), 1.0f, argb(255, 150, 150, 0)),
+    sameArgb(23, argb(255, 255, 128, 0), argb(255, 64, 128, 77), 1.0f, argb(255, 191, 127, 77)),
+    sameArgb(24, argb(255, 200, 50, 102), argb(255, 50, 200, 255), 1.0f, argb(255, 150, 0, 0)),
+    sameArgb(24, argb(255, 200, 50, 102), argb(255, 50, 200, 255), 0.5f, argb(255, 175, 0, 0)),
+    sameArgb(25, argb(255, 51, 200, 204), argb(255, 102, 0, 51), 1.0f, argb(255, 128, 0, 255)),
+    sameArgb(25, argb(255, 51, 200, 204), argb(255, 102, 0, 51), 0.05f, argb(255, 55, 190, 245)),
+    sameArgb(25, argb(255, 51, 200, 204), argb(255, 102, 0, 51), 0.5f, argb(255, 89, 100, 255)),
+    sameArgb(22, argb(128, 200, 50, 0), argb(128, 50, 200, 0), 1.0f, argb(192, 100, 100, 0)),
+    sameArgb(21, argb(128, 200, 50, 0), argb(128, 50, 200, 0), 1.0f, argb(192, 133, 133, 0)),
+    sameArgb(22, argb(0, 200, 100, 50), argb(0, 10, 20, 30), 1.0f, argb(0, 0, 0, 0)),
+    sameArgb(25, argb(0, 200, 100, 50), argb(0, 10, 20, 30), 1.0f, argb(0, 200, 100, 50)),
+    sameArgb(22, argb(77, 200, 100, 50), argb(0, 10, 20, 30), 1.0f, argb(77, 200, 100, 50)),
+    sameArgb(23, argb(0, 200, 100, 50), argb(255, 10, 20, 30), 0.5f, argb(128, 10, 20, 30)),
+    // Component modes.
+    sameArgb(29, argb(255, 200, 100, 50), argb(255, 0, 0, 255), 1.0f, argb(255, 56, 19, 0)),
+    sameArgb(28, argb(255, 128, 128, 128), argb(255, 255, 0, 0), 1.0f, argb(255, 255, 74, 74)),
+    sameArgb(26, argb(255, 200, 100, 50), argb(255, 0, 255, 0), 1.0f, argb(255, 36, 186, 36)),
+    sameArgb(26, argb(255, 200, 100, 50), argb(255, 90, 90, 90), 1.0f, argb(255, 125, 125, 125)),
+    sameArgb(27, argb(255, 200, 100, 50), argb(255, 128, 128, 128), 1.0f, argb(255, 125, 125, 125)),
+    sameArgb(27, argb(255, 128, 128, 128), argb(255, 255, 0, 0), 1.0f, argb(255, 128, 128, 128)),
+    sameArgb(27, argb(255, 255, 255, 0), argb(255, 10, 200, 100), 1.0f, argb(255, 248, 248, 58)),
+    {28, argb(128, 40, 200, 120), argb(200, 250, 30, 60), 0.5f, argb(178, 160, 122, 102), argb(178, 160, 122, 101)},
+    {28, argb(152, 11, 184, 212), argb(84, 74, 135, 33), 1.0f, argb(186, 47, 170, 139), argb(186, 48, 170, 139)},
+    // Alpha and stencil modes.
+    sameArgb(31, argb(255, 10, 20, 30), argb(255, 255, 255, 255), 1.0f, argb(255, 10, 20, 30)),
+    sameArgb(31, argb(200, 10, 20, 30), argb(255, 128, 128, 128), 1.0f, argb(100, 10, 20, 30)),
+    sameArgb(31, argb(200, 10, 20, 30), argb(255, 128, 128, 128), 0.0f, argb(0, 10, 20, 30)),
+    {31, argb(255, 10, 20, 30), argb(255, 255, 0, 0), 1.0f, argb(76, 10, 20, 30), argb(77, 10, 20, 30)},
+    sameArgb(33, argb(200, 10, 20, 30), argb(255, 128, 128, 128), 1.0f, argb(100, 10, 20, 30)),
+    {33, argb(255, 10, 20, 30), argb(255, 255, 0, 0), 1.0f, argb(178, 10, 20, 30), argb(179, 10, 20, 30)},
+    sameArgb(30, argb(200, 10, 20, 30), argb(100, 1, 2, 3), 1.0f, argb(78, 10, 20, 30)),
+    sameArgb(32, argb(200, 10, 20, 30), argb(100, 1, 2, 3), 1.0f, argb(122, 10, 20, 30)),
+    sameArgb(30, argb(255, 1, 2, 3), argb(255, 9, 9, 9), 2.0f, argb(255, 1, 2, 3)),
+    sameArgb(32, argb(255, 1, 2, 3), argb(255, 9, 9, 9), -1.0f, argb(255, 1, 2, 3)),
+    sameArgb(34, argb(128, 0, 0, 0), argb(64, 255, 255, 255), 1.0f, argb(192, 85, 85, 85)),
+    sameArgb(34, argb(255, 0, 0, 0), argb(128, 255, 255, 255), 1.0f, argb(255, 128, 128, 128)),
+    sameArgb(34, argb(0, 0, 0, 0), argb(128, 200, 100, 50), 1.0f, argb(128, 200, 100, 50)),
+    sameArgb(34, argb(0, 10, 20, 30), argb(0, 200, 200, 200), 1.0f, argb(0, 10, 20, 30)),
+    sameArgb(35, argb(255, 100, 100, 100), argb(255, 50, 0, 0), 0.0f, argb(255, 150, 100, 100)),
+    sameArgb(35, argb(255, 100, 100, 100), argb(128, 50, 60, 70), 1.0f, argb(255, 100, 110, 120)),
+    sameArgb(35, argb(0, 0, 0, 0), argb(128, 255, 128, 0), 1.0f, argb(128, 255, 255, 0)),
+    sameArgb(35, argb(26, 200, 200, 200), argb(26, 200, 200, 200), 1.0f, argb(49, 255, 255, 255)),
+    sameArgb(35, argb(128, 200, 10, 10), argb(0, 100, 0, 0), 0.0f, argb(128, 255, 10, 10)),
+    sameArgb(35, argb(0, 10, 20, 30), argb(0, 0, 0, 0), 1.0f, argb(0, 10, 20, 30)),
+    // Averaging and quadratic modes (opaque greys: backdrop, top, result).
+    opaqueGrey(36, 255, 0, 128), opaqueGrey(36, 1, 0, 0), opaqueGrey(36, 5, 0, 2), opaqueGrey(36, 13, 0, 7),
+    opaqueGrey(36, 100, 200, 150),
+    opaqueGrey(37, 200, 100, 210), opaqueGrey(37, 128, 127, 255), opaqueGrey(37, 128, 128, 254),
+    opaqueGrey(37, 127, 127, 254), opaqueGrey(37, 0, 0, 0), opaqueGrey(37, 255, 255, 0), opaqueGrey(37, 255, 0, 255),
+    opaqueGrey(38, 17, 255, 255), opaqueGrey(38, 0, 254, 0), opaqueGrey(38, 15, 254, 225), opaqueGrey(38, 16, 254, 255),
+    opaqueGrey(38, 128, 128, 129), opaqueGrey(38, 100, 50, 49), opaqueGrey(38, 200, 200, 255),
+    opaqueGrey(39, 255, 17, 255), opaqueGrey(39, 254, 0, 0), opaqueGrey(39, 254, 15, 225), opaqueGrey(39, 254, 16, 255),
+    opaqueGrey(39, 50, 100, 49),
+    opaqueGrey(40, 77, 77, 255), opaqueGrey(40, 0, 255, 0), opaqueGrey(40, 255, 0, 0), opaqueGrey(40, 200, 100, 155),
+    opaqueGrey(40, 100, 200, 155),
+    same(38, grey(128, 255), grey(255, 128), 1.0f, grey(192, 255)),
+    same(39, grey(255, 128), grey(100, 255), 1.0f, grey(178, 255)),
+    same(40, grey(10, 0), grey(10, 0), 1.0f, grey(10, 0)),
+};
+
+template <PixelType T, std::size_t N> void checkExamples(const Example (&examples)[N]) {
     for (IsaLevel level : kernelBuilds()) {
-        for (const Example& e : kExamples) {
+        for (const Example& e : examples) {
             for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel}) {
                 const Rgba8 want = step == Step::Pixel ? e.pixel : e.quad;
-                EXPECT_EQ(runKernelPixel<T>(level, e.mode, e.opacity, e.backdrop, e.top, step), want)
+                Rgba8 got = runKernelPixel<T>(level, e.mode, e.opacity, e.backdrop, e.top, step);
+                if (e.alphaOnly) got = {want.r, want.g, want.b, got.a};
+                EXPECT_EQ(got, want)
                     << isaLevelName(level) << ", mode " << e.mode << ", " << stepName(step) << ", " << e.backdrop
                     << " under " << e.top << " at " << e.opacity;
             }
@@ -180,8 +334,16 @@ template <PixelType T> void checkExamples() {
     }
 }
 
-TEST(BlendKernelExamples, RgbaU8) { checkExamples<PixelType::RGBA_U8>(); }
-TEST(BlendKernelExamples, ArgbU8) { checkExamples<PixelType::ARGB_U8>(); }
+// Each type's own examples, and the other type's: the two 8-bit families are
+// one arithmetic over two channel orders.
+TEST(BlendKernelExamples, RgbaU8) {
+    checkExamples<PixelType::RGBA_U8>(kExamples);
+    checkExamples<PixelType::RGBA_U8>(kArgbExamples);
+}
+TEST(BlendKernelExamples, ArgbU8) {
+    checkExamples<PixelType::ARGB_U8>(kArgbExamples);
+    checkExamples<PixelType::ARGB_U8>(kExamples);
+}
 
 // Edge cases every mode shares, on both steps.
 template <PixelType T> void checkSharedEdges() {

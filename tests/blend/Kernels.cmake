@@ -6,3 +6,31 @@ vexel_test(test_blend_kernels LABEL blend
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelModelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelRowsTest.cpp
   LIBS ovimage_blend)
+
+# The small smoke run of every kernel, natively and under emulated processors
+# with each build forced (D14).
+vexel_test(test_blend_kernel_smoke LABEL blend
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BlendKernelSmokeTest.cpp
+  LIBS ovimage_blend)
+if(VEXEL_ISA_CHECKS AND COMMAND vexel_qemu_test)
+  vexel_qemu_test(NAME blend.kernels.qemu64.sse2 TARGET test_blend_kernel_smoke CPU qemu64 MASK 0x40)
+  vexel_qemu_test(NAME blend.kernels.Conroe.ssse3 TARGET test_blend_kernel_smoke CPU Conroe MASK 0x140)
+  vexel_qemu_test(NAME blend.kernels.Penryn.sse41 TARGET test_blend_kernel_smoke CPU Penryn MASK 0x540)
+endif()
+
+# The kernels' instruction-set objects hold vector code of their build: the
+# byte shuffle in SSSE3, the variable blend in SSE4.1 (the baseline objects
+# are scanned for anything above SSE2 by the isa checks themselves).
+if(VEXEL_ISA_CHECKS AND DEFINED VEXEL_OBJDUMP)
+  foreach(scan "SSSE3;pshufb;BlendKernelsSSSE3_" "SSE41;blendvps;BlendKernel(Math|s)SSE41")
+    list(GET scan 0 build)
+    list(GET scan 1 mnemonic)
+    list(GET scan 2 files)
+    add_test(NAME isa.blend_kernels_${build}_hold_${mnemonic}
+      COMMAND ${CMAKE_COMMAND} -DCOMPILE_COMMANDS=${PROJECT_BINARY_DIR}/compile_commands.json
+        -DOBJDUMP=${VEXEL_OBJDUMP} -DEXPECT_HIT=ON -DREQUIRE=${mnemonic}
+        "-DONLY=/image/blend/${files}"
+        -P ${PROJECT_SOURCE_DIR}/tests/isa/ScanObjects.cmake)
+    set_tests_properties(isa.blend_kernels_${build}_hold_${mnemonic} PROPERTIES LABELS isa)
+  endforeach()
+endif()
