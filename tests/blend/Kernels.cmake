@@ -21,16 +21,18 @@ endif()
 # The kernels' instruction-set objects hold vector code of their build: the
 # byte shuffle in SSSE3, the variable blend in SSE4.1 (the baseline objects
 # are scanned for anything above SSE2 by the isa checks themselves).
-if(VEXEL_ISA_CHECKS AND DEFINED VEXEL_OBJDUMP)
+get_property(_objdump GLOBAL PROPERTY VEXEL_ISA_OBJDUMP)
+if(VEXEL_ISA_CHECKS AND _objdump)
   foreach(scan "SSSE3;pshufb;BlendKernelsSSSE3_" "SSE41;blendvps;BlendKernel(Math|s)SSE41")
     list(GET scan 0 build)
     list(GET scan 1 mnemonic)
     list(GET scan 2 files)
     add_test(NAME isa.blend_kernels_${build}_hold_${mnemonic}
       COMMAND ${CMAKE_COMMAND} -DCOMPILE_COMMANDS=${PROJECT_BINARY_DIR}/compile_commands.json
-        -DOBJDUMP=${VEXEL_OBJDUMP} -DEXPECT_HIT=ON -DREQUIRE=${mnemonic}
+        -DOBJDUMP=${_objdump} -DEXPECT_HIT=ON -DREQUIRE=${mnemonic}
         "-DONLY=/image/blend/${files}"
         -P ${PROJECT_SOURCE_DIR}/tests/isa/ScanObjects.cmake)
     set_tests_properties(isa.blend_kernels_${build}_hold_${mnemonic} PROPERTIES LABELS isa)
   endforeach()
 endif()
+unset(_objdump)

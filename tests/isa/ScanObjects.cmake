@@ -61,7 +61,8 @@ foreach(i RANGE ${last})
     COMMAND grep -E -m 10 "${pattern}"
     OUTPUT_VARIABLE hits
     RESULTS_VARIABLE status)
-  if(NOT status MATCHES "^0;[01]$")
+  # objdump may die of SIGPIPE once grep has its ten hits.
+  if(NOT status MATCHES "^(0|SIGPIPE|141);[01]$")
     message(FATAL_ERROR "ScanObjects: disassembling ${object} failed (${status})")
   endif()
   math(EXPR scanned "${scanned} + 1")
