@@ -62,6 +62,19 @@ template <PixelType T> void checkAgainstModel() {
 TEST(BlendKernelModel, RgbaU8EveryModeBuildAndStep) { checkAgainstModel<PixelType::RGBA_U8>(); }
 TEST(BlendKernelModel, ArgbU8EveryModeBuildAndStep) { checkAgainstModel<PixelType::ARGB_U8>(); }
 
+// ARGB_U8 is RGBA_U8 with the channels moved: the same pixels, every mode,
+// build and step, give the same colours and alphas.
+TEST(BlendKernelModel, ArgbEqualsRgbaWithTheChannelsMoved) {
+    std::mt19937 rng(12);
+    const auto b = randomPixels(rng, 128), s = randomPixels(rng, 128);
+    for (IsaLevel level : kernelBuilds())
+        for (std::int32_t mode = 0; mode <= 41; ++mode)
+            for (Step step : {Step::Quad, Step::Pixel})
+                EXPECT_EQ(runKernelRow<PixelType::ARGB_U8>(level, mode, 0.65f, b, s, step),
+                          runKernelRow<PixelType::RGBA_U8>(level, mode, 0.65f, b, s, step))
+                    << isaLevelName(level) << ", mode " << mode << ", " << stepName(step);
+}
+
 // Behind is Normal with the sources exchanged; every other number is Normal.
 TEST(BlendKernelModel, BehindAndUnknownModes) {
     std::mt19937 rng(7);
@@ -163,7 +176,7 @@ TEST(BlendKernelPortable, WithinOneStepOfThePortablePath) {
                 }
                 const int d = std::max({std::abs(got[i].r - want.r), std::abs(got[i].g - want.g),
                                         std::abs(got[i].b - want.b), std::abs(got[i].a - want.a)});
-                EXPECT_LE(d, mode >= 26 && mode <= 29 ? 2 : 1)
+                EXPECT_LE(d, 1)
                     << "mode " << mode << ", " << stepName(step) << ": " << b[i] << " under " << s[i];
             }
         }
