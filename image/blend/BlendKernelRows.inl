@@ -37,6 +37,10 @@ template <PixelType T> struct BlendKernelTraits {
     static constexpr ClipGuard clipGuard = Px::sample == SampleType::U8 ? ClipGuard::Zero : ClipGuard::Grey;
     // Normal and StencilLuma (the effect's stages) run their math inlined.
     static constexpr bool inlineHotModes = true;
+    // 8-bit pixels: the mask modes' 4-pixel step may keep the backdrop's
+    // colour bytes as they are (the load and store give them back unchanged)
+    // and convert the alpha alone.
+    static constexpr bool byteMaskStep = Px::sample == SampleType::U8;
 
     template <bool Aligned> static void load(const std::uint8_t* p, Planes& out) {
         __m128 pl[4];
@@ -56,11 +60,48 @@ template <PixelType T> struct BlendKernelTraits {
 // The math of a mode through the build's table, or inlined for the hot list.
 struct TableMath {
     QuadMathFn fn;
+    int mode;
+    int maskMode() const { return mode >= 30 && mode <= 33 ? mode : -1; }
     void operator()(const Planes& b, const Planes& s, const F4& op, Planes& o) const { fn(b, s, op, o); }
 };
 template <int M> struct InlineMath {
+    static constexpr int maskMode() { return M >= 30 && M <= 33 ? M : -1; }
     void operator()(const Planes& b, const Planes& s, const F4& op, Planes& o) const { quadMath<M>(b, s, op, o); }
 };
+
+// The 4-pixel step of a mask mode on 8-bit pixels: the backdrop's alpha plane
+// loaded straight from its bytes, the alpha stored as the vector store would
+// (×255 clamped from above, rounded to even, negatives and NaN to 0) into the
+// alpha bytes, every colour byte kept.
+// The arithmetic of the mask modes is light enough to run inline, chosen per
+// step by a branch the processor predicts, for every mode 30–33.
+inline void maskMath(int mode, const Planes& b, const Planes& s, const F4& op, Planes& o) {
+    switch (mode) {
+    case 30: quadMath<30>(b, s, op, o); break;
+    case 32: quadMath<32>(b, s, op, o); break;
+    case 33: quadMath<33>(b, s, op, o); break;
+    default: quadMath<31>(b, s, op, o); break;
+    }
+}
+
+template <PixelType T, bool Aligned>
+inline void blendMaskQuadBytes(int mode, const F4& opacity, std::uint8_t* d, const std::uint8_t* bp,
+                               const std::uint8_t* sp) {
+    using K = BlendKernelTraits<T>;
+    constexpr int shift = 8 * K::Px::a;
+    const __m128i raw = sampleLoad<Aligned>(bp);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    Planes b, s, o;
+    b.r = b.g = b.b = _mm_setzero_ps();
+    b.a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(raw, shift), byteMask)), _mm_set1_ps(1.0f / 255.0f));
+    K::template load<Aligned>(sp, s);
+    maskMath(mode, b, s, opacity, o);
+    const __m128 unit = _mm_set1_ps(255.0f);
+    __m128i a = _mm_cvtps_epi32(_mm_min_ps(unit, _mm_mul_ps(o.a.v, unit)));
+    a = _mm_andnot_si128(_mm_srai_epi32(a, 31), a);
+    const __m128i out = _mm_or_si128(_mm_andnot_si128(_mm_slli_epi32(byteMask, shift), raw), _mm_slli_epi32(a, shift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(d), out);
+}
 
 inline bool kernelAligned16(const std::uint8_t* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
 inline bool kernelInside(const Rect& b, std::int64_t x, std::int64_t y) {
@@ -93,6 +134,13 @@ inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, c
                          const std::uint8_t* sp, std::int64_t quads) {
     using K = BlendKernelTraits<T>;
     constexpr std::int64_t step = 4 * K::pixelBytes;
+    if constexpr (K::byteMaskStep) {
+        if (const int mask = math.maskMode(); mask >= 0) {
+            for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step)
+                blendMaskQuadBytes<T, Aligned>(mask, opacity, d, bp, sp);
+            return;
+        }
+    }
     for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step) {
         Planes b, s, o;
         K::template load<Aligned>(bp, b);
@@ -203,7 +251,7 @@ void blendDispatch(const ImageView& dst, const ImageView& backdrop, const ImageV
     } else {
         const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
         const QuadMathFn fn = grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
-        blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn}, scalar);
+        blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn, m}, scalar);
     }
 }
 
