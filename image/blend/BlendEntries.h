@@ -33,7 +33,18 @@ struct BlendEntryBlock {
 // provides blendDispatch<T> in that build's namespace.
 constexpr bool blendKernelsBuilt(PixelType type, IsaLevel level) {
     const bool simd = level == IsaLevel::SSE2 || level == IsaLevel::SSSE3 || level == IsaLevel::SSE4_1;
-    return simd && (type == PixelType::RGBA_U8 || type == PixelType::ARGB_U8);
+    return simd && (type == PixelType::RGBA_U8 || type == PixelType::ARGB_U8 || type == PixelType::RGBA_F32 ||
+                    type == PixelType::ARGB_F32);
+}
+
+// Within a built type, the modes whose kernels exist: a host type's kernels
+// may arrive mode by mode, the rest running the portable drivers meanwhile
+// (the entry answers false for them). The float host types have Normal so
+// far (0, Behind and every number outside 1–41).
+constexpr bool blendKernelModeBuilt(PixelType type, std::int32_t mode) {
+    if (type == PixelType::RGBA_F32 || type == PixelType::ARGB_F32)
+        return static_cast<std::uint32_t>(mode) - 1u >= 40u;
+    return true;
 }
 
 // Each build lives in its own namespace and translation units (one flag each).

@@ -52,10 +52,17 @@ template <PixelType T> BlendScalarStepFn byteStep(std::int32_t mode) {
 
 }  // namespace
 
-// 8-bit types; the 15-bit, 16-bit and float families add their own steps here.
-template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) { return byteStep<T>(mode); }
+// 8-bit types; the 15-bit and 16-bit families add their own steps here. The
+// float host types have Normal alone so far, whose 1-pixel step is of the
+// vector style; their scalar-style steps arrive with their modes.
+template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) {
+    if constexpr (PixelTraits<T>::sample == SampleType::U8) return byteStep<T>(mode);
+    else return nullptr;
+}
 
 template BlendScalarStepFn blendScalarStep<PixelType::RGBA_U8>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::ARGB_U8>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::RGBA_F32>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::ARGB_F32>(std::int32_t);
 
 }  // namespace OV::Image

@@ -52,12 +52,39 @@ template <PixelType T> void smoke(std::mt19937& rng, IsaLevel expected) {
     }
 }
 
+// The float host types' Normal and Behind: the portable path's bits.
+template <PixelType T> void smokeFloat(std::mt19937& rng, IsaLevel expected) {
+    constexpr std::int32_t n = 41;
+    for (std::int32_t mode : {0, 41}) {
+        std::vector<float> b(4 * n), s(4 * n), d(4 * n + 4);
+        std::uniform_real_distribution<float> f(-0.1f, 1.1f);
+        for (auto& v : b) v = f(rng);
+        for (auto& v : s) v = f(rng);
+        for (std::size_t shift : {0, 1}) {  // 16-byte-aligned rows, or rows 4 bytes off (1-pixel steps)
+            ImageView dv, bv, sv;
+            dv.bounds = bv.bounds = sv.bounds = {0, 0, n, 1};
+            dv.rowBytes = bv.rowBytes = sv.rowBytes = 16 * n;
+            dv.pixels = reinterpret_cast<std::uint8_t*>(d.data() + shift);
+            bv.pixels = reinterpret_cast<std::uint8_t*>(b.data());
+            sv.pixels = reinterpret_cast<std::uint8_t*>(s.data());
+            Progress progress;
+            ASSERT_EQ(blendBand(T, dv, bv, sv, {0, 0, n, 1}, progress, mode, 0.7f), expected);
+            for (std::int32_t x = 0; x < n; ++x) {
+                const auto want = expectedPixel<T>(mode, bv.pixels + 16 * x, sv.pixels + 16 * x, 0.7f);
+                ASSERT_EQ(std::memcmp(dv.pixels + 16 * x, want.data(), 16), 0) << "mode " << mode << ", pixel " << x;
+            }
+        }
+    }
+}
+
 TEST(BlendKernelSmoke, EveryModeThroughTheAllowedBuild) {
     const IsaLevel best = selectIsaLevel(cpuFeatures());
     if (best == IsaLevel::Portable) GTEST_SKIP() << "the mask allows no kernel build";
     std::mt19937 rng(1);
     smoke<PixelType::RGBA_U8>(rng, best);
     smoke<PixelType::ARGB_U8>(rng, best);
+    smokeFloat<PixelType::RGBA_F32>(rng, best);
+    smokeFloat<PixelType::ARGB_F32>(rng, best);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ vexel_test(test_blend_kernels LABEL blend
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelExamplesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelModelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelRowsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BlendKernelF32Test.cpp
   LIBS ovimage_blend)
 
 # The small smoke run of every kernel, natively and under emulated processors
@@ -19,11 +20,12 @@ if(VEXEL_ISA_CHECKS AND COMMAND vexel_qemu_test)
 endif()
 
 # The kernels' instruction-set objects hold vector code of their build: the
-# byte shuffle in SSSE3, the variable blend in SSE4.1 (the baseline objects
-# are scanned for anything above SSE2 by the isa checks themselves).
+# byte shuffle in the 8-bit SSSE3 units (the float ones are the SSE2 code),
+# the variable blend in every SSE4.1 unit (the baseline objects are scanned
+# for anything above SSE2 by the isa checks themselves).
 get_property(_objdump GLOBAL PROPERTY VEXEL_ISA_OBJDUMP)
 if(VEXEL_ISA_CHECKS AND _objdump)
-  foreach(scan "SSSE3;pshufb;BlendKernelsSSSE3_" "SSE41;blendvps;BlendKernel(Math|s)SSE41")
+  foreach(scan "SSSE3;pshufb;BlendKernelsSSSE3_[A-Z]+_U8" "SSE41;blendvps;BlendKernel(Math|s)SSE41")
     list(GET scan 0 build)
     list(GET scan 1 mnemonic)
     list(GET scan 2 files)

@@ -1,0 +1,163 @@
+// The float host types' blend kernels (Normal and Behind so far): bit for bit
+// (NaN-aware) equal to an in-test float model and to the portable path, on
+// special values (±0, ±∞, NaN, subnormals, values outside 0..1), over
+// awkward geometry including images only 4- or 8-byte aligned; every other
+// mode answers "not available" and runs the portable drivers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "image/blend/BlendEntries.h"
+#include "tests/blend/BlendKernelTestSupport.h"
+#include "tests/blend/BlendRowsTestSupport.h"
+
+namespace OV::Image {
+namespace {
+
+using namespace BlendTest;
+
+// Normal per the float kernels: as = sa·opacity, ao = (ab + as) − ab·as,
+// r = as / ao where 0 < ao else as, colour (s − b)·r + b, alpha ao.
+template <PixelType T> std::array<float, 4> normalModel(const float* b, const float* s, float opacity) {
+    using Px = PixelTraits<T>;
+    const float ab = b[Px::a], as = s[Px::a] * opacity;
+    const float ao = (ab + as) - ab * as;
+    const float r = 0.0f < ao ? as / ao : as;
+    std::array<float, 4> out{};
+    for (int c : {Px::r, Px::g, Px::b}) out[c] = (s[c] - b[c]) * r + b[c];
+    out[Px::a] = ao;
+    return out;
+}
+
+float special(std::mt19937& rng) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, -0.0f, 1.0f, 0.5f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::denorm_min(), 1e-40f, -1e-39f, 2.0f, -0.25f, 3.0f, 1e30f};
+    if (rng() % 3 == 0) return values[rng() % std::size(values)];
+    return std::uniform_real_distribution<float>(-0.2f, 1.2f)(rng);
+}
+
+bool sameBits(const float* a, const float* b) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (std::memcmp(&a[i], &b[i], 4) != 0) return false;
+    }
+    return true;
+}
+
+template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::size_t dstShift, std::size_t srcShift) {
+    constexpr std::size_t n = 23;
+    std::mt19937 rng{static_cast<unsigned>(mode * 31 + dstShift * 7 + srcShift)};
+    RowBuffer bb(16 * n, srcShift), sb(16 * n, srcShift), db(16 * n, dstShift);
+    for (std::size_t i = 0; i < 4 * n; ++i) {
+        const float bv = special(rng), sv = special(rng);
+        std::memcpy(bb.data() + 4 * i, &bv, 4);
+        std::memcpy(sb.data() + 4 * i, &sv, 4);
+    }
+    const Rect bounds{0, 0, std::int32_t(n), 1};
+    ImageView dv, bv, sv;
+    dv.bounds = bv.bounds = sv.bounds = bounds;
+    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(16 * n);
+    dv.pixels = db.data();
+    bv.pixels = bb.data();
+    sv.pixels = sb.data();
+    for (IsaLevel level : kernelBuilds()) {
+        Progress progress;
+        ASSERT_TRUE(blendEntries(level)->entries[int(T)](dv, bv, sv, bounds, progress, mode, opacity));
+        for (std::size_t i = 0; i < n; ++i) {
+            float b[4], s[4], got[4];
+            std::memcpy(b, bb.data() + 16 * i, 16);
+            std::memcpy(s, sb.data() + 16 * i, 16);
+            std::memcpy(got, db.data() + 16 * i, 16);
+            const auto model = mode == 41 ? normalModel<T>(s, b, opacity) : normalModel<T>(b, s, opacity);
+            const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
+            EXPECT_TRUE(sameBits(got, model.data()))
+                << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
+                << srcShift;
+            EXPECT_TRUE(samePixel<T>(db.data() + 16 * i, portable.data())) << "portable, pixel " << i;
+        }
+    }
+}
+
+// 16-byte-aligned rows (4-pixel steps, aligned and unaligned sources), and
+// images only 4- or 8-byte aligned (every pixel through the 1-pixel step).
+template <PixelType T> void checkNormal() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (std::int32_t mode : {0, 41, -3, 42})
+        for (float opacity : {1.0f, 0.6f, 0.0f, 2.0f, -1.0f, nan})
+            for (auto [d, s] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, 4}, {0, 8}, {4, 0}, {8, 12}})
+                checkRows<T>(mode, opacity, d, s);
+}
+
+TEST(BlendKernelF32, RgbaNormalAndBehind) { checkNormal<PixelType::RGBA_F32>(); }
+TEST(BlendKernelF32, ArgbNormalAndBehind) { checkNormal<PixelType::ARGB_F32>(); }
+
+// The worked cases of the float Normal Parts (pixels written R, G, B, A).
+TEST(BlendKernelF32, NormalExamples) {
+    struct Case {
+        Rgbaf b, s;
+        float opacity;
+        Rgbaf want;
+    } cases[] = {
+        {{0.2f, 0.4f, 0.6f, 0.8f}, {0.9f, 0.1f, 0.3f, 0.7f}, 0.0f, {0.2f, 0.4f, 0.6f, 0.8f}},
+        {{0.2f, 0.4f, 0.6f, 0.8f}, {0.9f, 0.1f, 0.3f, 0.0f}, 0.8f, {0.2f, 0.4f, 0.6f, 0.8f}},
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {0.9f, 0.1f, 0.3f, 0.7f}, 1.0f, {0.9f, 0.1f, 0.3f, 0.7f}},
+        {{0.2f, 0.4f, 0.6f, 0.0f}, {0.9f, 0.1f, 0.3f, 0.0f}, 1.0f, {0.2f, 0.4f, 0.6f, 0.0f}},
+        {{0.2f, 0.4f, 0.6f, 1.0f}, {1.0f, 0.0f, 0.6f, 0.5f}, 1.0f, {0.6f, 0.2f, 0.6f, 1.0f}},
+        {{2.0f, 2.0f, 2.0f, 0.0f}, {3.0f, -1.0f, 0.5f, 1.0f}, 1.0f, {3.0f, -1.0f, 0.5f, 1.0f}},
+        // ao = 3 + 2 − 6 = −1: r takes as (2); nothing clamped.
+        {{0.25f, 0.5f, 0.75f, 3.0f}, {0.75f, 0.5f, 0.25f, 1.0f}, 2.0f, {1.25f, 0.5f, -0.25f, -1.0f}},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4}) {  // 4-pixel steps; 1-pixel steps
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    auto lay = [&](Rgbaf p) {
+                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                           : floatsOf<PixelType::ARGB_F32>(p);
+                    };
+                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                    for (int i = 0; i < 4; ++i) {
+                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
+                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, 0,
+                                                                        c.opacity));
+                    const auto want = lay(c.want);
+                    for (int i = 0; i < 4; ++i)
+                        EXPECT_EQ(std::memcmp(db.data() + 16 * i, want.data(), 16), 0)
+                            << isaLevelName(level) << ", shift " << shift << ", type " << int(type);
+                }
+            }
+}
+
+// Modes without float kernels yet answer false and touch nothing, so the band
+// runs the portable drivers.
+TEST(BlendKernelF32, OtherModesFallBackToThePortableDrivers) {
+    for (IsaLevel level : kernelBuilds())
+        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+            for (std::int32_t mode = 1; mode <= 40; ++mode) {
+                TestImage d(16, {{0, 0, 6, 2}}), src(16, {{0, 0, 6, 2}});
+                std::mt19937 rng{static_cast<unsigned>(mode)};
+                src.fillRandom(rng, true);
+                const auto before = d.bytes();
+                RecordingProgress progress;
+                EXPECT_FALSE(blendEntries(level)->entries[int(type)](d.view, src.view, src.view, {0, 0, 6, 2},
+                                                                     progress, mode, 0.5f));
+                EXPECT_EQ(d.bytes(), before);
+                EXPECT_TRUE(progress.reports.empty());
+            }
+}
+
+}  // namespace
+}  // namespace OV::Image
