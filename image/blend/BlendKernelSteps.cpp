@@ -1,4 +1,4 @@
-// Scalar-style 1-pixel steps of the 8-bit host types' kernels. They are the
+// Scalar-style 1-pixel steps of the 8-bit types' kernels. They are the
 // one-pixel functions the portable path runs (one copy for both), except
 // AlphaAdd, whose kernels test the alpha sum the other way round: a sum that
 // is not below 1 (NaN included) gives 1, where the portable min(1, sum) keeps
@@ -62,6 +62,7 @@ template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) {
 
 template BlendScalarStepFn blendScalarStep<PixelType::RGBA_U8>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::ARGB_U8>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::BGRA_U8>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::RGBA_F32>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::ARGB_F32>(std::int32_t);
 

@@ -1,5 +1,5 @@
-// The worked examples of the 8-bit blend kernels, as data: every build, both
-// 8-bit types, the 4-pixel step (aligned and unaligned sources) and the
+// The worked examples of the 8-bit blend kernels, as data: every build, the
+// three 8-bit types, the 4-pixel step (aligned and unaligned sources) and the
 // 1-pixel step. Pixels are written (R, G, B, A) and laid out in each type's
 // memory order.
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "tests/blend/BlendKernelTestSupport.h"
 
@@ -319,7 +320,243 @@ const Example kArgbExamples[] = {
     same(40, grey(10, 0), grey(10, 0), 1.0f, grey(10, 0)),
 };
 
-template <PixelType T, std::size_t N> void checkExamples(const Example (&examples)[N]) {
+// The BGRA_U8 Parts' own examples, written there (blue, green, red, alpha).
+constexpr Rgba8 bgra(int b, int g, int r, int a) { return {r, g, b, a}; }
+constexpr Rgba8 bgrey(int v, int a = 255) { return {v, v, v, a}; }
+// Layer sample over backdrop sample, opaque, opacity 1, one sample in all three channels.
+constexpr Example layerOver(std::int32_t mode, int layer, int backdrop, int r) {
+    return same(mode, bgrey(backdrop), bgrey(layer), 1.0f, bgrey(r));
+}
+// Both steps of a row of a results table: backdrop, layer, opacity, then one result per mode.
+struct ExampleRow {
+    Rgba8 backdrop, top;
+    float opacity;
+    Rgba8 results[7];
+};
+template <std::size_t M, std::size_t N>
+std::vector<Example> tableExamples(const std::int32_t (&modes)[M], const ExampleRow (&rows)[N]) {
+    std::vector<Example> out;
+    for (const ExampleRow& r : rows)
+        for (std::size_t i = 0; i < M; ++i) out.push_back(same(modes[i], r.backdrop, r.top, r.opacity, r.results[i]));
+    return out;
+}
+
+const Example kBgraExamples[] = {
+    // Straight-alpha composite: Add unclamped before the store, Average's halves.
+    same(7, bgrey(204), bgrey(204), 0.5f, bgrey(255)),
+    same(36, bgrey(0), bgrey(13), 1.0f, bgrey(7)),
+    same(36, bgrey(0), bgrey(1), 1.0f, bgrey(0)),
+    // Stencil and silhouette: opaque backdrop and layer, opacity 1 (4-pixel / 1-pixel alpha).
+    same(31, bgra(1, 2, 3, 255), bgra(255, 0, 0, 255), 1.0f, bgra(1, 2, 3, 28)),
+    same(33, bgra(1, 2, 3, 255), bgra(255, 0, 0, 255), 1.0f, bgra(1, 2, 3, 227)),
+    same(31, bgra(1, 2, 3, 255), bgra(0, 255, 0, 255), 1.0f, bgra(1, 2, 3, 150)),
+    same(33, bgra(1, 2, 3, 255), bgra(0, 255, 0, 255), 1.0f, bgra(1, 2, 3, 105)),
+    {31, bgra(1, 2, 3, 255), bgra(0, 0, 255, 255), 1.0f, bgra(1, 2, 3, 76), bgra(1, 2, 3, 77)},
+    {33, bgra(1, 2, 3, 255), bgra(0, 0, 255, 255), 1.0f, bgra(1, 2, 3, 178), bgra(1, 2, 3, 179)},
+    same(31, bgra(1, 2, 3, 255), bgrey(128), 1.0f, bgra(1, 2, 3, 128)),
+    same(33, bgra(1, 2, 3, 255), bgrey(128), 1.0f, bgra(1, 2, 3, 127)),
+    {30, bgra(9, 8, 7, 1), bgra(5, 5, 5, 255), 0.5f, bgra(9, 8, 7, 0), bgra(9, 8, 7, 1)},
+    same(30, bgra(9, 8, 7, 255), bgra(5, 5, 5, 255), 0.5f, bgra(9, 8, 7, 128)),
+    same(30, bgra(9, 8, 7, 255), bgra(5, 5, 5, 255), 2.0f, bgra(9, 8, 7, 255)),
+    same(32, bgra(9, 8, 7, 255), bgra(5, 5, 5, 255), 2.0f, bgra(9, 8, 7, 0)),
+    same(30, bgra(9, 8, 7, 200), bgra(5, 5, 5, 0), 1.0f, bgra(9, 8, 7, 0)),
+    same(32, bgra(9, 8, 7, 200), bgra(5, 5, 5, 0), 1.0f, bgra(9, 8, 7, 200)),
+    same(31, bgra(9, 8, 7, 200), bgrey(0), 1.0f, bgra(9, 8, 7, 0)),
+    same(33, bgra(9, 8, 7, 200), bgrey(0), 1.0f, bgra(9, 8, 7, 200)),
+    // Overlay: backdrop 127 takes the first branch, 128 the second.
+    same(14, bgra(127, 128, 0, 255), bgra(255, 0, 255, 255), 1.0f, bgra(254, 1, 0, 255)),
+    // Darken, Lighten, SoftLight: the opacity above 1 saturates; Lighten's half.
+    same(1, bgra(10, 20, 30, 0), bgra(200, 100, 50, 255), 2.0f, bgra(200, 100, 50, 255)),
+    same(8, bgra(10, 20, 30, 0), bgra(200, 100, 50, 255), 2.0f, bgra(200, 100, 50, 255)),
+    {8, bgra(128, 128, 1, 1), bgra(1, 127, 254, 127), 1.0f, bgra(1, 127, 253, 128), bgra(2, 127, 253, 128)},
+    same(15, bgra(0, 0, 0, 0), bgra(255, 0, 128, 255), 1.0f, bgra(180, 64, 128, 255)),
+    // DarkerColor and LighterColor: lumas 21.9 and 18.1; a half-covering black; equal weighted lumas.
+    same(6, bgra(10, 20, 30, 255), bgra(30, 20, 10, 255), 1.0f, bgra(30, 20, 10, 255)),
+    same(13, bgra(10, 20, 30, 255), bgra(30, 20, 10, 255), 1.0f, bgra(10, 20, 30, 255)),
+    same(6, bgrey(255), bgrey(0, 128), 1.0f, bgrey(127)),
+    same(13, bgrey(255), bgrey(0, 128), 1.0f, bgrey(255)),
+    same(6, bgra(10, 20, 30, 0), bgra(200, 100, 50, 128), 1.0f, bgra(200, 100, 50, 128)),
+    same(13, bgra(10, 20, 30, 0), bgra(200, 100, 50, 128), 1.0f, bgra(200, 100, 50, 128)),
+    {6, bgra(1, 128, 254, 255), bgra(109, 116, 238, 255), 1.0f, bgra(1, 128, 254, 255), bgra(109, 116, 238, 255)},
+    same(13, bgra(1, 128, 254, 255), bgra(109, 116, 238, 255), 1.0f, bgra(109, 116, 238, 255)),
+    same(13, bgra(10, 20, 30, 128), bgra(200, 100, 50, 255), 2.0f, bgra(255, 127, 57, 255)),
+    // Hue, Saturation, Color, Luminosity over the red backdrop and others.
+    same(28, bgra(0, 0, 255, 255), bgrey(128), 1.0f, bgrey(77)),
+    {27, bgra(0, 0, 255, 255), bgrey(128), 1.0f, bgrey(76), bgrey(77)},
+    same(29, bgra(0, 0, 255, 255), bgrey(128), 1.0f, bgra(74, 74, 255, 255)),
+    same(26, bgra(0, 0, 255, 255), bgra(0, 255, 0, 255), 1.0f, bgra(0, 130, 0, 255)),
+    same(29, bgra(10, 100, 200, 255), bgrey(255), 1.0f, bgrey(255)),
+    same(29, bgra(10, 100, 200, 255), bgrey(0), 1.0f, bgrey(0)),
+    same(26, bgrey(90), bgra(0, 255, 0, 255), 1.0f, bgrey(90)),
+    same(27, bgrey(90), bgra(0, 255, 0, 255), 1.0f, bgrey(90)),
+    same(29, bgrey(193), bgrey(0), 0.5f, bgrey(97)),
+    same(27, bgrey(0, 128), bgra(195, 77, 194, 255), 1.0f, bgra(97, 38, 97, 255)),
+    // ColorBurn, ColorDodge, Reflect, Glow, Divide (layer over backdrop).
+    layerOver(3, 0, 200, 0), layerOver(3, 10, 255, 255), layerOver(3, 128, 128, 2), layerOver(3, 1, 100, 0),
+    layerOver(10, 255, 0, 255), layerOver(10, 200, 0, 0), layerOver(10, 128, 128, 255), layerOver(10, 128, 64, 129),
+    layerOver(38, 255, 10, 255), layerOver(38, 200, 0, 0), layerOver(38, 128, 128, 129), layerOver(38, 100, 100, 65),
+    layerOver(39, 0, 255, 255), layerOver(39, 0, 200, 0), layerOver(39, 100, 100, 65),
+    layerOver(25, 0, 200, 0), layerOver(25, 200, 100, 128), layerOver(25, 100, 200, 255),
+    same(25, bgrey(120, 128), bgrey(100), 1.0f, bgrey(203)),
+    same(3, bgrey(77, 100), bgrey(150, 200), 1.0f, bgrey(90, 222)),
+    same(10, bgrey(77, 100), bgrey(150, 200), 1.0f, bgrey(156, 222)),
+    same(38, bgrey(77, 100), bgrey(150, 200), 1.0f, bgrey(110, 222)),
+    same(39, bgrey(77, 100), bgrey(150, 200), 1.0f, bgrey(135, 222)),
+    same(25, bgrey(77, 100), bgrey(150, 200), 1.0f, bgrey(136, 222)),
+    same(3, bgrey(0, 0), bgrey(150, 200), 0.5f, bgrey(150, 100)),
+    // HardLight, VividLight, HardMix.
+    layerOver(16, 127, 0, 0), layerOver(16, 127, 64, 64), layerOver(16, 127, 128, 127), layerOver(16, 127, 192, 191),
+    layerOver(16, 127, 255, 254), layerOver(16, 128, 0, 1), layerOver(16, 128, 64, 65), layerOver(16, 128, 128, 128),
+    layerOver(16, 128, 192, 192), layerOver(16, 128, 255, 255),
+    layerOver(18, 0, 255, 0), layerOver(18, 255, 0, 255), layerOver(18, 1, 255, 255), layerOver(18, 1, 254, 128),
+    layerOver(18, 1, 128, 0), layerOver(18, 95, 160, 128),
+    layerOver(20, 95, 160, 255), layerOver(20, 95, 159, 0), layerOver(20, 0, 255, 0),
+    // Classic modes.
+    same(4, bgra(1, 2, 3, 0), bgra(4, 5, 6, 0), 1.0f, bgra(255, 255, 255, 0)),
+    same(11, bgra(1, 2, 3, 0), bgra(4, 5, 6, 0), 1.0f, bgra(0, 0, 0, 0)),
+    same(22, bgra(1, 2, 3, 0), bgra(4, 5, 6, 0), 1.0f, bgra(0, 0, 0, 0)),
+    same(4, bgrey(0, 153), bgrey(0, 255), 0.5f, bgrey(0, 204)),
+    same(11, bgrey(255, 153), bgrey(255, 255), 0.5f, bgrey(255, 204)),
+    same(4, bgrey(0, 0), bgra(0, 70, 255, 255), 1.0f, bgra(0, 255, 255, 255)),
+    same(11, bgrey(0, 0), bgra(0, 70, 255, 255), 1.0f, bgra(0, 0, 255, 255)),
+    same(22, bgrey(0, 0), bgra(0, 70, 255, 255), 1.0f, bgra(0, 70, 255, 255)),
+    // Difference and Exclusion: ao × 255 exactly halfway, to the even 192.
+    {21, bgrey(100, 128), bgrey(50), 0.5f, bgrey(0, 192), bgrey(0, 192), true},
+    {23, bgrey(100, 128), bgrey(50), 0.5f, bgrey(0, 192), bgrey(0, 192), true},
+    // AlphaAdd and LuminescentPremul.
+    same(35, bgra(10, 20, 30, 255), bgra(5, 6, 7, 0), 0.0f, bgra(15, 26, 37, 255)),
+    same(35, bgrey(100), bgrey(255), 0.5f, bgrey(255)),
+    {34, bgrey(0), bgrey(1), 0.5f, bgrey(0), bgrey(1)},
+    same(34, bgrey(0, 128), bgrey(0, 64), 1.0f, bgrey(0, 192)),
+    // The dispatcher: Behind paints the layer behind an opaque backdrop.
+    same(41, bgra(10, 20, 30, 255), bgra(200, 100, 50, 255), 1.0f, bgra(10, 20, 30, 255)),
+};
+
+const ExampleRow kBgraProductRows[] = {
+    {bgra(200, 100, 50, 255), bgra(10, 127, 250, 255), 1.0f,
+     {bgra(8, 50, 49, 255), bgra(202, 177, 251, 255), bgra(149, 100, 98, 255), bgra(0, 0, 45, 255),
+      bgra(210, 227, 255, 255)}},
+    {bgra(200, 100, 50, 102), bgra(10, 127, 250, 204), 1.0f,
+     {bgra(26, 96, 159, 224), bgra(97, 143, 232, 224), bgra(78, 115, 177, 224), bgra(24, 78, 157, 224),
+      bgra(100, 161, 234, 224)}},
+    {bgrey(128), bgrey(128), 1.0f, {bgrey(64), bgrey(192), bgrey(128), bgrey(1), bgrey(255)}},
+};
+const std::int32_t kBgraProductModes[] = {2, 9, 14, 5, 12};
+
+const ExampleRow kBgraDarkenRows[] = {
+    {bgra(10, 200, 30, 255), bgra(200, 100, 50, 255), 1.0f,
+     {bgra(10, 100, 30, 255), bgra(200, 200, 50, 255), bgra(25, 191, 14, 255)}},
+    {bgra(100, 30, 200, 255), bgra(255, 0, 128, 255), 1.0f,
+     {bgra(100, 0, 128, 255), bgra(255, 30, 200, 255), bgra(160, 4, 200, 255)}},
+    {bgra(0, 100, 255, 128), bgrey(200), 1.0f,
+     {bgra(127, 177, 200, 255), bgrey(200), bgra(100, 146, 208, 255)}},
+    {bgra(0, 100, 255, 128), bgrey(50), 1.0f, {bgrey(50), bgra(50, 50, 128, 255), bgra(35, 75, 163, 255)}},
+    {bgra(0, 128, 255, 128), bgrey(255), 1.0f, {bgra(127, 191, 255, 255), bgrey(255), bgra(127, 180, 221, 255)}},
+    {bgra(0, 128, 255, 128), bgrey(0), 1.0f, {bgrey(0), bgra(0, 64, 128, 255), bgra(16, 64, 144, 255)}},
+    {bgra(100, 100, 100, 0), bgra(255, 0, 128, 255), 1.0f,
+     {bgra(255, 0, 128, 255), bgra(255, 0, 128, 255), bgra(180, 64, 128, 255)}},
+    {bgra(10, 20, 30, 0), bgra(200, 100, 50, 0), 1.0f,
+     {bgra(10, 20, 30, 0), bgra(10, 20, 30, 0), bgra(10, 20, 30, 0)}},
+};
+const std::int32_t kBgraDarkenModes[] = {1, 8, 15};
+
+const ExampleRow kBgraDividingRows[] = {
+    {bgra(200, 100, 50, 255), bgra(10, 127, 250, 255), 1.0f,
+     {bgra(0, 0, 46, 255), bgra(208, 199, 255, 255), bgra(163, 78, 255, 255), bgra(2, 104, 255, 255),
+      bgra(255, 201, 51, 255)}},
+    {bgra(200, 100, 50, 102), bgra(10, 127, 250, 204), 1.0f,
+     {bgra(24, 78, 158, 224), bgra(99, 151, 234, 224), bgra(83, 107, 234, 224), bgra(24, 116, 234, 224),
+      bgra(255, 151, 159, 224)}},
+    {bgra(255, 1, 254, 255), bgra(1, 255, 0, 255), 1.0f,
+     {bgra(255, 1, 0, 255), bgra(255, 255, 254, 255), bgra(255, 255, 253, 255), bgra(255, 255, 0, 255),
+      bgra(255, 1, 0, 255)}},
+};
+const std::int32_t kBgraDividingModes[] = {3, 10, 38, 39, 25};
+
+const ExampleRow kBgraLightRows[] = {
+    {bgra(10, 20, 30, 255), bgra(200, 100, 50, 255), 1.0f,
+     {bgra(149, 16, 12, 255), bgra(155, 0, 0, 255), bgra(23, 0, 0, 255), bgra(145, 20, 30, 255), bgra(0, 0, 0, 255)}},
+    {bgra(200, 100, 50, 102), bgra(10, 127, 250, 204), 1.0f,
+     {bgra(29, 115, 231, 224), bgra(24, 114, 234, 224), bgra(24, 115, 234, 224), bgra(31, 115, 230, 224),
+      bgra(24, 78, 234, 224)}},
+    {bgrey(128), bgrey(128), 1.0f, {bgrey(128), bgrey(129), bgrey(129), bgrey(128), bgrey(255)}},
+    {bgra(160, 159, 255, 255), bgra(95, 95, 0, 255), 1.0f,
+     {bgra(119, 118, 0, 255), bgra(95, 94, 0, 255), bgra(128, 126, 0, 255), bgra(160, 159, 0, 255),
+      bgra(255, 0, 0, 255)}},
+    {bgra(0, 255, 1, 255), bgra(255, 0, 254, 255), 1.0f,
+     {bgra(255, 0, 253, 255), bgra(255, 0, 254, 255), bgra(255, 0, 128, 255), bgra(255, 0, 253, 255),
+      bgra(255, 0, 255, 255)}},
+    {bgra(60, 180, 240, 200), bgra(30, 140, 250, 255), 0.5f,
+     {bgra(36, 178, 248, 228), bgra(30, 186, 248, 228), bgra(30, 184, 248, 228), bgra(56, 175, 243, 228),
+      bgra(30, 208, 248, 228)}},
+};
+const std::int32_t kBgraLightModes[] = {16, 17, 18, 19, 20};
+
+const ExampleRow kBgraClassicRows[] = {
+    {bgra(10, 100, 200, 255), bgra(0, 60, 255, 255), 1.0f,
+     {bgra(0, 0, 200, 255), bgra(10, 131, 255, 255), bgra(10, 40, 55, 255)}},
+    {bgra(200, 100, 50, 255), bgra(10, 127, 250, 255), 1.0f,
+     {bgra(0, 0, 46, 255), bgra(208, 199, 255, 255), bgra(190, 27, 200, 255)}},
+    {bgra(200, 100, 50, 102), bgra(10, 127, 250, 204), 1.0f,
+     {bgra(147, 137, 160, 224), bgra(94, 76, 105, 224), bgra(82, 70, 205, 224)}},
+    {bgra(200, 100, 50, 102), bgra(10, 127, 250, 204), 0.5f,
+     {bgra(199, 134, 126, 163), bgra(127, 78, 51, 163), bgra(119, 17, 125, 163)}},
+    {bgrey(128), bgrey(128), 1.0f, {bgrey(2), bgrey(255), bgrey(0)}},
+};
+const std::int32_t kBgraClassicModes[] = {4, 11, 22};
+
+const ExampleRow kBgraDifferenceRows[] = {
+    {bgra(10, 100, 200, 255), bgra(0, 60, 255, 255), 1.0f, {bgra(10, 40, 55, 255), bgra(10, 113, 55, 255)}},
+    {bgra(200, 100, 50, 255), bgra(10, 127, 250, 255), 1.0f, {bgra(190, 27, 200, 255), bgra(194, 127, 202, 255)}},
+    {bgra(200, 100, 50, 102), bgra(10, 127, 250, 204), 1.0f, {bgra(93, 88, 214, 224), bgra(94, 125, 214, 224)}},
+    {bgra(200, 100, 50, 102), bgra(10, 127, 250, 204), 0.5f, {bgra(126, 92, 163, 163), bgra(127, 117, 163, 163)}},
+    {bgrey(128), bgrey(128), 1.0f, {bgrey(0), bgrey(127)}},
+};
+const std::int32_t kBgraDifferenceModes[] = {21, 23};
+
+const ExampleRow kBgraNegationRows[] = {
+    {bgra(10, 200, 30, 255), bgra(200, 100, 50, 255), 1.0f, {bgra(210, 210, 80, 255), bgra(65, 155, 235, 255)}},
+    {bgra(10, 200, 30, 255), bgra(200, 100, 50, 255), 0.5f, {bgra(110, 205, 55, 255), bgra(37, 178, 132, 255)}},
+    {bgra(10, 200, 30, 100), bgra(200, 100, 50, 200), 0.6f, {bgra(145, 161, 52, 173), bgra(105, 146, 94, 173)}},
+    {bgra(10, 200, 30, 0), bgra(200, 100, 50, 128), 1.0f, {bgra(200, 100, 50, 128), bgra(200, 100, 50, 128)}},
+    {bgra(100, 0, 0, 255), bgra(155, 0, 255, 255), 1.0f, {bgra(255, 0, 255, 255), bgra(200, 255, 0, 255)}},
+};
+const std::int32_t kBgraNegationModes[] = {37, 40};
+
+const ExampleRow kBgraAlphaAddRows[] = {
+    {bgra(200, 100, 50, 255), bgrey(100, 128), 1.0f, {bgra(150, 100, 75, 255)}},
+    {bgra(200, 100, 50, 128), bgra(20, 40, 80, 64), 1.0f, {bgra(140, 80, 60, 192)}},
+    {bgra(200, 100, 50, 0), bgra(20, 40, 80, 64), 1.0f, {bgra(20, 40, 80, 64)}},
+    {bgra(200, 100, 50, 0), bgra(20, 40, 80, 0), 1.0f, {bgra(200, 100, 50, 0)}},
+};
+const std::int32_t kBgraAlphaAddModes[] = {34};
+
+const ExampleRow kBgraLuminescentRows[] = {
+    {bgra(200, 100, 50, 255), bgrey(100, 128), 1.0f, {bgra(200, 150, 125, 255)}},
+    {bgra(10, 20, 30, 0), bgra(40, 50, 60, 0), 1.0f, {bgra(10, 20, 30, 0)}},
+    {bgrey(0, 0), bgrey(100, 128), 1.0f, {bgrey(199, 128)}},
+    {bgra(10, 20, 30, 255), bgra(200, 100, 50, 255), 1.0f, {bgra(200, 100, 50, 255)}},
+    {bgrey(255), bgrey(255, 128), 1.0f, {bgrey(255)}},
+    {bgra(10, 20, 30, 255), bgrey(250, 0), 1.0f, {bgrey(255)}},
+};
+const std::int32_t kBgraLuminescentModes[] = {35};
+
+std::vector<Example> bgraTables() {
+    std::vector<Example> out;
+    for (const auto& part : {tableExamples(kBgraProductModes, kBgraProductRows),
+                             tableExamples(kBgraDarkenModes, kBgraDarkenRows),
+                             tableExamples(kBgraDividingModes, kBgraDividingRows),
+                             tableExamples(kBgraLightModes, kBgraLightRows),
+                             tableExamples(kBgraClassicModes, kBgraClassicRows),
+                             tableExamples(kBgraDifferenceModes, kBgraDifferenceRows),
+                             tableExamples(kBgraNegationModes, kBgraNegationRows),
+                             tableExamples(kBgraAlphaAddModes, kBgraAlphaAddRows),
+                             tableExamples(kBgraLuminescentModes, kBgraLuminescentRows)})
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+template <PixelType T, class Examples> void checkExamples(const Examples& examples) {
     for (IsaLevel level : kernelBuilds()) {
         for (const Example& e : examples) {
             for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel}) {
@@ -343,6 +580,20 @@ TEST(BlendKernelExamples, RgbaU8) {
 TEST(BlendKernelExamples, ArgbU8) {
     checkExamples<PixelType::ARGB_U8>(kArgbExamples);
     checkExamples<PixelType::ARGB_U8>(kExamples);
+}
+// BGRA_U8: its own examples and tables, and the other two types' examples;
+// its examples hold on the other two types as well (no pinned difference).
+TEST(BlendKernelExamples, BgraU8) {
+    checkExamples<PixelType::BGRA_U8>(kBgraExamples);
+    checkExamples<PixelType::BGRA_U8>(bgraTables());
+    checkExamples<PixelType::BGRA_U8>(kExamples);
+    checkExamples<PixelType::BGRA_U8>(kArgbExamples);
+}
+TEST(BlendKernelExamples, BgraU8ExamplesOnTheOtherOrders) {
+    for (const auto& examples : {std::vector<Example>(std::begin(kBgraExamples), std::end(kBgraExamples)), bgraTables()}) {
+        checkExamples<PixelType::RGBA_U8>(examples);
+        checkExamples<PixelType::ARGB_U8>(examples);
+    }
 }
 
 // Edge cases every mode shares, on both steps.
@@ -384,6 +635,7 @@ template <PixelType T> void checkSharedEdges() {
 
 TEST(BlendKernelEdges, RgbaU8) { checkSharedEdges<PixelType::RGBA_U8>(); }
 TEST(BlendKernelEdges, ArgbU8) { checkSharedEdges<PixelType::ARGB_U8>(); }
+TEST(BlendKernelEdges, BgraU8) { checkSharedEdges<PixelType::BGRA_U8>(); }
 
 }  // namespace
 }  // namespace OV::Image

@@ -1,5 +1,5 @@
 // The 8-bit blend kernels against the in-test scalar model on random pixels:
-// every mode, both 8-bit types, every build, the aligned and unaligned 4-pixel
+// every mode, the three 8-bit types, every build, the aligned and unaligned 4-pixel
 // steps and the 1-pixel step; exhaustive 256 x 256 sweeps where the kernels
 // have integer identities; the kernels against the portable path.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 
 #include "image/blend/BlendKernels.h"
@@ -61,6 +62,7 @@ template <PixelType T> void checkAgainstModel() {
 
 TEST(BlendKernelModel, RgbaU8EveryModeBuildAndStep) { checkAgainstModel<PixelType::RGBA_U8>(); }
 TEST(BlendKernelModel, ArgbU8EveryModeBuildAndStep) { checkAgainstModel<PixelType::ARGB_U8>(); }
+TEST(BlendKernelModel, BgraU8EveryModeBuildAndStep) { checkAgainstModel<PixelType::BGRA_U8>(); }
 
 // ARGB_U8 is RGBA_U8 with the channels moved: the same pixels, every mode,
 // build and step, give the same colours and alphas.
@@ -75,19 +77,39 @@ TEST(BlendKernelModel, ArgbEqualsRgbaWithTheChannelsMoved) {
                     << isaLevelName(level) << ", mode " << mode << ", " << stepName(step);
 }
 
+// BGRA_U8 is RGBA_U8 with the channels moved, every mode, build and step,
+// at in-range, zero, above-one, negative and NaN opacities: its Parts pin no
+// difference between the two orders (luma weights and SetSat's tie order
+// follow colour names, not lanes).
+TEST(BlendKernelModel, BgraEqualsRgbaWithTheChannelsMoved) {
+    std::mt19937 rng(13);
+    const auto b = randomPixels(rng, 256), s = randomPixels(rng, 256);
+    for (IsaLevel level : kernelBuilds())
+        for (std::int32_t mode = 0; mode <= 41; ++mode)
+            for (float opacity : {0.65f, 0.0f, 1.0f, 1.7f, -0.4f, std::numeric_limits<float>::quiet_NaN()})
+                for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel})
+                    EXPECT_EQ(runKernelRow<PixelType::BGRA_U8>(level, mode, opacity, b, s, step),
+                              runKernelRow<PixelType::RGBA_U8>(level, mode, opacity, b, s, step))
+                        << isaLevelName(level) << ", mode " << mode << ", opacity " << opacity << ", "
+                        << stepName(step);
+}
+
 // Behind is Normal with the sources exchanged; every other number is Normal.
-TEST(BlendKernelModel, BehindAndUnknownModes) {
+template <PixelType T> void checkBehindAndUnknownModes() {
     std::mt19937 rng(7);
     const auto b = randomPixels(rng, 24), s = randomPixels(rng, 24);
     for (IsaLevel level : kernelBuilds()) {
         for (Step step : {Step::Quad, Step::Pixel}) {
-            const auto normal = runKernelRow<PixelType::RGBA_U8>(level, 0, 0.6f, b, s, step);
-            EXPECT_EQ(runKernelRow<PixelType::RGBA_U8>(level, 41, 0.6f, b, s, step),
-                      runKernelRow<PixelType::RGBA_U8>(level, 0, 0.6f, s, b, step));
+            const auto normal = runKernelRow<T>(level, 0, 0.6f, b, s, step);
+            EXPECT_EQ(runKernelRow<T>(level, 41, 0.6f, b, s, step), runKernelRow<T>(level, 0, 0.6f, s, b, step));
             for (std::int32_t mode : {-1, 42, 1000, INT_MIN, INT_MAX})
-                EXPECT_EQ(runKernelRow<PixelType::RGBA_U8>(level, mode, 0.6f, b, s, step), normal) << mode;
+                EXPECT_EQ(runKernelRow<T>(level, mode, 0.6f, b, s, step), normal) << mode;
         }
     }
+}
+TEST(BlendKernelModel, BehindAndUnknownModes) {
+    checkBehindAndUnknownModes<PixelType::RGBA_U8>();
+    checkBehindAndUnknownModes<PixelType::BGRA_U8>();
 }
 
 // ---------------------------------------------------------------------------
@@ -112,7 +134,29 @@ const Identity kIdentities[] = {
     {22, [](int b, int s) { return std::abs(b - s); }},
 };
 
-TEST(BlendKernelSweep, IntegerIdentitiesOnEveryPairOfSamples) {
+// The closed forms the BGRA_U8 Parts give besides those above (opaque,
+// opacity 1, every pair of bytes; the layer's 0 and 255 where a Part states
+// only those).
+const Identity kBgraIdentities[] = {
+    {7, [](int b, int s) { return std::min(b + s, 255); }},
+    {24, [](int b, int s) { return std::max(b - s, 0); }},
+    {17, [](int b, int s) { return std::max(std::min(b + 2 * s - 255, 255), 0); }},
+    {19, [](int b, int s) { return s <= 127 ? std::min(2 * s, b) : std::max(2 * s - 255, b); }},
+    // Multiply, Screen, ColorBurn, ColorDodge, VividLight and the classic
+    // burn and dodge keep or replace the backdrop under a layer of 0 or 255.
+    {2, [](int b, int s) { return s == 255 ? b : s == 0 ? 0 : -1; }},
+    {9, [](int b, int s) { return s == 0 ? b : s == 255 ? 255 : -1; }},
+    {3, [](int b, int s) { return s == 0 ? 0 : -1; }},
+    {10, [](int b, int s) { return s == 255 ? 255 : -1; }},
+    {18, [](int b, int s) { return s == 0 ? 0 : s == 255 ? 255 : -1; }},
+    {4, [](int b, int s) { return s == 0 ? 0 : s == 255 ? b : -1; }},
+    {11, [](int b, int s) { return s == 0 ? b : s == 255 ? 255 : -1; }},
+    // Overlay under 0, 128 and 255; HardLight under 0 and 255.
+    {14, [](int b, int s) { return s == 128 ? b : s == 0 && b <= 127 ? 0 : s == 255 && b >= 128 ? 255 : -1; }},
+    {16, [](int b, int s) { return s == 0 ? 0 : s == 255 ? 255 : -1; }},
+};
+
+template <PixelType T> void checkIdentities(const Identity* ids, std::size_t count) {
     std::vector<Rgba8> b(256 * 256), s(256 * 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
@@ -120,13 +164,13 @@ TEST(BlendKernelSweep, IntegerIdentitiesOnEveryPairOfSamples) {
             s[y * 256 + x] = {y, y, y, 255};
         }
     for (IsaLevel level : kernelBuilds()) {
-        for (const Identity& id : kIdentities) {
+        for (const Identity& id : std::span(ids, count)) {
             for (Step step : {Step::Quad, Step::Pixel}) {
-                const auto got = runKernelRow<PixelType::RGBA_U8>(level, id.mode, 1.0f, b, s, step);
+                const auto got = runKernelRow<T>(level, id.mode, 1.0f, b, s, step);
                 int wrong = 0;
                 for (std::size_t i = 0; i < got.size() && wrong < 3; ++i) {
                     const int v = id.value(b[i].r, s[i].r);
-                    if (got[i] == Rgba8{v, v, v, 255}) continue;
+                    if (v < 0 || got[i] == Rgba8{v, v, v, 255}) continue;
                     ++wrong;
                     ADD_FAILURE() << isaLevelName(level) << ", mode " << id.mode << ", " << stepName(step) << ": "
                                   << b[i].r << ", " << s[i].r << " gave " << got[i] << ", want " << v;
@@ -136,9 +180,17 @@ TEST(BlendKernelSweep, IntegerIdentitiesOnEveryPairOfSamples) {
     }
 }
 
+TEST(BlendKernelSweep, IntegerIdentitiesOnEveryPairOfSamples) {
+    checkIdentities<PixelType::RGBA_U8>(kIdentities, std::size(kIdentities));
+}
+TEST(BlendKernelSweep, BgraU8ClosedFormsOnEveryPairOfSamples) {
+    checkIdentities<PixelType::BGRA_U8>(kIdentities, std::size(kIdentities));
+    checkIdentities<PixelType::BGRA_U8>(kBgraIdentities, std::size(kBgraIdentities));
+}
+
 // StencilLuma over opaque backdrops: a grey top of g keeps g as the alpha,
 // and the colour bytes pass through, on both steps.
-TEST(BlendKernelSweep, StencilLumaGreyIdentity) {
+template <PixelType T> void checkStencilLumaGreyIdentity() {
     std::vector<Rgba8> b(256 * 256), s(256 * 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
@@ -147,11 +199,16 @@ TEST(BlendKernelSweep, StencilLumaGreyIdentity) {
         }
     for (IsaLevel level : kernelBuilds())
         for (Step step : {Step::Quad, Step::Pixel}) {
-            const auto got = runKernelRow<PixelType::ARGB_U8>(level, 31, 1.0f, b, s, step);
+            const auto got = runKernelRow<T>(level, 31, 1.0f, b, s, step);
             for (std::size_t i = 0; i < got.size(); ++i)
                 ASSERT_EQ(got[i], (Rgba8{b[i].r, b[i].g, b[i].b, s[i].r})) << isaLevelName(level) << ", "
                                                                           << stepName(step);
         }
+}
+
+TEST(BlendKernelSweep, StencilLumaGreyIdentity) {
+    checkStencilLumaGreyIdentity<PixelType::ARGB_U8>();
+    checkStencilLumaGreyIdentity<PixelType::BGRA_U8>();
 }
 
 // ---------------------------------------------------------------------------

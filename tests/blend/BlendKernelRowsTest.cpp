@@ -25,7 +25,11 @@ using namespace BlendTest;
 Rgba8 rgbaAt(const std::uint8_t* p, PixelType type) {
     std::uint32_t w;
     std::memcpy(&w, p, 4);
-    return type == PixelType::RGBA_U8 ? rgbaOf<PixelType::RGBA_U8>(w) : rgbaOf<PixelType::ARGB_U8>(w);
+    switch (type) {
+    case PixelType::RGBA_U8: return rgbaOf<PixelType::RGBA_U8>(w);
+    case PixelType::BGRA_U8: return rgbaOf<PixelType::BGRA_U8>(w);
+    default: return rgbaOf<PixelType::ARGB_U8>(w);
+    }
 }
 
 bool holds(const Rect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
@@ -132,6 +136,7 @@ TEST(BlendKernelRows, GeometryAgainstTheReplayedRowWalk) {
             for (std::int32_t mode : modes) {
                 checkScenario<PixelType::RGBA_U8>(level, sc, mode, 0.7f);
                 checkScenario<PixelType::ARGB_U8>(level, sc, mode, 0.45f);
+                checkScenario<PixelType::BGRA_U8>(level, sc, mode, 0.55f);
             }
 }
 
@@ -184,6 +189,8 @@ TEST(BlendKernelRows, SourcesAgainstGuardPages) {
                         d.view, b.view, s.view, d.view.bounds, progress, mode, 0.8f));
                     EXPECT_TRUE(blendEntries(level)->entries[int(PixelType::ARGB_U8)](
                         d.view, s.view, b.view, d.view.bounds, progress, mode, 0.8f));
+                    EXPECT_TRUE(blendEntries(level)->entries[int(PixelType::BGRA_U8)](
+                        d.view, b.view, s.view, d.view.bounds, progress, mode, 0.6f));
                 }
             }
 }
@@ -200,6 +207,12 @@ TEST(BlendKernelRows, ProgressEveryThirtyTwoRows) {
         blendEntries(level)->entries[int(PixelType::RGBA_U8)](d.view, src.view, src.view, {0, 0, 9, 64}, progress, 2,
                                                              1.0f);
         EXPECT_EQ(progress.reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 64}, {32, 64}}));
+        TestImage tall(4, {{0, 0, 9, 100}});
+        RecordingProgress bgra;
+        blendEntries(level)->entries[int(PixelType::BGRA_U8)](tall.view, tall.view, tall.view, {0, 0, 9, 100}, bgra,
+                                                             15, 1.0f);
+        EXPECT_EQ(bgra.reports,
+                  (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 100}, {32, 100}, {64, 100}, {96, 100}}));
 
         // No columns: nothing written, the rows still reported; no rows: nothing.
         const auto before = d.bytes();
@@ -216,6 +229,7 @@ TEST(BlendKernelRows, ProgressEveryThirtyTwoRows) {
 }
 
 TEST(BlendKernelRows, CancelLeavesTheFinishedRowsWritten) {
+    for (PixelType type : {PixelType::RGBA_U8, PixelType::BGRA_U8})
     for (IsaLevel level : kernelBuilds())
         for (int cancelAt : {1, 2}) {
             std::mt19937 rng(11);
@@ -225,11 +239,10 @@ TEST(BlendKernelRows, CancelLeavesTheFinishedRowsWritten) {
             d.fillRandom(rng, false);
             const PixelGrid original(d, 4);
             Progress quiet;
-            blendEntries(level)->entries[int(PixelType::RGBA_U8)](whole.view, b.view, s.view, {0, 0, 21, 70}, quiet,
-                                                                 31, 0.9f);
+            blendEntries(level)->entries[int(type)](whole.view, b.view, s.view, {0, 0, 21, 70}, quiet, 31, 0.9f);
             RecordingProgress cancelling(cancelAt);
-            EXPECT_THROW(blendEntries(level)->entries[int(PixelType::RGBA_U8)](d.view, b.view, s.view, {0, 0, 21, 70},
-                                                                              cancelling, 31, 0.9f),
+            EXPECT_THROW(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, {0, 0, 21, 70}, cancelling,
+                                                                31, 0.9f),
                          OV::Interrupted);
             const std::int32_t finished = cancelAt == 1 ? 1 : 33;  // rows done before the throwing report
             for (std::int32_t y = 0; y < 70; ++y)
@@ -244,17 +257,48 @@ TEST(BlendKernelRows, BandsGiveTheWholeAreasBytes) {
     TestImage b(4, {{0, 0, 27, 40}, false, 4}), s(4, {{2, 1, 27, 38}}), whole(4, {{0, 0, 27, 40}, false, 0, 4});
     b.fillRandom(rng, false);
     s.fillRandom(rng, false);
+    for (PixelType type : {PixelType::RGBA_U8, PixelType::BGRA_U8})
     for (IsaLevel level : kernelBuilds())
         for (std::int32_t mode : {0, 15, 31}) {
             TestImage banded(4, {{0, 0, 27, 40}, false, 0, 4});
             Progress progress;
-            const auto entry = blendEntries(level)->entries[int(PixelType::RGBA_U8)];
+            const auto entry = blendEntries(level)->entries[int(type)];
             entry(whole.view, b.view, s.view, {0, 0, 27, 40}, progress, mode, 0.6f);
             for (std::int32_t y0 : {0, 7, 8, 33})
                 entry(banded.view, b.view, s.view, {0, y0, 27, y0 == 0 ? 7 : y0 == 7 ? 8 : y0 == 8 ? 33 : 40},
                       progress, mode, 0.6f);
             EXPECT_EQ(banded.bytes(), whole.bytes()) << mode;
         }
+}
+
+// ---------------------------------------------------------------------------
+// The library-only types have kernels but no portable path: where no build
+// may run (the portable path forced), a band fails with OV::Exception and
+// writes nothing, never a silent success (D6).
+TEST(BlendKernelRows, LibraryOnlyTypesWithoutABuildFail) {
+    std::mt19937 rng(17);
+    TestImage b(4, {{0, 0, 9, 3}}), s(4, {{0, 0, 9, 3}}), d(4, {{0, 0, 9, 3}});
+    b.fillRandom(rng, false);
+    s.fillRandom(rng, false);
+    d.fillRandom(rng, false);
+    const auto before = d.bytes();
+    Progress progress;
+    setCpuFeatureOverride(0);  // the portable path forced
+    for (std::int32_t mode : {0, 15, 41}) {
+        try {
+            blendBand(PixelType::BGRA_U8, d.view, b.view, s.view, {0, 0, 9, 3}, progress, mode, 1.0f);
+            ADD_FAILURE() << "BGRA_U8 without a build reported success, mode " << mode;
+        } catch (const OV::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("no portable blend path"), std::string::npos) << e.what();
+        }
+    }
+    clearCpuFeatureOverride();
+    EXPECT_EQ(d.bytes(), before);
+    // The same band renders in a build the processor has.
+    if (!kernelBuilds().empty())
+        EXPECT_EQ(blendBand(PixelType::BGRA_U8, d.view, b.view, s.view, {0, 0, 9, 3}, progress, 0, 1.0f,
+                            hardwareCpuFeatures(), blendEntryBlocks()),
+                  kernelBuilds().back());
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ TEST(BlendKernelSmoke, EveryModeThroughTheAllowedBuild) {
     std::mt19937 rng(1);
     smoke<PixelType::RGBA_U8>(rng, best);
     smoke<PixelType::ARGB_U8>(rng, best);
+    smoke<PixelType::BGRA_U8>(rng, best);
     smokeFloat<PixelType::RGBA_F32>(rng, best);
     smokeFloat<PixelType::ARGB_F32>(rng, best);
 }
