@@ -39,12 +39,11 @@ constexpr bool blendKernelsBuilt(PixelType type, IsaLevel level) {
 
 // Within a built type, the modes whose kernels exist: a host type's kernels
 // may arrive mode by mode, the rest running the portable drivers meanwhile
-// (the entry answers false for them). The float host types have Normal (0,
-// Behind and every number outside 1–41) and the stencil and silhouette modes
-// (30–33) so far.
+// (the entry answers false for them). The float host types have Normal so
+// far (0, Behind and every number outside 1–41).
 constexpr bool blendKernelModeBuilt(PixelType type, std::int32_t mode) {
     if (type == PixelType::RGBA_F32 || type == PixelType::ARGB_F32)
-        return static_cast<std::uint32_t>(mode) - 1u >= 40u || (mode >= 30 && mode <= 33);
+        return static_cast<std::uint32_t>(mode) - 1u >= 40u;
     return true;
 }
 

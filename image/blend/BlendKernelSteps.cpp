@@ -52,38 +52,12 @@ template <PixelType T> BlendScalarStepFn byteStep(std::int32_t mode) {
 
 }  // namespace
 
-namespace {
-
-// The float host types: the stencil and silhouette modes work channel by
-// channel in their 1-pixel step (the luma summed R, G, B; colours copied bit
-// for bit), as the portable path does; Normal is of the vector style. Their
-// other modes bring their steps when their kernels land.
-template <PixelType T, BlendMode M>
-void floatStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
-    float bp[4], sp[4];
-    std::memcpy(bp, b, sizeof bp);
-    std::memcpy(sp, s, sizeof sp);
-    const Pixel4f out = blendPixel<T, M>(bp, sp, opacity);
-    std::memcpy(dst, out.v, sizeof out.v);
-}
-
-template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
-    using enum BlendMode;
-    switch (mode) {
-    case 30: return &floatStep<T, StencilAlpha>;
-    case 31: return &floatStep<T, StencilLuma>;
-    case 32: return &floatStep<T, SilhouetteAlpha>;
-    case 33: return &floatStep<T, SilhouetteLuma>;
-    default: return nullptr;
-    }
-}
-
-}  // namespace
-
-// 8-bit types; the 15-bit and 16-bit families add their own steps here.
+// 8-bit types; the 15-bit and 16-bit families add their own steps here. The
+// float host types have Normal alone so far, whose 1-pixel step is of the
+// vector style; their scalar-style steps arrive with their modes.
 template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) {
     if constexpr (PixelTraits<T>::sample == SampleType::U8) return byteStep<T>(mode);
-    else return floatStepOf<T>(mode);
+    else return nullptr;
 }
 
 template BlendScalarStepFn blendScalarStep<PixelType::RGBA_U8>(std::int32_t);
