@@ -141,6 +141,48 @@ TEST(BlendKernelF32, NormalExamples) {
             }
 }
 
+// Geometry: offset, partial, disjoint and empty sources (a top layer of
+// zero height included, D1), misaligned and bottom-up rows, in place; Normal
+// and Behind give the portable path's bits at every position.
+TEST(BlendKernelF32, NormalOverAwkwardGeometry) {
+    struct Scenario {
+        const char* name;
+        ImageShape dst, backdrop, top;
+        Rect area;
+        bool inPlace;
+    } scenarios[] = {
+        {"offset partial sources", {{-5, -3, 19, 9}}, {{-7, -4, 12, 8}, false, 16}, {{1, 0, 21, 11}}, {-5, -3, 19, 9},
+         false},
+        {"top of zero height", {{0, 0, 13, 6}}, {{0, 0, 13, 6}}, {{0, 3, 13, 3}}, {0, 0, 13, 6}, false},
+        {"disjoint sources", {{0, 0, 14, 8}}, {{0, 0, 5, 4}}, {{8, 4, 14, 8}}, {0, 0, 14, 8}, false},
+        {"rows 4 and 8 bytes off, bottom-up", {{-2, 1, 15, 9}, true, 4, 4}, {{-3, 0, 16, 10}, false, 8, 8},
+         {{-2, 1, 15, 9}, true, 0, 12}, {-2, 1, 15, 9}, false},
+        {"in place over the backdrop", {}, {{0, 0, 17, 5}, true, 16}, {{2, 1, 20, 5}}, {0, 0, 17, 5}, true},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const auto& sc : scenarios)
+            for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+                for (std::int32_t mode : {0, 41}) {
+                    SCOPED_TRACE(std::string(isaLevelName(level)) + ", " + sc.name + ", mode " + std::to_string(mode));
+                    std::mt19937 rng(9);
+                    TestImage b(16, sc.backdrop), s(16, sc.top), separate(16, sc.dst);
+                    b.fillRandom(rng, true);
+                    s.fillRandom(rng, true);
+                    TestImage& d = sc.inPlace ? b : separate;
+                    const PixelGrid bg(b, 16), sg(s, 16);
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, sc.area, progress,
+                                                                        mode, 0.7f));
+                    for (std::int32_t y = sc.area.y0; y < sc.area.y1; ++y)
+                        for (std::int32_t x = sc.area.x0; x < sc.area.x1; ++x) {
+                            const auto want = type == PixelType::RGBA_F32
+                                                  ? expectedPixel<PixelType::RGBA_F32>(mode, bg.at(x, y), sg.at(x, y), 0.7f)
+                                                  : expectedPixel<PixelType::ARGB_F32>(mode, bg.at(x, y), sg.at(x, y), 0.7f);
+                            ASSERT_TRUE(samePixel<PixelType::RGBA_F32>(d.at(x, y), want.data())) << x << ", " << y;
+                        }
+                }
+}
+
 // Modes without float kernels yet answer false and touch nothing, so the band
 // runs the portable drivers.
 TEST(BlendKernelF32, OtherModesFallBackToThePortableDrivers) {
