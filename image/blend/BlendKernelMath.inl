@@ -56,6 +56,10 @@ struct Planes {
 
 // What ClipColor does where a denominator is zero (a per-family quirk).
 enum class ClipGuard { Zero, Grey };
+// What SetSat gives a grey colour in the 4-pixel step (a per-family quirk):
+// the saturation in every channel, or 0 in every channel (BGRA_F32's rule,
+// which its 1-pixel step shares).
+enum class GreySat { Sat, Zero };
 
 using QuadMathFn = void (*)(const Planes& backdrop, const Planes& top, const F4& opacity, Planes& out);
 
@@ -125,7 +129,10 @@ inline Rgb setLum(const Rgb& v, F4 l) {
     const F4 d = l - lum(v);
     return {v.r + d, v.g + d, v.b + d};
 }
-// A grey gives sat everywhere; tied maxima both get sat, tied minima 0.
+// A grey gives sat everywhere (or 0, GreySat::Zero: wherever the largest
+// channel is not above the smallest, NaN included); tied maxima both get sat,
+// tied minima 0.
+template <GreySat S = GreySat::Sat>
 inline Rgb setSat(const Rgb& v, F4 s) {
     const F4 hi = maxX86(v.r, v.g), lo = minX86(v.r, v.g);
     const F4 mx = maxX86(hi, maxX86(lo, v.b));
@@ -133,6 +140,11 @@ inline Rgb setSat(const Rgb& v, F4 s) {
     const F4 mn = minX86(lo, v.b);
     const F4 mid = ((md - mn) * s) / (mx - mn);
     auto place = [&](F4 c) { return select(c == mx, s, select(c == md, mid, F4(0.0f))); };
+    if constexpr (S == GreySat::Zero) {
+        const M4 coloured = mx > mn;
+        return {select(coloured, place(v.r), F4(0.0f)), select(coloured, place(v.g), F4(0.0f)),
+                select(coloured, place(v.b), F4(0.0f))};
+    }
     return {place(v.r), place(v.g), place(v.b)};
 }
 // L, n and x come from the unchanged colour; the upper step works on what the
@@ -199,7 +211,7 @@ inline void keepColour(const Planes& b, F4 alpha, Planes& o) {
 }  // namespace kmath
 
 // The arithmetic of mode M (0–40) from load to store.
-template <int M, ClipGuard G = ClipGuard::Zero>
+template <int M, ClipGuard G = ClipGuard::Zero, GreySat S = GreySat::Sat>
 inline void quadMath(const Planes& b, const Planes& s, const F4& opacity, Planes& o) {
     using namespace kmath;
     if constexpr (M == 0) {  // Normal
@@ -281,8 +293,8 @@ inline void quadMath(const Planes& b, const Planes& s, const F4& opacity, Planes
         const Cover c = cover(b, s, opacity);
         const Rgb cb{b.r, b.g, b.b}, cs{s.r, s.g, s.b};
         Rgb B;
-        if constexpr (M == 26) B = clipColor<G>(setLum(setSat(cs, sat(cb)), lum(cb)));
-        else if constexpr (M == 27) B = clipColor<G>(setLum(setSat(cb, sat(cs)), lum(cb)));
+        if constexpr (M == 26) B = clipColor<G>(setLum(setSat<S>(cs, sat(cb)), lum(cb)));
+        else if constexpr (M == 27) B = clipColor<G>(setLum(setSat<S>(cb, sat(cs)), lum(cb)));
         else if constexpr (M == 28) B = clipColor<G>(setLum(cs, lum(cb)));
         else B = clipColor<G>(setLum(cb, lum(cs)));
         compositeRgb(b, s, c, B, o);
@@ -327,7 +339,7 @@ inline void quadMath(const Planes& b, const Planes& s, const F4& opacity, Planes
 }
 
 // Out-of-line instance of a mode, for the per-build table.
-template <int M, ClipGuard G = ClipGuard::Zero>
+template <int M, ClipGuard G = ClipGuard::Zero, GreySat S = GreySat::Sat>
 void quadMathOf(const Planes& b, const Planes& s, const F4& opacity, Planes& o) {
-    quadMath<M, G>(b, s, opacity, o);
+    quadMath<M, G, S>(b, s, opacity, o);
 }

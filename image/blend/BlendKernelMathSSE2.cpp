@@ -15,6 +15,7 @@ namespace OV::Image::sse2 {
 
 extern const QuadMathFn kQuadMath[41];
 extern const QuadMathFn kQuadMathGreyClip[4];
+extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
 
 const QuadMathFn kQuadMath[41] = {
 #define OV_M(i) &quadMathOf<i>
@@ -27,5 +28,9 @@ const QuadMathFn kQuadMath[41] = {
 const QuadMathFn kQuadMathGreyClip[4] = {
     &quadMathOf<26, ClipGuard::Grey>, &quadMathOf<27, ClipGuard::Grey>,
     &quadMathOf<28, ClipGuard::Grey>, &quadMathOf<29, ClipGuard::Grey>,
+};
+const QuadMathFn kQuadMathGreyClipZeroSat[2] = {
+    &quadMathOf<26, ClipGuard::Grey, GreySat::Zero>,
+    &quadMathOf<27, ClipGuard::Grey, GreySat::Zero>,
 };
 }  // namespace OV::Image::sse2

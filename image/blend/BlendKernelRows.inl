@@ -22,10 +22,12 @@ inline constexpr IsaLevel kKernelBuild = IsaLevel::SSE2;
 #endif
 
 // The mode arithmetic of this build, out of line (BlendKernelMath<build>.cpp):
-// modes 0–40 with ClipColor's zero guard, and the four colour-component modes
-// (26–29) with the grey guard.
+// modes 0–40 with ClipColor's zero guard, the four colour-component modes
+// (26–29) with the grey guard, and Hue and Saturation with the grey guard and
+// a grey SetSat of 0.
 extern const QuadMathFn kQuadMath[41];
 extern const QuadMathFn kQuadMathGreyClip[4];
+extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
 
 // A kernel family: the layout (lane of each channel: PixelTraits), the sample
 // policy (QuadSamples.inl per sample type and build) and the quirks its Parts
@@ -41,9 +43,12 @@ template <PixelType T> struct BlendKernelTraits {
     // colour bytes as they are (the load and store give them back unchanged)
     // and convert the alpha alone.
     static constexpr bool byteMaskStep = Px::sample == SampleType::U8;
+    // SetSat of a grey colour in the 4-pixel step: the saturation, except in
+    // BGRA_F32, whose Parts give 0 there as in its 1-pixel step.
+    static constexpr GreySat greySat = T == PixelType::BGRA_F32 ? GreySat::Zero : GreySat::Sat;
     // The float host types have Normal alone so far (blendKernelModeBuilt):
     // only that driver is instantiated for them.
-    static constexpr bool normalOnly = Px::sample == SampleType::F32;
+    static constexpr bool normalOnly = T == PixelType::RGBA_F32 || T == PixelType::ARGB_F32;
 
     template <bool Aligned> static void load(const std::uint8_t* p, Planes& out) {
         __m128 pl[4];
@@ -257,7 +262,9 @@ void blendDispatch(const ImageView& dst, const ImageView& backdrop, const ImageV
             blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<31>{}, scalar);
         } else {
             const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
-            const QuadMathFn fn = grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
+            const bool zeroSat = grey && K::greySat == GreySat::Zero && m <= 27;
+            const QuadMathFn fn =
+                zeroSat ? kQuadMathGreyClipZeroSat[m - 26] : grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
             blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn, m}, scalar);
         }
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "image/blend/BlendKernelStepsF32.h"
 #include "image/blend/BlendKernels.h"
 #include "image/blend/BlendPixel.h"
 
@@ -52,11 +53,13 @@ template <PixelType T> BlendScalarStepFn byteStep(std::int32_t mode) {
 
 }  // namespace
 
-// 8-bit types; the 15-bit and 16-bit families add their own steps here. The
-// float host types have Normal alone so far, whose 1-pixel step is of the
-// vector style; their scalar-style steps arrive with their modes.
+// 8-bit types; the 15-bit and 16-bit families add their own steps here.
+// BGRA_F32 takes the float policy (BlendKernelStepsF32). The float host types
+// have Normal alone so far, whose 1-pixel step is of the vector style; their
+// scalar-style steps arrive with their modes.
 template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) {
     if constexpr (PixelTraits<T>::sample == SampleType::U8) return byteStep<T>(mode);
+    else if constexpr (T == PixelType::BGRA_F32) return floatScalarStep<T>(mode);
     else return nullptr;
 }
 
@@ -65,5 +68,6 @@ template BlendScalarStepFn blendScalarStep<PixelType::ARGB_U8>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::BGRA_U8>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::RGBA_F32>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::ARGB_F32>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::BGRA_F32>(std::int32_t);
 
 }  // namespace OV::Image

@@ -41,7 +41,8 @@ using BlendResult = std::conditional_t<PixelTraits<T>::sample == SampleType::U8,
 // path), and library-only types whose kernels call them for their
 // scalar-style 1-pixel steps (these have no portable row drivers).
 template <PixelType T>
-inline constexpr bool kHasBlendPixelSteps = kHasPortableBlend<T> || T == PixelType::BGRA_U8;
+inline constexpr bool kHasBlendPixelSteps =
+    kHasPortableBlend<T> || T == PixelType::BGRA_U8 || T == PixelType::BGRA_F32;
 
 // The 8-bit and the float steps are separate templates, each defined and
 // instantiated in its own translation unit for its pixel types.

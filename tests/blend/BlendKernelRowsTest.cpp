@@ -276,29 +276,31 @@ TEST(BlendKernelRows, BandsGiveTheWholeAreasBytes) {
 // may run (the portable path forced), a band fails with OV::Exception and
 // writes nothing, never a silent success (D6).
 TEST(BlendKernelRows, LibraryOnlyTypesWithoutABuildFail) {
-    std::mt19937 rng(17);
-    TestImage b(4, {{0, 0, 9, 3}}), s(4, {{0, 0, 9, 3}}), d(4, {{0, 0, 9, 3}});
-    b.fillRandom(rng, false);
-    s.fillRandom(rng, false);
-    d.fillRandom(rng, false);
-    const auto before = d.bytes();
-    Progress progress;
-    setCpuFeatureOverride(0);  // the portable path forced
-    for (std::int32_t mode : {0, 15, 41}) {
-        try {
-            blendBand(PixelType::BGRA_U8, d.view, b.view, s.view, {0, 0, 9, 3}, progress, mode, 1.0f);
-            ADD_FAILURE() << "BGRA_U8 without a build reported success, mode " << mode;
-        } catch (const OV::Exception& e) {
-            EXPECT_NE(std::string(e.what()).find("no portable blend path"), std::string::npos) << e.what();
+    for (auto [type, z] : {std::pair{PixelType::BGRA_U8, std::size_t(4)}, {PixelType::BGRA_F32, std::size_t(16)}}) {
+        std::mt19937 rng(17);
+        TestImage b(z, {{0, 0, 9, 3}}), s(z, {{0, 0, 9, 3}}), d(z, {{0, 0, 9, 3}});
+        b.fillRandom(rng, z == 16);
+        s.fillRandom(rng, z == 16);
+        d.fillRandom(rng, z == 16);
+        const auto before = d.bytes();
+        Progress progress;
+        setCpuFeatureOverride(0);  // the portable path forced
+        for (std::int32_t mode : {0, 15, 41}) {
+            try {
+                blendBand(type, d.view, b.view, s.view, {0, 0, 9, 3}, progress, mode, 1.0f);
+                ADD_FAILURE() << "type " << int(type) << " without a build reported success, mode " << mode;
+            } catch (const OV::Exception& e) {
+                EXPECT_NE(std::string(e.what()).find("no portable blend path"), std::string::npos) << e.what();
+            }
         }
+        clearCpuFeatureOverride();
+        EXPECT_EQ(d.bytes(), before);
+        // The same band renders in a build the processor has.
+        if (!kernelBuilds().empty())
+            EXPECT_EQ(blendBand(type, d.view, b.view, s.view, {0, 0, 9, 3}, progress, 0, 1.0f, hardwareCpuFeatures(),
+                                blendEntryBlocks()),
+                      kernelBuilds().back());
     }
-    clearCpuFeatureOverride();
-    EXPECT_EQ(d.bytes(), before);
-    // The same band renders in a build the processor has.
-    if (!kernelBuilds().empty())
-        EXPECT_EQ(blendBand(PixelType::BGRA_U8, d.view, b.view, s.view, {0, 0, 9, 3}, progress, 0, 1.0f,
-                            hardwareCpuFeatures(), blendEntryBlocks()),
-                  kernelBuilds().back());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "image/blend/BlendEntries.h"
 #include "image/blend/BlendKernels.h"
 #include "tests/blend/BlendKernelModel.h"
+#include "tests/blend/BlendKernelModelF32.h"
 
 namespace OV::Image {
 namespace {
@@ -77,6 +78,39 @@ template <PixelType T> void smokeFloat(std::mt19937& rng, IsaLevel expected) {
     }
 }
 
+// BGRA_F32, every mode, against the float model: 16-byte-aligned rows (4-pixel
+// steps) and rows 8 bytes off (1-pixel steps).
+void smokeBgraF32(std::mt19937& rng, IsaLevel expected) {
+    constexpr PixelType T = PixelType::BGRA_F32;
+    constexpr std::int32_t n = 41;
+    std::uniform_real_distribution<float> f(-0.1f, 1.1f);
+    for (std::int32_t mode = 0; mode <= 41; ++mode) {
+        alignas(16) float b[4 * n], s[4 * n], d[4 * n + 2];
+        for (auto& v : b) v = f(rng);
+        for (auto& v : s) v = f(rng);
+        for (std::size_t shift : {0, 2}) {
+            ImageView dv, bv, sv;
+            dv.bounds = bv.bounds = sv.bounds = {0, 0, n, 1};
+            dv.rowBytes = bv.rowBytes = sv.rowBytes = 16 * n;
+            dv.pixels = reinterpret_cast<std::uint8_t*>(d + shift);
+            bv.pixels = reinterpret_cast<std::uint8_t*>(b);
+            sv.pixels = reinterpret_cast<std::uint8_t*>(s);
+            Progress progress;
+            ASSERT_EQ(blendBand(T, dv, bv, sv, {0, 0, n, 1}, progress, mode, 0.7f), expected);
+            for (std::int32_t x = 0; x < n; ++x) {
+                Pixel4f bp, sp, dp;
+                std::memcpy(bp.v, bv.pixels + 16 * x, 16);
+                std::memcpy(sp.v, sv.pixels + 16 * x, 16);
+                std::memcpy(dp.v, dv.pixels + 16 * x, 16);
+                const bool quad = shift == 0 && x < 40;
+                const Rgbaf want = KernelModelF32::byMode(mode, rgbaOf<T>(bp), rgbaOf<T>(sp), 0.7f, !quad);
+                const auto w = floatsOf<T>(want);
+                ASSERT_EQ(std::memcmp(dp.v, w.data(), 16), 0) << "mode " << mode << ", pixel " << x << ", shift " << shift;
+            }
+        }
+    }
+}
+
 TEST(BlendKernelSmoke, EveryModeThroughTheAllowedBuild) {
     const IsaLevel best = selectIsaLevel(cpuFeatures());
     if (best == IsaLevel::Portable) GTEST_SKIP() << "the mask allows no kernel build";
@@ -86,6 +120,7 @@ TEST(BlendKernelSmoke, EveryModeThroughTheAllowedBuild) {
     smoke<PixelType::BGRA_U8>(rng, best);
     smokeFloat<PixelType::RGBA_F32>(rng, best);
     smokeFloat<PixelType::ARGB_F32>(rng, best);
+    smokeBgraF32(rng, best);
 }
 
 }  // namespace
