@@ -148,10 +148,10 @@ public:
     // rows x width pixels, tightly packed, ending at the last byte before the
     // trailing guard page (bottomUp: the first row in memory starts right
     // after the leading guard page, the view's pixels point at the last row).
-    GuardedImage(const Rect& bounds, bool bottomUp) {
+    GuardedImage(const Rect& bounds, bool bottomUp, std::size_t pixelBytes = 4) {
         page_ = std::size_t(sysconf(_SC_PAGESIZE));
         const std::size_t w = std::size_t(bounds.x1 - bounds.x0), h = std::size_t(bounds.y1 - bounds.y0);
-        const std::size_t bytes = 4 * w * h;
+        const std::size_t bytes = pixelBytes * w * h;
         inner_ = (bytes + page_ - 1) / page_ * page_;
         map_ = static_cast<std::uint8_t*>(
             mmap(nullptr, inner_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
@@ -162,8 +162,8 @@ public:
         std::mt19937 rng{static_cast<unsigned>(bytes)};
         for (std::size_t i = 0; i < bytes; ++i) first[i] = std::uint8_t(rng());
         view.bounds = bounds;
-        view.rowBytes = std::int64_t(4 * w) * (bottomUp ? -1 : 1);
-        view.pixels = bottomUp ? first + 4 * w * (h - 1) : first;
+        view.rowBytes = std::int64_t(pixelBytes * w) * (bottomUp ? -1 : 1);
+        view.pixels = bottomUp ? first + pixelBytes * w * (h - 1) : first;
     }
     ~GuardedImage() { munmap(map_, inner_ + 2 * page_); }
     GuardedImage(const GuardedImage&) = delete;
@@ -191,6 +191,20 @@ TEST(BlendKernelRows, SourcesAgainstGuardPages) {
                         d.view, s.view, b.view, d.view.bounds, progress, mode, 0.8f));
                     EXPECT_TRUE(blendEntries(level)->entries[int(PixelType::BGRA_U8)](
                         d.view, b.view, s.view, d.view.bounds, progress, mode, 0.6f));
+                }
+            }
+    // BGRA_F32: 16-byte pixels (random bits: NaNs and infinities included).
+    for (IsaLevel level : kernelBuilds())
+        for (bool bottomUp : {false, true})
+            for (std::int32_t w : {13, 14, 15, 16}) {
+                GuardedImage b({0, 0, w, 5}, bottomUp, 16), s({1, 0, w - 1, 5}, !bottomUp, 16);
+                for (int misalign : {0, 8}) {
+                    TestImage d(16, {{-2, 0, w + 3, 5}, false, 0, misalign});
+                    for (std::int32_t mode = 0; mode <= 41; ++mode) {
+                        Progress progress;
+                        EXPECT_TRUE(blendEntries(level)->entries[int(PixelType::BGRA_F32)](
+                            d.view, b.view, s.view, d.view.bounds, progress, mode, 0.8f));
+                    }
                 }
             }
 }
