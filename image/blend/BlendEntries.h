@@ -39,11 +39,17 @@ constexpr bool blendKernelsBuilt(PixelType type, IsaLevel level) {
 
 // Within a built type, the modes whose kernels exist: a host type's kernels
 // may arrive mode by mode, the rest running the portable drivers meanwhile
-// (the entry answers false for them). The float host types have Normal so
-// far (0, Behind and every number outside 1–41).
+// (the entry answers false for them). The float host types have so far
+// Normal (0, Behind and every number outside 1–41) and the separable modes
+// whose two steps compute the same bits: Multiply, LinearBurn, Add, Screen,
+// LinearDodge, Difference, Exclusion, Subtract, Average, Negation, Phoenix.
 constexpr bool blendKernelModeBuilt(PixelType type, std::int32_t mode) {
-    if (type == PixelType::RGBA_F32 || type == PixelType::ARGB_F32)
-        return static_cast<std::uint32_t>(mode) - 1u >= 40u;
+    if (type == PixelType::RGBA_F32 || type == PixelType::ARGB_F32) {
+        switch (mode) {
+        case 2: case 5: case 7: case 9: case 12: case 21: case 23: case 24: case 36: case 37: case 40: return true;
+        default: return static_cast<std::uint32_t>(mode) - 1u >= 40u;
+        }
+    }
     return true;
 }
 

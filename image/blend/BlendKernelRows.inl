@@ -41,9 +41,6 @@ template <PixelType T> struct BlendKernelTraits {
     // colour bytes as they are (the load and store give them back unchanged)
     // and convert the alpha alone.
     static constexpr bool byteMaskStep = Px::sample == SampleType::U8;
-    // The float host types have Normal alone so far (blendKernelModeBuilt):
-    // only that driver is instantiated for them.
-    static constexpr bool normalOnly = Px::sample == SampleType::F32;
 
     template <bool Aligned> static void load(const std::uint8_t* p, Planes& out) {
         __m128 pl[4];
@@ -246,20 +243,15 @@ void blendDispatch(const ImageView& dst, const ImageView& backdrop, const ImageV
     const int m = own ? mode : 0;
     const SourceView& first = mode == 41 ? s : b;
     const SourceView& second = mode == 41 ? b : s;
-    if constexpr (K::normalOnly) {
-        (void)m;
-        blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<0>{}, nullptr);
+    const BlendScalarStepFn scalar = blendScalarStep<T>(m);
+    if (K::inlineHotModes && m == 0) {
+        blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<0>{}, scalar);
+    } else if (K::inlineHotModes && m == 31) {
+        blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<31>{}, scalar);
     } else {
-        const BlendScalarStepFn scalar = blendScalarStep<T>(m);
-        if (K::inlineHotModes && m == 0) {
-            blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<0>{}, scalar);
-        } else if (K::inlineHotModes && m == 31) {
-            blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<31>{}, scalar);
-        } else {
-            const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
-            const QuadMathFn fn = grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
-            blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn, m}, scalar);
-        }
+        const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
+        const QuadMathFn fn = grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
+        blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn, m}, scalar);
     }
 }
 

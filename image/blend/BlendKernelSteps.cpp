@@ -53,8 +53,8 @@ template <PixelType T> BlendScalarStepFn byteStep(std::int32_t mode) {
 }  // namespace
 
 // 8-bit types; the 15-bit and 16-bit families add their own steps here. The
-// float host types have Normal alone so far, whose 1-pixel step is of the
-// vector style; their scalar-style steps arrive with their modes.
+// float host types' modes built so far all have vector-style 1-pixel steps;
+// their scalar-style steps arrive with their modes.
 template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) {
     if constexpr (PixelTraits<T>::sample == SampleType::U8) return byteStep<T>(mode);
     else return nullptr;

@@ -1,4 +1,5 @@
-// The float host types' blend kernels (Normal and Behind so far): bit for bit
+// The float host types' blend kernels (Normal, Behind and the separable
+// modes whose two steps agree, so far): bit for bit
 // (NaN-aware) equal to an in-test float model and to the portable path, on
 // special values (±0, ±∞, NaN, subnormals, values outside 0..1), over
 // awkward geometry including images only 4- or 8-byte aligned; every other
@@ -28,6 +29,38 @@ template <PixelType T> std::array<float, 4> normalModel(const float* b, const fl
     const float r = 0.0f < ao ? as / ao : as;
     std::array<float, 4> out{};
     for (int c : {Px::r, Px::g, Px::b}) out[c] = (s[c] - b[c]) * r + b[c];
+    out[Px::a] = ao;
+    return out;
+}
+
+float mn(float a, float b) { return a < b ? a : b; }
+float mx(float a, float b) { return a > b ? a : b; }
+
+// The separable float modes built so far: B per the float Parts (x86 min and
+// max), then the generic composite (((B − s)·ab + s) − b)·r + b.
+float separableB(std::int32_t mode, float b, float s) {
+    switch (mode) {
+    case 2: return b * s;
+    case 5: return mx((b + s) - 1.0f, 0.0f);
+    case 7: return b + s;
+    case 9: return (b + s) - b * s;
+    case 12: return mn(b + s, 1.0f);
+    case 21: return std::fabs(b - s);
+    case 23: return (b + s) - (b + b) * s;
+    case 24: return b - s;
+    case 36: return (b + s) * 0.5f;
+    case 37: return 1.0f - std::fabs((1.0f - b) - s);
+    default: return (mn(b, s) - mx(b, s)) + 1.0f;  // 40
+    }
+}
+template <PixelType T> std::array<float, 4> separableModel(std::int32_t mode, const float* b, const float* s,
+                                                          float opacity) {
+    using Px = PixelTraits<T>;
+    const float ab = b[Px::a], as = s[Px::a] * opacity;
+    const float ao = (ab + as) - ab * as;
+    const float r = 0.0f < ao ? as / ao : as;
+    std::array<float, 4> out{};
+    for (int c : {Px::r, Px::g, Px::b}) out[c] = (((separableB(mode, b[c], s[c]) - s[c]) * ab + s[c]) - b[c]) * r + b[c];
     out[Px::a] = ao;
     return out;
 }
@@ -72,12 +105,17 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
             std::memcpy(b, bb.data() + 16 * i, 16);
             std::memcpy(s, sb.data() + 16 * i, 16);
             std::memcpy(got, db.data() + 16 * i, 16);
-            const auto model = mode == 41 ? normalModel<T>(s, b, opacity) : normalModel<T>(b, s, opacity);
-            const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
+            const bool normal = std::uint32_t(mode) - 1u >= 40u;
+            const auto model = !normal      ? separableModel<T>(mode, b, s, opacity)
+                               : mode == 41 ? normalModel<T>(s, b, opacity)
+                                            : normalModel<T>(b, s, opacity);
             EXPECT_TRUE(sameBits(got, model.data()))
                 << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
                 << srcShift;
-            EXPECT_TRUE(samePixel<T>(db.data() + 16 * i, portable.data())) << "portable, pixel " << i;
+            if (normal) {  // Normal is also the portable path's, bit for bit
+                const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
+                EXPECT_TRUE(samePixel<T>(db.data() + 16 * i, portable.data())) << "portable, pixel " << i;
+            }
         }
     }
 }
@@ -94,6 +132,68 @@ template <PixelType T> void checkNormal() {
 
 TEST(BlendKernelF32, RgbaNormalAndBehind) { checkNormal<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbNormalAndBehind) { checkNormal<PixelType::ARGB_F32>(); }
+
+const std::int32_t kSeparableModes[] = {2, 5, 7, 9, 12, 21, 23, 24, 36, 37, 40};
+
+// Every step and build gives the model's bits, wherever the pixel lies.
+template <PixelType T> void checkSeparable() {
+    for (std::int32_t mode : kSeparableModes)
+        for (float opacity : {1.0f, 0.6f, 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+            for (auto [d, s] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, 4}, {4, 8}})
+                checkRows<T>(mode, opacity, d, s);
+}
+TEST(BlendKernelF32, RgbaSeparableModes) { checkSeparable<PixelType::RGBA_F32>(); }
+TEST(BlendKernelF32, ArgbSeparableModes) { checkSeparable<PixelType::ARGB_F32>(); }
+
+// The float Parts' opaque examples (alphas 1, opacity 1): backdrop and top
+// value in every colour channel, and the result, nothing clamped.
+TEST(BlendKernelF32, SeparableExamples) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::int32_t mode;
+        float b, s, want;
+    } cases[] = {
+        {7, 0.75f, 0.5f, 1.25f},  {24, 0.25f, 0.75f, -0.5f}, {12, 0.75f, 0.5f, 1.0f},  {12, -0.5f, 0.25f, -0.25f},
+        {5, 0.25f, 0.5f, 0.0f},   {5, 1.5f, 1.25f, 1.75f},   {5, 0.75f, 0.5f, 0.25f},  {5, 1.5f, 1.0f, 1.5f},
+        {9, 2.0f, 2.0f, 0.0f},    {9, 1.5f, 0.5f, 1.25f},    {9, 0.5f, 0.5f, 0.75f},   {9, 2.0f, -1.0f, 3.0f},
+        {9, 1.0f, 0.25f, 1.0f},   {2, -0.5f, 0.5f, -0.25f},  {2, 0.5f, 0.5f, 0.25f},   {2, 2.0f, -1.0f, -2.0f},
+        {2, 0.5f, 1.0f, 0.5f},    {7, -0.5f, 0.25f, -0.25f}, {24, 0.25f, 0.5f, -0.25f}, {24, 0.0f, -1.0f, 1.0f},
+        {21, 0.25f, 0.75f, 0.5f}, {21, 0.75f, 0.25f, 0.5f},  {21, -0.0f, 0.0f, 0.0f},  {36, 0.25f, 0.75f, 0.5f},
+        {36, 1.5f, 0.5f, 1.0f},   {36, -1.0f, 0.0f, -0.5f},  {21, 2.0f, -1.0f, 3.0f},  {23, 2.0f, -1.0f, 5.0f},
+        {36, 2.0f, -1.0f, 0.5f},  {37, 2.0f, -1.0f, 1.0f},   {40, 2.0f, -1.0f, -2.0f}, {21, 1.5f, 1.5f, 0.0f},
+        {23, 1.5f, 1.5f, -1.5f},  {36, 1.5f, 1.5f, 1.5f},    {37, 1.5f, 1.5f, -1.0f},  {40, 1.5f, 1.5f, 1.0f},
+        {23, 1.0f, 1.0f, 0.0f},   {23, 0.5f, 0.5f, 0.5f},    {23, 2.0f, 2.0f, -4.0f},  {40, 0.25f, 0.75f, 0.5f},
+        {40, 3.0f, 0.0f, -2.0f},  {40, 0.0f, 3.0f, -2.0f},   {36, 3e38f, 3e38f, inf},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    const Rgbaf b{c.b, c.b, c.b, 1.0f}, s{c.s, c.s, c.s, 1.0f}, want{c.want, c.want, c.want, 1.0f};
+                    auto lay = [&](Rgbaf p) {
+                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                           : floatsOf<PixelType::ARGB_F32>(p);
+                    };
+                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                    for (int i = 0; i < 4; ++i) {
+                        std::memcpy(bb.data() + 16 * i, lay(b).data(), 16);
+                        std::memcpy(sb.data() + 16 * i, lay(s).data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
+                                                                        1.0f));
+                    for (int i = 0; i < 4; ++i)
+                        EXPECT_EQ(std::memcmp(db.data() + 16 * i, lay(want).data(), 16), 0)
+                            << isaLevelName(level) << ", mode " << c.mode << ", " << c.b << " with " << c.s
+                            << ", shift " << shift << ", type " << int(type);
+                }
+}
 
 // The worked cases of the float Normal Parts (pixels written R, G, B, A).
 TEST(BlendKernelF32, NormalExamples) {
@@ -189,6 +289,7 @@ TEST(BlendKernelF32, OtherModesFallBackToThePortableDrivers) {
     for (IsaLevel level : kernelBuilds())
         for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
             for (std::int32_t mode = 1; mode <= 40; ++mode) {
+                if (blendKernelModeBuilt(type, mode)) continue;
                 TestImage d(16, {{0, 0, 6, 2}}), src(16, {{0, 0, 6, 2}});
                 std::mt19937 rng{static_cast<unsigned>(mode)};
                 src.fillRandom(rng, true);
