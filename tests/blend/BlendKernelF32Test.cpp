@@ -38,8 +38,23 @@ float mx(float a, float b) { return a > b ? a : b; }
 
 // The separable float modes built so far: B per the float Parts (x86 min and
 // max), then the generic composite (((B − s)·ab + s) − b)·r + b.
+float burn(float b, float d) { return d == 0.0f ? d : mx(1.0f - (1.0f - b) / d, 0.0f); }
+float dodge(float b, float d) { return d == 1.0f ? d : mn(b / (1.0f - d), 1.0f); }
+float vivid(float b, float s) { return s < 0.5f ? burn(b, s + s) : dodge(b, (s - 0.5f) + (s - 0.5f)); }
+
 float separableB(std::int32_t mode, float b, float s) {
     switch (mode) {
+    case 3: return burn(b, s);
+    case 10: return dodge(b, s);
+    case 14: return b < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - b) * (1.0f - s));
+    case 16: return s < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - b) * (1.0f - s));
+    case 17: return s < 0.5f ? mx((2.0f * s + b) - 1.0f, 0.0f) : mn(2.0f * (s - 0.5f) + b, 1.0f);
+    case 18: return vivid(b, s);
+    case 19: return s < 0.5f ? mn(2.0f * s, b) : mx(2.0f * (s - 0.5f), b);
+    case 20: return vivid(b, s) < 0.5f ? 0.0f : 1.0f;
+    case 25: return 0.0f < s ? b / s : 0.0f;
+    case 38: return s == 1.0f ? 1.0f : mn((b * b) / (1.0f - s), 1.0f);
+    case 39: return b == 1.0f ? 1.0f : mn((s * s) / (1.0f - b), 1.0f);
     case 2: return b * s;
     case 5: return mx((b + s) - 1.0f, 0.0f);
     case 7: return b + s;
@@ -133,7 +148,7 @@ template <PixelType T> void checkNormal() {
 TEST(BlendKernelF32, RgbaNormalAndBehind) { checkNormal<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbNormalAndBehind) { checkNormal<PixelType::ARGB_F32>(); }
 
-const std::int32_t kSeparableModes[] = {2, 5, 7, 9, 12, 21, 23, 24, 36, 37, 40};
+const std::int32_t kSeparableModes[] = {2, 3, 5, 7, 9, 10, 12, 14, 16, 17, 18, 19, 20, 21, 23, 24, 25, 36, 37, 38, 39, 40};
 
 // Every step and build gives the model's bits, wherever the pixel lies.
 template <PixelType T> void checkSeparable() {
@@ -164,6 +179,16 @@ TEST(BlendKernelF32, SeparableExamples) {
         {23, 1.5f, 1.5f, -1.5f},  {36, 1.5f, 1.5f, 1.5f},    {37, 1.5f, 1.5f, -1.0f},  {40, 1.5f, 1.5f, 1.0f},
         {23, 1.0f, 1.0f, 0.0f},   {23, 0.5f, 0.5f, 0.5f},    {23, 2.0f, 2.0f, -4.0f},  {40, 0.25f, 0.75f, 0.5f},
         {40, 3.0f, 0.0f, -2.0f},  {40, 0.0f, 3.0f, -2.0f},   {36, 3e38f, 3e38f, inf},
+        // Light modes (B alone shows at full alphas where the composite is exact).
+        {17, 1.5f, 0.5f, 1.0f},   {17, -0.5f, 0.5f, -0.5f},  {17, 1.5f, 0.0f, 0.5f},   {17, -0.5f, 1.0f, 0.5f},
+        {19, -0.25f, 0.5f, 0.0f}, {19, 0.25f, 0.0f, 0.0f},   {19, -0.25f, 0.0f, -0.25f}, {19, 1.5f, 1.0f, 1.5f},
+        {38, 0.0f, 1.0f, 1.0f},   {38, 0.5f, 2.0f, -0.25f},  {38, 1.5f, 0.0f, 1.0f},   {39, 1.0f, 0.0f, 1.0f},
+        {39, 2.0f, 0.5f, -0.25f}, {14, 0.0f, 0.75f, 0.0f},   {14, 1.0f, 0.75f, 1.0f},  {14, 2.0f, 2.0f, -1.0f},
+        {16, 0.75f, 0.0f, 0.0f},  {16, 0.75f, 1.0f, 1.0f},
+        // Dividing modes: the guards win; Divide takes 0 below a positive top.
+        {3, 1.0f, 0.0f, 0.0f},    {3, 0.5f, -0.0f, 0.0f},    {10, 0.0f, 1.0f, 1.0f},   {25, 0.5f, -0.5f, 0.0f},
+        {25, 0.5f, 0.25f, 2.0f},  {20, 0.0f, 1.0f, 1.0f},    {20, 1.0f, 0.0f, 0.0f},   {18, 1.0f, 0.0f, 0.0f},
+        {18, 0.0f, 1.0f, 1.0f},
     };
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
