@@ -52,12 +52,38 @@ template <PixelType T> BlendScalarStepFn byteStep(std::int32_t mode) {
 
 }  // namespace
 
-// 8-bit types; the 15-bit and 16-bit families add their own steps here. The
-// float host types' modes built so far all have vector-style 1-pixel steps;
-// their scalar-style steps arrive with their modes.
+namespace {
+
+// The float host types: the stencil and silhouette modes work channel by
+// channel in their 1-pixel step (the luma summed R, G, B; colours copied bit
+// for bit), as the portable path does; the other modes built so far are of
+// the vector style. The rest bring their steps when their kernels land.
+template <PixelType T, BlendMode M>
+void floatStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
+    float bp[4], sp[4];
+    std::memcpy(bp, b, sizeof bp);
+    std::memcpy(sp, s, sizeof sp);
+    const Pixel4f out = blendPixel<T, M>(bp, sp, opacity);
+    std::memcpy(dst, out.v, sizeof out.v);
+}
+
+template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
+    using enum BlendMode;
+    switch (mode) {
+    case 30: return &floatStep<T, StencilAlpha>;
+    case 31: return &floatStep<T, StencilLuma>;
+    case 32: return &floatStep<T, SilhouetteAlpha>;
+    case 33: return &floatStep<T, SilhouetteLuma>;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+// 8-bit types; the 15-bit and 16-bit families add their own steps here.
 template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) {
     if constexpr (PixelTraits<T>::sample == SampleType::U8) return byteStep<T>(mode);
-    else return nullptr;
+    else return floatStepOf<T>(mode);
 }
 
 template BlendScalarStepFn blendScalarStep<PixelType::RGBA_U8>(std::int32_t);

@@ -96,6 +96,21 @@ bool sameBits(const float* a, const float* b) {
     return true;
 }
 
+// The stencil and silhouette modes: the backdrop's colour bits, and the alpha
+// with the luma summed B, G, R in the 4-pixel step and R, G, B in the 1-pixel
+// step (opacity × sa the same value either way).
+template <PixelType T> std::array<float, 4> maskModel(std::int32_t mode, const float* b, const float* s, float opacity,
+                                                     bool quad) {
+    using Px = PixelTraits<T>;
+    const float as = s[Px::a] * opacity, ab = b[Px::a];
+    const float luma = quad ? ((0.11f * s[Px::b]) + (0.59f * s[Px::g])) + (0.3f * s[Px::r])
+                            : ((0.3f * s[Px::r]) + (0.59f * s[Px::g])) + (0.11f * s[Px::b]);
+    std::array<float, 4> out{b[0], b[1], b[2], b[3]};
+    out[Px::a] = mode == 30 ? as * ab : mode == 31 ? (luma * as) * ab : mode == 32 ? (1.0f - as) * ab
+                                                                                  : (1.0f - luma * as) * ab;
+    return out;
+}
+
 template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::size_t dstShift, std::size_t srcShift) {
     constexpr std::size_t n = 23;
     std::mt19937 rng{static_cast<unsigned>(mode * 31 + dstShift * 7 + srcShift)};
@@ -121,15 +136,24 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
             std::memcpy(s, sb.data() + 16 * i, 16);
             std::memcpy(got, db.data() + 16 * i, 16);
             const bool normal = std::uint32_t(mode) - 1u >= 40u;
-            const auto model = !normal      ? separableModel<T>(mode, b, s, opacity)
+            const bool mask = mode >= 30 && mode <= 33;
+            const bool quad = dstShift == 0 && i < n / 4 * 4;
+            const auto model = mask         ? maskModel<T>(mode, b, s, opacity, quad)
+                               : !normal    ? separableModel<T>(mode, b, s, opacity)
                                : mode == 41 ? normalModel<T>(s, b, opacity)
                                             : normalModel<T>(b, s, opacity);
             EXPECT_TRUE(sameBits(got, model.data()))
                 << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
                 << srcShift;
-            if (normal) {  // Normal is also the portable path's, bit for bit
+            // Normal, and the 1-pixel step of the mask modes, are the portable path's.
+            if (normal || (mask && !quad)) {
                 const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
                 EXPECT_TRUE(samePixel<T>(db.data() + 16 * i, portable.data())) << "portable, pixel " << i;
+            }
+            // Colours of the mask modes: the backdrop's bits, NaN payloads included.
+            if (mask) {
+                for (int c : {PixelTraits<T>::r, PixelTraits<T>::g, PixelTraits<T>::b})
+                    EXPECT_EQ(std::memcmp(&got[c], &b[c], 4), 0) << "colour of pixel " << i;
             }
         }
     }
@@ -217,6 +241,76 @@ TEST(BlendKernelF32, SeparableExamples) {
                         EXPECT_EQ(std::memcmp(db.data() + 16 * i, lay(want).data(), 16), 0)
                             << isaLevelName(level) << ", mode " << c.mode << ", " << c.b << " with " << c.s
                             << ", shift " << shift << ", type " << int(type);
+                }
+}
+
+template <PixelType T> void checkMasks() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (std::int32_t mode : {30, 32, 33})
+        for (float opacity : {1.0f, 0.6f, 0.0f, 2.0f, -1.0f, nan})
+            for (auto [d, s] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, 4}, {4, 0}, {8, 8}})
+                checkRows<T>(mode, opacity, d, s);
+}
+
+TEST(BlendKernelF32, RgbaStencilAlphaAndSilhouettes) { checkMasks<PixelType::RGBA_F32>(); }
+TEST(BlendKernelF32, ArgbStencilAlphaAndSilhouettes) { checkMasks<PixelType::ARGB_F32>(); }
+
+// The worked cases of the float stencil Parts (StencilLuma, mode 31, still
+// runs the portable drivers: see blendKernelModeBuilt); colour bits pass
+// untouched.
+TEST(BlendKernelF32, StencilExamples) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::uint32_t payloadBits = 0x7FC12345u;
+    float payload;
+    std::memcpy(&payload, &payloadBits, 4);
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s;
+        float opacity;
+        float quadAlpha, pixelAlpha;
+    } cases[] = {
+        // The luma sums of the two steps lie one unit in the last place apart.
+        {33, {payload, -0.0f, 2.0f, 1.0f}, {0.7f, 0.2f, 0.9f, 1.0f}, 1.0f, 1.0f - 0.426999986f, 1.0f - 0.427000016f},
+        {33, {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.4f, 0.4f, 1.0f}, 1.0f, nan, nan},
+        {33, {0.1f, 0.2f, 0.3f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0.0f, 0.0f},
+        {33, {0.1f, 0.2f, 0.3f, 0.5f}, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.5f, 0.5f},
+        {30, {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 0.0f, 0.0f, 0.0f},
+        {32, {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 0.0f, 0.5f, 0.5f},
+        {30, {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 1.0f, 0.5f, 0.5f},
+        {32, {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 1.0f, 0.0f, 0.0f},
+        {32, {0.1f, 0.2f, 0.3f, 0.75f}, {0.4f, 0.4f, 0.4f, 1.0f}, 2.0f, -0.75f, -0.75f},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    auto lay = [&](Rgbaf p) {
+                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                           : floatsOf<PixelType::ARGB_F32>(p);
+                    };
+                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                    for (int i = 0; i < 4; ++i) {
+                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
+                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
+                                                                        c.opacity));
+                    auto want = lay(c.b);
+                    want[type == PixelType::RGBA_F32 ? 3 : 0] = shift == 0 ? c.quadAlpha : c.pixelAlpha;
+                    for (int i = 0; i < 4; ++i) {
+                        float got[4];
+                        std::memcpy(got, db.data() + 16 * i, 16);
+                        EXPECT_TRUE(sameBits(got, want.data()))
+                            << isaLevelName(level) << ", mode " << c.mode << ", shift " << shift << ", type "
+                            << int(type);
+                    }
                 }
 }
 
