@@ -75,7 +75,20 @@ template <PixelType T> std::array<float, 4> separableModel(std::int32_t mode, co
     const float ao = (ab + as) - ab * as;
     const float r = 0.0f < ao ? as / ao : as;
     std::array<float, 4> out{};
-    for (int c : {Px::r, Px::g, Px::b}) out[c] = (((separableB(mode, b[c], s[c]) - s[c]) * ab + s[c]) - b[c]) * r + b[c];
+    const float k = 0.0f < ao ? 1.0f / ao : 0.0f;
+    for (int c : {Px::r, Px::g, Px::b}) {
+        if (mode == 4 || mode == 11) {  // the classic burn and dodge: premultiplied terms, then k
+            const float p = mode == 4 ? (1.0f - b[c]) * ab : b[c] * ab;
+            const float u = mode == 4 ? (1.0f - s[c]) * as : s[c] * as;
+            const float q = p / (1.0f - u);
+            const float x = u == 1.0f ? 1.0f : (q < 1.0f ? q : 1.0f);
+            out[c] = mode == 4 ? 1.0f - x * k : x * k;
+        } else if (mode == 22) {
+            out[c] = std::fabs(b[c] * ab - s[c] * as) * k;
+        } else {
+            out[c] = (((separableB(mode, b[c], s[c]) - s[c]) * ab + s[c]) - b[c]) * r + b[c];
+        }
+    }
     out[Px::a] = ao;
     return out;
 }
@@ -172,7 +185,8 @@ template <PixelType T> void checkNormal() {
 TEST(BlendKernelF32, RgbaNormalAndBehind) { checkNormal<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbNormalAndBehind) { checkNormal<PixelType::ARGB_F32>(); }
 
-const std::int32_t kSeparableModes[] = {2, 3, 5, 7, 9, 10, 12, 14, 16, 17, 18, 19, 20, 21, 23, 24, 25, 36, 37, 38, 39, 40};
+const std::int32_t kSeparableModes[] = {2,  3,  4,  5,  7,  9,  10, 11, 12, 14, 16, 17, 18, 19,
+                                        20, 21, 22, 23, 24, 25, 36, 37, 38, 39, 40};
 
 // Every step and build gives the model's bits, wherever the pixel lies.
 template <PixelType T> void checkSeparable() {
@@ -213,6 +227,9 @@ TEST(BlendKernelF32, SeparableExamples) {
         {3, 1.0f, 0.0f, 0.0f},    {3, 0.5f, -0.0f, 0.0f},    {10, 0.0f, 1.0f, 1.0f},   {25, 0.5f, -0.5f, 0.0f},
         {25, 0.5f, 0.25f, 2.0f},  {20, 0.0f, 1.0f, 1.0f},    {20, 1.0f, 0.0f, 0.0f},   {18, 1.0f, 0.0f, 0.0f},
         {18, 0.0f, 1.0f, 1.0f},
+        // Classic modes, opaque: burn 0.75 under 0.5 gives 0.5, 0.25 under 0.5
+        // gives 0; a backdrop of 3 over 0 burns to 0 (u = 1 wins).
+        {4, 0.75f, 0.5f, 0.5f},   {4, 0.25f, 0.5f, 0.0f},    {4, 3.0f, 0.0f, 0.0f},    {22, 0.25f, 0.75f, 0.5f},
     };
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
