@@ -54,10 +54,12 @@ template <PixelType T> BlendScalarStepFn byteStep(std::int32_t mode) {
 
 namespace {
 
-// The float host types: the stencil and silhouette modes work channel by
-// channel in their 1-pixel step (the luma summed R, G, B; colours copied bit
-// for bit), as the portable path does; the other modes built so far are of
-// the vector style. The rest bring their steps when their kernels land.
+// The float host types' 1-pixel steps that are the shared one-pixel
+// functions: Darken and Lighten (darkenPixel, lightenPixel), DarkerColor and
+// LighterColor (their luma summed R, G, B, then compositeBlended), and the
+// stencil and silhouette modes (luma summed R, G, B; colours copied bit for
+// bit). The other modes built so far are of the vector style; the rest bring
+// their steps when their kernels land.
 template <PixelType T, BlendMode M>
 void floatStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
     float bp[4], sp[4];
@@ -70,6 +72,10 @@ void floatStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std:
 template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
     using enum BlendMode;
     switch (mode) {
+    case 1: return &floatStep<T, Darken>;
+    case 6: return &floatStep<T, DarkerColor>;
+    case 8: return &floatStep<T, Lighten>;
+    case 13: return &floatStep<T, LighterColor>;
     case 30: return &floatStep<T, StencilAlpha>;
     case 31: return &floatStep<T, StencilLuma>;
     case 32: return &floatStep<T, SilhouetteAlpha>;

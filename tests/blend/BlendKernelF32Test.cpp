@@ -69,13 +69,18 @@ float separableB(std::int32_t mode, float b, float s) {
     }
 }
 template <PixelType T> std::array<float, 4> separableModel(std::int32_t mode, const float* b, const float* s,
-                                                          float opacity) {
+                                                          float opacity, bool quad) {
     using Px = PixelTraits<T>;
     const float ab = b[Px::a], as = s[Px::a] * opacity;
     const float ao = (ab + as) - ab * as;
     const float r = 0.0f < ao ? as / ao : as;
     std::array<float, 4> out{};
     const float k = 0.0f < ao ? 1.0f / ao : 0.0f;
+    // DarkerColor and LighterColor: the luma difference summed B, G, R in the
+    // 4-pixel step and R, G, B in the 1-pixel step; a tie or NaN takes the top.
+    const float dR = s[Px::r] - b[Px::r], dG = s[Px::g] - b[Px::g], dB = s[Px::b] - b[Px::b];
+    const float d = quad ? (0.11f * dB + 0.59f * dG) + 0.3f * dR : (0.3f * dR + 0.59f * dG) + 0.11f * dB;
+    const bool takeBackdrop = mode == 6 ? d > 0.0f : d < 0.0f;
     for (int c : {Px::r, Px::g, Px::b}) {
         if (mode == 4 || mode == 11) {  // the classic burn and dodge: premultiplied terms, then k
             const float p = mode == 4 ? (1.0f - b[c]) * ab : b[c] * ab;
@@ -85,6 +90,12 @@ template <PixelType T> std::array<float, 4> separableModel(std::int32_t mode, co
             out[c] = mode == 4 ? 1.0f - x * k : x * k;
         } else if (mode == 22) {
             out[c] = std::fabs(b[c] * ab - s[c] * as) * k;
+        } else if (mode == 1 || mode == 8) {  // the backdrop folded by its alpha, then moved by r
+            const float m = mode == 1 ? mn((b[c] - 1.0f) * ab + 1.0f, s[c]) : mx(ab * b[c], s[c]);
+            out[c] = (m - b[c]) * r + b[c];
+        } else if (mode == 6 || mode == 13) {
+            const float B = takeBackdrop ? b[c] : s[c];
+            out[c] = (((B - s[c]) * ab + s[c]) - b[c]) * r + b[c];
         } else {
             out[c] = (((separableB(mode, b[c], s[c]) - s[c]) * ab + s[c]) - b[c]) * r + b[c];
         }
@@ -152,14 +163,16 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
             const bool mask = mode >= 30 && mode <= 33;
             const bool quad = dstShift == 0 && i < n / 4 * 4;
             const auto model = mask         ? maskModel<T>(mode, b, s, opacity, quad)
-                               : !normal    ? separableModel<T>(mode, b, s, opacity)
+                               : !normal    ? separableModel<T>(mode, b, s, opacity, quad)
                                : mode == 41 ? normalModel<T>(s, b, opacity)
                                             : normalModel<T>(b, s, opacity);
             EXPECT_TRUE(sameBits(got, model.data()))
                 << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
                 << srcShift;
-            // Normal, and the 1-pixel step of the mask modes, are the portable path's.
-            if (normal || (mask && !quad)) {
+            // Normal, and the 1-pixel steps that are the shared one-pixel
+            // functions, are the portable path's.
+            const bool shared = mask || mode == 1 || mode == 6 || mode == 8 || mode == 13;
+            if (normal || (shared && !quad)) {
                 const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
                 EXPECT_TRUE(samePixel<T>(db.data() + 16 * i, portable.data())) << "portable, pixel " << i;
             }
@@ -185,8 +198,8 @@ template <PixelType T> void checkNormal() {
 TEST(BlendKernelF32, RgbaNormalAndBehind) { checkNormal<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbNormalAndBehind) { checkNormal<PixelType::ARGB_F32>(); }
 
-const std::int32_t kSeparableModes[] = {2,  3,  4,  5,  7,  9,  10, 11, 12, 14, 16, 17, 18, 19,
-                                        20, 21, 22, 23, 24, 25, 36, 37, 38, 39, 40};
+const std::int32_t kSeparableModes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 16,
+                                        17, 18, 19, 20, 21, 22, 23, 24, 25, 36, 37, 38, 39, 40};
 
 // Every step and build gives the model's bits, wherever the pixel lies.
 template <PixelType T> void checkSeparable() {
@@ -375,6 +388,37 @@ TEST(BlendKernelF32, NormalExamples) {
                             << isaLevelName(level) << ", shift " << shift << ", type " << int(type);
                 }
             }
+}
+
+// DarkerColor near a luma tie: the two steps sum d in different orders and
+// keep different colours (the float Parts' example), each as its model says.
+TEST(BlendKernelF32, DarkerColorNearATieDependsOnTheStep) {
+    for (IsaLevel level : kernelBuilds())
+        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+            auto lay = [&](Rgbaf p) {
+                return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                   : floatsOf<PixelType::ARGB_F32>(p);
+            };
+            const auto b = lay({0.0f, 0.3f, 0.0f, 1.0f}), s = lay({0.59f, 0.0f, 1e-9f, 1.0f});
+            float got[2][4];
+            for (std::size_t shift : {0, 4}) {
+                RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                for (int i = 0; i < 4; ++i) {
+                    std::memcpy(bb.data() + 16 * i, b.data(), 16);
+                    std::memcpy(sb.data() + 16 * i, s.data(), 16);
+                }
+                ImageView dv, bv, sv;
+                dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                dv.pixels = db.data();
+                bv.pixels = bb.data();
+                sv.pixels = sb.data();
+                Progress progress;
+                ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, 6, 1.0f));
+                std::memcpy(got[shift == 0 ? 0 : 1], db.data(), 16);
+            }
+            EXPECT_NE(std::memcmp(got[0], got[1], 16), 0) << isaLevelName(level) << ", type " << int(type);
+        }
 }
 
 // Geometry: offset, partial, disjoint and empty sources (a top layer of
