@@ -58,8 +58,9 @@ namespace {
 // functions: Darken and Lighten (darkenPixel, lightenPixel), DarkerColor and
 // LighterColor (their luma summed R, G, B, then compositeBlended), and the
 // stencil and silhouette modes (luma summed R, G, B; colours copied bit for
-// bit). The other modes built so far are of the vector style; the rest bring
-// their steps when their kernels land.
+// bit), AlphaAdd (its 1-pixel step keeps a NaN alpha sum, as the portable
+// path does) and LuminescentPremul (below). The other modes built so far are
+// of the vector style; the rest bring their steps when their kernels land.
 template <PixelType T, BlendMode M>
 void floatStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
     float bp[4], sp[4];
@@ -67,6 +68,24 @@ void floatStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std:
     std::memcpy(sp, s, sizeof sp);
     const Pixel4f out = blendPixel<T, M>(bp, sp, opacity);
     std::memcpy(dst, out.v, sizeof out.v);
+}
+
+// LuminescentPremul's 1-pixel step: w = 1 − as·k where ao > 0, else 1 − as
+// (the 4-pixel step keeps 1 − as·0). The ARGB_F32 portable path weighs the
+// backdrop by 1 − as/ao instead (its own Part), so this is not that function.
+template <PixelType T>
+void luminescentStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
+    using Px = PixelTraits<T>;
+    float bp[4], sp[4], out[4];
+    std::memcpy(bp, b, sizeof bp);
+    std::memcpy(sp, s, sizeof sp);
+    const float ab = bp[Px::a], as = sp[Px::a] * opacity;
+    const float ao = (ab + as) - ab * as;
+    const float k = ao > 0.0f ? 1.0f / ao : 0.0f;
+    const float w = 1.0f - (ao > 0.0f ? as * k : as);
+    for (int c : {Px::r, Px::g, Px::b}) out[c] = sp[c] * k + bp[c] * w;
+    out[Px::a] = ao;
+    std::memcpy(dst, out, sizeof out);
 }
 
 template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
@@ -80,6 +99,8 @@ template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
     case 31: return &floatStep<T, StencilLuma>;
     case 32: return &floatStep<T, SilhouetteAlpha>;
     case 33: return &floatStep<T, SilhouetteLuma>;
+    case 34: return &floatStep<T, AlphaAdd>;
+    case 35: return &luminescentStep<T>;
     default: return nullptr;
     }
 }

@@ -36,8 +36,10 @@ template <PixelType T> std::array<float, 4> normalModel(const float* b, const fl
 float mn(float a, float b) { return a < b ? a : b; }
 float mx(float a, float b) { return a > b ? a : b; }
 
-// The separable float modes built so far: B per the float Parts (x86 min and
-// max), then the generic composite (((B − s)·ab + s) − b)·r + b.
+// The float modes built so far, per the float Parts (x86 min and max): the
+// separable ones as B then the generic composite (((B − s)·ab + s) − b)·r + b,
+// the others by their own rules; `quad` picks the 4-pixel step's form where
+// the two steps differ.
 float burn(float b, float d) { return d == 0.0f ? d : mx(1.0f - (1.0f - b) / d, 0.0f); }
 float dodge(float b, float d) { return d == 1.0f ? d : mn(b / (1.0f - d), 1.0f); }
 float vivid(float b, float s) { return s < 0.5f ? burn(b, s + s) : dodge(b, (s - 0.5f) + (s - 0.5f)); }
@@ -68,7 +70,7 @@ float separableB(std::int32_t mode, float b, float s) {
     default: return (mn(b, s) - mx(b, s)) + 1.0f;  // 40
     }
 }
-template <PixelType T> std::array<float, 4> separableModel(std::int32_t mode, const float* b, const float* s,
+template <PixelType T> std::array<float, 4> modeModel(std::int32_t mode, const float* b, const float* s,
                                                           float opacity, bool quad) {
     using Px = PixelTraits<T>;
     const float ab = b[Px::a], as = s[Px::a] * opacity;
@@ -81,6 +83,11 @@ template <PixelType T> std::array<float, 4> separableModel(std::int32_t mode, co
     const float dR = s[Px::r] - b[Px::r], dG = s[Px::g] - b[Px::g], dB = s[Px::b] - b[Px::b];
     const float d = quad ? (0.11f * dB + 0.59f * dG) + 0.3f * dR : (0.3f * dR + 0.59f * dG) + 0.11f * dB;
     const bool takeBackdrop = mode == 6 ? d > 0.0f : d < 0.0f;
+    // AlphaAdd: the sum capped at 1; a NaN sum gives 1 in the 4-pixel step and
+    // stays NaN in the 1-pixel step.
+    const float sum = ab + as;
+    const float cap = quad ? (sum < 1.0f ? sum : 1.0f) : (1.0f < sum ? 1.0f : sum);
+    const float capR = cap > 0.0f ? as / cap : as;
     for (int c : {Px::r, Px::g, Px::b}) {
         if (mode == 4 || mode == 11) {  // the classic burn and dodge: premultiplied terms, then k
             const float p = mode == 4 ? (1.0f - b[c]) * ab : b[c] * ab;
@@ -93,6 +100,11 @@ template <PixelType T> std::array<float, 4> separableModel(std::int32_t mode, co
         } else if (mode == 1 || mode == 8) {  // the backdrop folded by its alpha, then moved by r
             const float m = mode == 1 ? mn((b[c] - 1.0f) * ab + 1.0f, s[c]) : mx(ab * b[c], s[c]);
             out[c] = (m - b[c]) * r + b[c];
+        } else if (mode == 34) {
+            out[c] = (s[c] - b[c]) * capR + b[c];
+        } else if (mode == 35) {  // the top colour by k alone; w where ao ≤ 0 differs by step
+            const float w = 1.0f - (0.0f < ao ? as * k : (quad ? as * 0.0f : as));
+            out[c] = s[c] * k + b[c] * w;
         } else if (mode == 6 || mode == 13) {
             const float B = takeBackdrop ? b[c] : s[c];
             out[c] = (((B - s[c]) * ab + s[c]) - b[c]) * r + b[c];
@@ -100,7 +112,7 @@ template <PixelType T> std::array<float, 4> separableModel(std::int32_t mode, co
             out[c] = (((separableB(mode, b[c], s[c]) - s[c]) * ab + s[c]) - b[c]) * r + b[c];
         }
     }
-    out[Px::a] = ao;
+    out[Px::a] = mode == 34 ? cap : ao;
     return out;
 }
 
@@ -163,7 +175,7 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
             const bool mask = mode >= 30 && mode <= 33;
             const bool quad = dstShift == 0 && i < n / 4 * 4;
             const auto model = mask         ? maskModel<T>(mode, b, s, opacity, quad)
-                               : !normal    ? separableModel<T>(mode, b, s, opacity, quad)
+                               : !normal    ? modeModel<T>(mode, b, s, opacity, quad)
                                : mode == 41 ? normalModel<T>(s, b, opacity)
                                             : normalModel<T>(b, s, opacity);
             EXPECT_TRUE(sameBits(got, model.data()))
@@ -171,7 +183,8 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
                 << srcShift;
             // Normal, and the 1-pixel steps that are the shared one-pixel
             // functions, are the portable path's.
-            const bool shared = mask || mode == 1 || mode == 6 || mode == 8 || mode == 13;
+            const bool shared = mask || mode == 1 || mode == 6 || mode == 8 || mode == 13 || mode == 34 ||
+                                (mode == 35 && T == PixelType::RGBA_F32);
             if (normal || (shared && !quad)) {
                 const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
                 EXPECT_TRUE(samePixel<T>(db.data() + 16 * i, portable.data())) << "portable, pixel " << i;
@@ -198,18 +211,18 @@ template <PixelType T> void checkNormal() {
 TEST(BlendKernelF32, RgbaNormalAndBehind) { checkNormal<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbNormalAndBehind) { checkNormal<PixelType::ARGB_F32>(); }
 
-const std::int32_t kSeparableModes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 16,
-                                        17, 18, 19, 20, 21, 22, 23, 24, 25, 36, 37, 38, 39, 40};
+const std::int32_t kBuiltFloatModes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 17,
+                                        18, 19, 20, 21, 22, 23, 24, 25, 34, 35, 36, 37, 38, 39, 40};
 
 // Every step and build gives the model's bits, wherever the pixel lies.
-template <PixelType T> void checkSeparable() {
-    for (std::int32_t mode : kSeparableModes)
+template <PixelType T> void checkBuiltModes() {
+    for (std::int32_t mode : kBuiltFloatModes)
         for (float opacity : {1.0f, 0.6f, 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
             for (auto [d, s] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, 4}, {4, 8}})
                 checkRows<T>(mode, opacity, d, s);
 }
-TEST(BlendKernelF32, RgbaSeparableModes) { checkSeparable<PixelType::RGBA_F32>(); }
-TEST(BlendKernelF32, ArgbSeparableModes) { checkSeparable<PixelType::ARGB_F32>(); }
+TEST(BlendKernelF32, RgbaBuiltModes) { checkBuiltModes<PixelType::RGBA_F32>(); }
+TEST(BlendKernelF32, ArgbBuiltModes) { checkBuiltModes<PixelType::ARGB_F32>(); }
 
 // The float Parts' opaque examples (alphas 1, opacity 1): backdrop and top
 // value in every colour channel, and the result, nothing clamped.
