@@ -55,8 +55,10 @@ template <PixelType T> BlendScalarStepFn byteStep(std::int32_t mode) {
 namespace {
 
 // The float host types' 1-pixel steps that are the shared one-pixel
-// functions: Darken and Lighten (darkenPixel, lightenPixel), DarkerColor and
-// LighterColor (their luma summed R, G, B, then compositeBlended), and the
+// functions: Darken and Lighten (darkenPixel, lightenPixel), SoftLight
+// (softLightPixel: its lower branch's product is grouped otherwise),
+// DarkerColor and LighterColor (their luma summed R, G, B, then
+// compositeBlended), and the
 // stencil and silhouette modes (luma summed R, G, B; colours copied bit for
 // bit), AlphaAdd (its 1-pixel step keeps a NaN alpha sum, as the portable
 // path does) and LuminescentPremul (below). The other modes built so far are
@@ -95,6 +97,7 @@ template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
     case 6: return &floatStep<T, DarkerColor>;
     case 8: return &floatStep<T, Lighten>;
     case 13: return &floatStep<T, LighterColor>;
+    case 15: return &floatStep<T, SoftLight>;
     case 30: return &floatStep<T, StencilAlpha>;
     case 31: return &floatStep<T, StencilLuma>;
     case 32: return &floatStep<T, SilhouetteAlpha>;

@@ -102,6 +102,13 @@ template <PixelType T> std::array<float, 4> modeModel(std::int32_t mode, const f
             out[c] = (m - b[c]) * r + b[c];
         } else if (mode == 34) {
             out[c] = (s[c] - b[c]) * capR + b[c];
+        } else if (mode == 15) {  // the lower branch's product grouped by step
+            const float cc = (b[c] - 0.5f) * ab + 0.5f;
+            const float dd = cc < 0.25f ? ((16.0f * cc - 12.0f) * cc + 4.0f) * cc : std::sqrt(cc);
+            const float u = s[c] + s[c];
+            const float lo = quad ? cc - ((1.0f - cc) * cc) * (1.0f - u) : cc - (1.0f - cc) * ((1.0f - u) * cc);
+            const float hi = quad ? cc - (cc - dd) * (u - 1.0f) : cc + (dd - cc) * (u - 1.0f);
+            out[c] = ((s[c] < 0.5f ? lo : hi) - b[c]) * r + b[c];
         } else if (mode == 35) {  // the top colour by k alone; w where ao ≤ 0 differs by step
             const float w = 1.0f - (0.0f < ao ? as * k : (quad ? as * 0.0f : as));
             out[c] = s[c] * k + b[c] * w;
@@ -183,7 +190,7 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
                 << srcShift;
             // Normal, and the 1-pixel steps that are the shared one-pixel
             // functions, are the portable path's.
-            const bool shared = mask || mode == 1 || mode == 6 || mode == 8 || mode == 13 || mode == 34 ||
+            const bool shared = mask || mode == 1 || mode == 6 || mode == 8 || mode == 13 || mode == 15 || mode == 34 ||
                                 (mode == 35 && T == PixelType::RGBA_F32);
             if (normal || (shared && !quad)) {
                 const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
@@ -211,8 +218,8 @@ template <PixelType T> void checkNormal() {
 TEST(BlendKernelF32, RgbaNormalAndBehind) { checkNormal<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbNormalAndBehind) { checkNormal<PixelType::ARGB_F32>(); }
 
-const std::int32_t kBuiltFloatModes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 17,
-                                        18, 19, 20, 21, 22, 23, 24, 25, 34, 35, 36, 37, 38, 39, 40};
+const std::int32_t kBuiltFloatModes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 34, 35, 36, 37, 38, 39, 40};
 
 // Every step and build gives the model's bits, wherever the pixel lies.
 template <PixelType T> void checkBuiltModes() {
@@ -431,6 +438,37 @@ TEST(BlendKernelF32, DarkerColorNearATieDependsOnTheStep) {
                 std::memcpy(got[shift == 0 ? 0 : 1], db.data(), 16);
             }
             EXPECT_NE(std::memcmp(got[0], got[1], 16), 0) << isaLevelName(level) << ", type " << int(type);
+        }
+}
+
+// SoftLight's two steps group the lower branch's product differently: b 0.01
+// under s 0.1, opaque, give results four units in the last place apart, the
+// 4-pixel step's the larger (the float Parts' example).
+TEST(BlendKernelF32, SoftLightStepsDifferInTheLastBits) {
+    for (IsaLevel level : kernelBuilds())
+        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+            std::int32_t bits[2];
+            for (std::size_t shift : {0, 4}) {
+                RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                const auto bp = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>({0.01f, 0.01f, 0.01f, 1.0f})
+                                                            : floatsOf<PixelType::ARGB_F32>({0.01f, 0.01f, 0.01f, 1.0f});
+                const auto sp = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>({0.1f, 0.1f, 0.1f, 1.0f})
+                                                            : floatsOf<PixelType::ARGB_F32>({0.1f, 0.1f, 0.1f, 1.0f});
+                for (int i = 0; i < 4; ++i) {
+                    std::memcpy(bb.data() + 16 * i, bp.data(), 16);
+                    std::memcpy(sb.data() + 16 * i, sp.data(), 16);
+                }
+                ImageView dv, bv, sv;
+                dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                dv.pixels = db.data();
+                bv.pixels = bb.data();
+                sv.pixels = sb.data();
+                Progress progress;
+                ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, 15, 1.0f));
+                std::memcpy(&bits[shift == 0 ? 0 : 1], db.data() + 4 * (type == PixelType::RGBA_F32 ? 0 : 1), 4);
+            }
+            EXPECT_EQ(bits[0] - bits[1], 4) << isaLevelName(level) << ", type " << int(type);
         }
 }
 
