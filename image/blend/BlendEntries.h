@@ -39,23 +39,13 @@ constexpr bool blendKernelsBuilt(PixelType type, IsaLevel level) {
 
 // Within a built type, the modes whose kernels exist: a host type's kernels
 // may arrive mode by mode, the rest running the portable drivers meanwhile
-// (the entry answers false for them). The float host types have so far
-// Normal (0, Behind and every number outside 1–41), the separable and classic
-// modes (2–5, 7, 9–12, 14, 16–25, 36–40), Darken, Lighten, DarkerColor and
-// LighterColor (1, 8, 6, 13), SoftLight (15), StencilAlpha, SilhouetteAlpha
-// and SilhouetteLuma (30, 32, 33), AlphaAdd and LuminescentPremul (34, 35).
-// StencilLuma (31), whose two steps sum the luma in different orders, stays
-// on the portable drivers: on the effect's road that would make float results
-// depend on row alignment, which the texture and bitmap routes do not share.
-// The colour-component modes (26–29) are not built yet.
+// (the entry answers false for them). The float host types have every mode
+// but StencilLuma (31): its two steps sum the luma in different orders, and on
+// the effect's road that would make float results depend on row alignment,
+// which the texture and bitmap routes do not share.
 constexpr bool blendKernelModeBuilt(PixelType type, std::int32_t mode) {
     if (type == PixelType::RGBA_F32 || type == PixelType::ARGB_F32) {
-        switch (mode) {
-        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-        case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 30:
-        case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 40: return true;
-        default: return static_cast<std::uint32_t>(mode) - 1u >= 40u;
-        }
+        return mode != 31;
     }
     return true;
 }

@@ -58,7 +58,8 @@ namespace {
 // functions: Darken and Lighten (darkenPixel, lightenPixel), SoftLight
 // (softLightPixel: its lower branch's product is grouped otherwise),
 // DarkerColor and LighterColor (their luma summed R, G, B, then
-// compositeBlended), and the
+// compositeBlended), the colour-component modes (blendHue, blendSaturation,
+// blendColor, blendLuminosity, then compositeBlended), and the
 // stencil and silhouette modes (luma summed R, G, B; colours copied bit for
 // bit), AlphaAdd (its 1-pixel step keeps a NaN alpha sum, as the portable
 // path does) and LuminescentPremul (below). The other modes built so far are
@@ -98,6 +99,10 @@ template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
     case 8: return &floatStep<T, Lighten>;
     case 13: return &floatStep<T, LighterColor>;
     case 15: return &floatStep<T, SoftLight>;
+    case 26: return &floatStep<T, Hue>;
+    case 27: return &floatStep<T, Saturation>;
+    case 28: return &floatStep<T, Color>;
+    case 29: return &floatStep<T, Luminosity>;
     case 30: return &floatStep<T, StencilAlpha>;
     case 31: return &floatStep<T, StencilLuma>;
     case 32: return &floatStep<T, SilhouetteAlpha>;

@@ -70,6 +70,43 @@ float separableB(std::int32_t mode, float b, float s) {
     default: return (mn(b, s) - mx(b, s)) + 1.0f;  // 40
     }
 }
+// The colour-component modes' 4-pixel form: luma (0.11B + 0.59G) + 0.3R for
+// the shift and the clip, SetSat without a grey test, ClipColor's zero
+// divisors giving the luma grey (D9).
+struct Rgb3 {
+    float r, g, b;
+};
+float lum4(Rgb3 c) { return (0.11f * c.b + 0.59f * c.g) + 0.3f * c.r; }
+Rgb3 clip4(Rgb3 c) {
+    const float l = lum4(c), n = mn(mn(c.r, c.g), c.b), x = mx(mx(c.r, c.g), c.b);
+    auto one = [&](float v) {
+        if (n < 0.0f) v = (l - n) == 0.0f ? l : (((v - l) * l) / (l - n)) + l;
+        if (x > 1.0f) v = (x - l) == 0.0f ? l : (((v - l) * (1.0f - l)) / (x - l)) + l;
+        return v;
+    };
+    return {one(c.r), one(c.g), one(c.b)};
+}
+Rgb3 setLum4(Rgb3 c, float l) {
+    const float d = l - lum4(c);
+    return clip4({c.r + d, c.g + d, c.b + d});
+}
+float sat4(Rgb3 c) { return mx(mx(c.r, c.g), c.b) - mn(mn(c.r, c.g), c.b); }
+Rgb3 setSat4(Rgb3 c, float s) {
+    const float lo = mn(c.r, c.g), hi = mx(c.r, c.g), cmin = mn(lo, c.b), t = mx(lo, c.b);
+    const float cmid = mn(hi, t), cmax = mx(hi, t);
+    const float m = ((cmid - cmin) * s) / (cmax - cmin);
+    auto place = [&](float v) { return v == cmax ? s : v == cmid ? m : 0.0f; };
+    return {place(c.r), place(c.g), place(c.b)};
+}
+Rgb3 colourModeB(std::int32_t mode, Rgb3 cb, Rgb3 cs) {
+    switch (mode) {
+    case 26: return setLum4(setSat4(cs, sat4(cb)), lum4(cb));
+    case 27: return setLum4(setSat4(cb, sat4(cs)), lum4(cb));
+    case 28: return setLum4(cs, lum4(cb));
+    default: return setLum4(cb, lum4(cs));
+    }
+}
+
 template <PixelType T> std::array<float, 4> modeModel(std::int32_t mode, const float* b, const float* s,
                                                           float opacity, bool quad) {
     using Px = PixelTraits<T>;
@@ -88,6 +125,7 @@ template <PixelType T> std::array<float, 4> modeModel(std::int32_t mode, const f
     const float sum = ab + as;
     const float cap = quad ? (sum < 1.0f ? sum : 1.0f) : (1.0f < sum ? 1.0f : sum);
     const float capR = cap > 0.0f ? as / cap : as;
+    const Rgb3 colourB = colourModeB(mode, {b[Px::r], b[Px::g], b[Px::b]}, {s[Px::r], s[Px::g], s[Px::b]});
     for (int c : {Px::r, Px::g, Px::b}) {
         if (mode == 4 || mode == 11) {  // the classic burn and dodge: premultiplied terms, then k
             const float p = mode == 4 ? (1.0f - b[c]) * ab : b[c] * ab;
@@ -112,6 +150,9 @@ template <PixelType T> std::array<float, 4> modeModel(std::int32_t mode, const f
         } else if (mode == 35) {  // the top colour by k alone; w where ao ≤ 0 differs by step
             const float w = 1.0f - (0.0f < ao ? as * k : (quad ? as * 0.0f : as));
             out[c] = s[c] * k + b[c] * w;
+        } else if (mode >= 26 && mode <= 29) {
+            const float B = c == Px::r ? colourB.r : c == Px::g ? colourB.g : colourB.b;
+            out[c] = (((B - s[c]) * ab + s[c]) - b[c]) * r + b[c];
         } else if (mode == 6 || mode == 13) {
             const float B = takeBackdrop ? b[c] : s[c];
             out[c] = (((B - s[c]) * ab + s[c]) - b[c]) * r + b[c];
@@ -185,12 +226,17 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
                                : !normal    ? modeModel<T>(mode, b, s, opacity, quad)
                                : mode == 41 ? normalModel<T>(s, b, opacity)
                                             : normalModel<T>(b, s, opacity);
-            EXPECT_TRUE(sameBits(got, model.data()))
-                << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
-                << srcShift;
+            // (The colour-component modes' 1-pixel step is checked against the
+            // portable functions below; the model is of their 4-pixel form.)
+            if (quad || mode < 26 || mode > 29) {
+                EXPECT_TRUE(sameBits(got, model.data()))
+                    << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
+                    << srcShift;
+            }
             // Normal, and the 1-pixel steps that are the shared one-pixel
             // functions, are the portable path's.
-            const bool shared = mask || mode == 1 || mode == 6 || mode == 8 || mode == 13 || mode == 15 || mode == 34 ||
+            const bool shared = mask || mode == 1 || mode == 6 || mode == 8 || mode == 13 || mode == 15 ||
+                                (mode >= 26 && mode <= 29) || mode == 34 ||
                                 (mode == 35 && T == PixelType::RGBA_F32);
             if (normal || (shared && !quad)) {
                 const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
@@ -218,8 +264,8 @@ template <PixelType T> void checkNormal() {
 TEST(BlendKernelF32, RgbaNormalAndBehind) { checkNormal<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbNormalAndBehind) { checkNormal<PixelType::ARGB_F32>(); }
 
-const std::int32_t kBuiltFloatModes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
-                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 34, 35, 36, 37, 38, 39, 40};
+const std::int32_t kBuiltFloatModes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                         19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 34, 35, 36, 37, 38, 39, 40};
 
 // Every step and build gives the model's bits, wherever the pixel lies.
 template <PixelType T> void checkBuiltModes() {
@@ -470,6 +516,44 @@ TEST(BlendKernelF32, SoftLightStepsDifferInTheLastBits) {
             }
             EXPECT_EQ(bits[0] - bits[1], 4) << isaLevelName(level) << ", type " << int(type);
         }
+}
+
+// ClipColor's zero divisors take the luma grey (D9): a grey backdrop k/255
+// under a black top in Luminosity, and a grey top over a black backdrop in
+// Color, give no NaN in either step, every build and type.
+TEST(BlendKernelF32, GreyClipsGiveNoNaN) {
+    for (IsaLevel level : kernelBuilds())
+        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+            for (std::int32_t mode : {28, 29})
+                for (std::size_t shift : {0, 4}) {
+                    constexpr std::int32_t n = 256;
+                    RowBuffer bb(16 * n, 0), sb(16 * n, 0), db(16 * n, shift);
+                    for (std::int32_t k = 0; k < n; ++k) {
+                        const float g = float(k) / 255.0f;
+                        const Rgbaf grey{g, g, g, 1.0f}, black{0.0f, 0.0f, 0.0f, 1.0f};
+                        const Rgbaf bp = mode == 29 ? grey : black, sp = mode == 29 ? black : grey;
+                        const auto bl = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(bp)
+                                                                    : floatsOf<PixelType::ARGB_F32>(bp);
+                        const auto sl = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(sp)
+                                                                    : floatsOf<PixelType::ARGB_F32>(sp);
+                        std::memcpy(bb.data() + 16 * k, bl.data(), 16);
+                        std::memcpy(sb.data() + 16 * k, sl.data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, n, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 16 * n;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, n, 1}, progress, mode, 1.0f));
+                    for (std::int32_t i = 0; i < 4 * n; ++i) {
+                        float v;
+                        std::memcpy(&v, db.data() + 4 * i, 4);
+                        ASSERT_FALSE(std::isnan(v)) << isaLevelName(level) << ", mode " << mode << ", shift " << shift
+                                                    << ", grey " << i / 4;
+                    }
+                }
 }
 
 // Geometry: offset, partial, disjoint and empty sources (a top layer of
