@@ -46,9 +46,6 @@ template <PixelType T> struct BlendKernelTraits {
     // SetSat of a grey colour in the 4-pixel step: the saturation, except in
     // BGRA_F32, whose Parts give 0 there as in its 1-pixel step.
     static constexpr GreySat greySat = T == PixelType::BGRA_F32 ? GreySat::Zero : GreySat::Sat;
-    // The float host types have Normal alone so far (blendKernelModeBuilt):
-    // only that driver is instantiated for them.
-    static constexpr bool normalOnly = T == PixelType::RGBA_F32 || T == PixelType::ARGB_F32;
 
     template <bool Aligned> static void load(const std::uint8_t* p, Planes& out) {
         __m128 pl[4];
@@ -251,22 +248,17 @@ void blendDispatch(const ImageView& dst, const ImageView& backdrop, const ImageV
     const int m = own ? mode : 0;
     const SourceView& first = mode == 41 ? s : b;
     const SourceView& second = mode == 41 ? b : s;
-    if constexpr (K::normalOnly) {
-        (void)m;
-        blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<0>{}, nullptr);
+    const BlendScalarStepFn scalar = blendScalarStep<T>(m);
+    if (K::inlineHotModes && m == 0) {
+        blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<0>{}, scalar);
+    } else if (K::inlineHotModes && m == 31) {
+        blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<31>{}, scalar);
     } else {
-        const BlendScalarStepFn scalar = blendScalarStep<T>(m);
-        if (K::inlineHotModes && m == 0) {
-            blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<0>{}, scalar);
-        } else if (K::inlineHotModes && m == 31) {
-            blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<31>{}, scalar);
-        } else {
-            const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
-            const bool zeroSat = grey && K::greySat == GreySat::Zero && m <= 27;
-            const QuadMathFn fn =
-                zeroSat ? kQuadMathGreyClipZeroSat[m - 26] : grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
-            blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn, m}, scalar);
-        }
+        const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
+        const bool zeroSat = grey && K::greySat == GreySat::Zero && m <= 27;
+        const QuadMathFn fn =
+            zeroSat ? kQuadMathGreyClipZeroSat[m - 26] : grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
+        blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn, m}, scalar);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include "image/blend/BlendKernelStepsF32.h"
 #include "image/blend/BlendKernels.h"
 #include "image/blend/BlendPixel.h"
 
@@ -53,14 +52,75 @@ template <PixelType T> BlendScalarStepFn byteStep(std::int32_t mode) {
 
 }  // namespace
 
-// 8-bit types; the 15-bit and 16-bit families add their own steps here.
-// BGRA_F32 takes the float policy (BlendKernelStepsF32). The float host types
-// have Normal alone so far, whose 1-pixel step is of the vector style; their
-// scalar-style steps arrive with their modes.
+namespace {
+
+// The float host types' 1-pixel steps that are the shared one-pixel
+// functions: Darken and Lighten (darkenPixel, lightenPixel), SoftLight
+// (softLightPixel: its lower branch's product is grouped otherwise),
+// DarkerColor and LighterColor (their luma summed R, G, B, then
+// compositeBlended), the colour-component modes (blendHue, blendSaturation,
+// blendColor, blendLuminosity, then compositeBlended), and the
+// stencil and silhouette modes (luma summed R, G, B; colours copied bit for
+// bit), AlphaAdd (its 1-pixel step keeps a NaN alpha sum, as the portable
+// path does) and LuminescentPremul (below). The other modes built so far are
+// of the vector style; the rest bring their steps when their kernels land.
+template <PixelType T, BlendMode M>
+void floatStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
+    float bp[4], sp[4];
+    std::memcpy(bp, b, sizeof bp);
+    std::memcpy(sp, s, sizeof sp);
+    const Pixel4f out = blendPixel<T, M>(bp, sp, opacity);
+    std::memcpy(dst, out.v, sizeof out.v);
+}
+
+// LuminescentPremul's 1-pixel step: w = 1 − as·k where ao > 0, else 1 − as
+// (the 4-pixel step keeps 1 − as·0). The ARGB_F32 portable path weighs the
+// backdrop by 1 − as/ao instead (its own Part), so this is not that function.
+template <PixelType T>
+void luminescentStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
+    using Px = PixelTraits<T>;
+    float bp[4], sp[4], out[4];
+    std::memcpy(bp, b, sizeof bp);
+    std::memcpy(sp, s, sizeof sp);
+    const float ab = bp[Px::a], as = sp[Px::a] * opacity;
+    const float ao = (ab + as) - ab * as;
+    const float k = ao > 0.0f ? 1.0f / ao : 0.0f;
+    const float w = 1.0f - (ao > 0.0f ? as * k : as);
+    for (int c : {Px::r, Px::g, Px::b}) out[c] = sp[c] * k + bp[c] * w;
+    out[Px::a] = ao;
+    std::memcpy(dst, out, sizeof out);
+}
+
+template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
+    using enum BlendMode;
+    switch (mode) {
+    case 1: return &floatStep<T, Darken>;
+    case 6: return &floatStep<T, DarkerColor>;
+    case 8: return &floatStep<T, Lighten>;
+    case 13: return &floatStep<T, LighterColor>;
+    case 15: return &floatStep<T, SoftLight>;
+    case 26: return &floatStep<T, Hue>;
+    case 27: return &floatStep<T, Saturation>;
+    case 28: return &floatStep<T, Color>;
+    case 29: return &floatStep<T, Luminosity>;
+    case 30: return &floatStep<T, StencilAlpha>;
+    case 31: return &floatStep<T, StencilLuma>;
+    case 32: return &floatStep<T, SilhouetteAlpha>;
+    case 33: return &floatStep<T, SilhouetteLuma>;
+    case 34: return &floatStep<T, AlphaAdd>;
+    case 35: return &luminescentStep<T>;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+// 8-bit types; the 15-bit and 16-bit families add their own steps here. The
+// float steps serve BGRA_F32 as well: its Parts give its 1-pixel steps the
+// same forms (RGBA_F32's one-pixel functions are its own).
 template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) {
     if constexpr (PixelTraits<T>::sample == SampleType::U8) return byteStep<T>(mode);
-    else if constexpr (T == PixelType::BGRA_F32) return floatScalarStep<T>(mode);
-    else return nullptr;
+    else return floatStepOf<T>(mode);
 }
 
 template BlendScalarStepFn blendScalarStep<PixelType::RGBA_U8>(std::int32_t);

@@ -4,8 +4,6 @@
 target_sources(ovimage_blend PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BlendKernels.h
   ${CMAKE_CURRENT_LIST_DIR}/BlendKernelSteps.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BlendKernelStepsF32.h
-  ${CMAKE_CURRENT_LIST_DIR}/BlendKernelStepsF32.cpp
 )
 set(_bk ${CMAKE_CURRENT_LIST_DIR})
 vexel_isa_sources(ovimage_blend sse2

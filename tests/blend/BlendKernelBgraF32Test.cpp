@@ -474,20 +474,40 @@ TEST(BlendKernelBgraF32, ProgressCancelAndBands) {
     }
 }
 
-// BGRA_F32 against channel-permuted RGBA_F32: the modes whose RGBA_F32
-// kernels exist so far (Normal and Behind, and every number outside 1–40).
-TEST(BlendKernelBgraF32, EqualsRgbaF32WithTheChannelsMovedWhereItsKernelsExist) {
+// BGRA_F32 against channel-permuted RGBA_F32, every mode whose RGBA_F32
+// kernels exist (all but StencilLuma, which that type keeps on its portable
+// drivers), every build and both steps. One difference is pinned by the
+// Parts: SetSat of a grey colour in the 4-pixel step of Hue (grey top) and
+// Saturation (grey backdrop) gives 0 in BGRA_F32 and the saturation in
+// RGBA_F32; after SetLum the two differ in the last bits.
+TEST(BlendKernelBgraF32, EqualsRgbaF32WithTheChannelsMoved) {
     std::mt19937 rng(44);
-    const auto b = randomPixels(rng, 64), s = randomPixels(rng, 64);
+    const auto b = randomPixels(rng, 256), s = randomPixels(rng, 256);
+    auto greyColour = [](const Rgbaf& p) {
+        return !(KernelModelF32::vmax({p.r, p.g, p.b}) > KernelModelF32::vmin({p.r, p.g, p.b}));
+    };
+    int pinned = 0;
     for (IsaLevel level : kernelBuilds())
-        for (std::int32_t mode : {0, 41, -1, 42})
-            for (FStep step : {FStep::Quad, FStep::Pixel4}) {
-                if (!blendKernelModeBuilt(PixelType::RGBA_F32, mode)) continue;
-                const auto x = runFloatRow<kBgraF32>(level, mode, 0.8f, b, s, step);
-                const auto y = runFloatRow<PixelType::RGBA_F32>(level, mode, 0.8f, b, s, step);
-                for (std::size_t i = 0; i < x.size(); ++i)
-                    ASSERT_TRUE(samePixelF(x[i], y[i])) << isaLevelName(level) << ", mode " << mode << ", pixel " << i;
-            }
+        for (std::int32_t mode = -1; mode <= 42; ++mode)
+            for (float opacity : {0.8f, 1.0f, -0.5f, kNaN})
+                for (FStep step : {FStep::Quad, FStep::QuadUnaligned, FStep::Pixel4}) {
+                    if (!blendKernelModeBuilt(PixelType::RGBA_F32, mode)) continue;
+                    const auto x = runFloatRow<kBgraF32>(level, mode, opacity, b, s, step);
+                    const auto y = runFloatRow<PixelType::RGBA_F32>(level, mode, opacity, b, s, step);
+                    for (std::size_t i = 0; i < x.size(); ++i) {
+                        if (samePixelF(x[i], y[i])) continue;
+                        const bool greySat = !isPixelStep(step) && ((mode == 26 && greyColour(s[i])) ||
+                                                                    (mode == 27 && greyColour(b[i])));
+                        if (greySat) {
+                            ++pinned;
+                            continue;
+                        }
+                        ADD_FAILURE() << isaLevelName(level) << ", mode " << mode << ", " << fstepName(step)
+                                      << ", opacity " << opacity << ": " << show(b[i]) << " under " << show(s[i])
+                                      << " gave " << show(x[i]) << ", RGBA_F32 " << show(y[i]);
+                    }
+                }
+    EXPECT_GT(pinned, 0);  // the data meets the pinned difference
 }
 
 }  // namespace
