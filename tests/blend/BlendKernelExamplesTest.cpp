@@ -428,6 +428,10 @@ const Example kBgraExamples[] = {
     same(35, bgrey(100), bgrey(255), 0.5f, bgrey(255)),
     {34, bgrey(0), bgrey(1), 0.5f, bgrey(0), bgrey(1)},
     same(34, bgrey(0, 128), bgrey(0, 64), 1.0f, bgrey(0, 192)),
+    // LuminescentPremul where ao <= 0 (a negative opacity): the 4-pixel step
+    // keeps the backdrop (m = 1), the 1-pixel step weighs it by 1 - as (D25,
+    // the sibling types' rule).
+    {35, bgra(50, 60, 70, 0), bgrey(9, 255), -1.0f, bgra(50, 60, 70, 0), bgra(100, 120, 140, 0)},
     // The dispatcher: Behind paints the layer behind an opaque backdrop.
     same(41, bgra(10, 20, 30, 255), bgra(200, 100, 50, 255), 1.0f, bgra(10, 20, 30, 255)),
 };
