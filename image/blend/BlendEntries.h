@@ -32,9 +32,22 @@ struct BlendEntryBlock {
 // the portable drivers. Each kernel family turns its own type on here and
 // provides blendDispatch<T> in that build's namespace.
 constexpr bool blendKernelsBuilt(PixelType type, IsaLevel level) {
-    (void)type;
-    (void)level;
-    return false;
+    const bool simd = level == IsaLevel::SSE2 || level == IsaLevel::SSSE3 || level == IsaLevel::SSE4_1;
+    return simd && (type == PixelType::RGBA_U8 || type == PixelType::ARGB_U8 || type == PixelType::RGBA_F32 ||
+                    type == PixelType::ARGB_F32 || type == PixelType::BGRA_U8 || type == PixelType::BGRA_F32);
+}
+
+// Within a built type, the modes whose kernels exist: a host type's kernels
+// may arrive mode by mode, the rest running the portable drivers meanwhile
+// (the entry answers false for them). The float host types have every mode
+// but StencilLuma (31): its two steps sum the luma in different orders, and on
+// the effect's road that would make float results depend on row alignment,
+// which the texture and bitmap routes do not share.
+constexpr bool blendKernelModeBuilt(PixelType type, std::int32_t mode) {
+    if (type == PixelType::RGBA_F32 || type == PixelType::ARGB_F32) {
+        return mode != 31;
+    }
+    return true;
 }
 
 // Each build lives in its own namespace and translation units (one flag each).

@@ -3,7 +3,8 @@
 // RGBA_F32, ARGB_F32): for every mode the pure function of the backdrop
 // pixel, the layer pixel and the opacity that the portable row drivers run
 // for each pixel, and the named one-pixel helpers that the SIMD kernels of
-// these types share with the portable path.
+// these types share with the portable path. The library-only types listed in
+// kHasBlendPixelSteps reuse them for their kernels' scalar-style steps.
 //
 // Everything here except the two mode-table templates is out of line, in
 // baseline translation units, so the instruction-set builds can call it
@@ -36,10 +37,17 @@ template <PixelType T> using BlendSample = typename PixelTraits<T>::Sample;
 template <PixelType T>
 using BlendResult = std::conditional_t<PixelTraits<T>::sample == SampleType::U8, std::uint32_t, Pixel4f>;
 
+// The types whose one-pixel steps exist: the host types (their portable
+// path), and library-only types whose kernels call them for their
+// scalar-style 1-pixel steps (these have no portable row drivers).
+template <PixelType T>
+inline constexpr bool kHasBlendPixelSteps =
+    kHasPortableBlend<T> || T == PixelType::BGRA_U8 || T == PixelType::BGRA_F32;
+
 // The 8-bit and the float steps are separate templates, each defined and
-// instantiated in its own translation unit for its two pixel types.
-template <PixelType T> concept BytePixel = kHasPortableBlend<T> && PixelTraits<T>::sample == SampleType::U8;
-template <PixelType T> concept FloatPixel = kHasPortableBlend<T> && PixelTraits<T>::sample == SampleType::F32;
+// instantiated in its own translation unit for its pixel types.
+template <PixelType T> concept BytePixel = kHasBlendPixelSteps<T> && PixelTraits<T>::sample == SampleType::U8;
+template <PixelType T> concept FloatPixel = kHasBlendPixelSteps<T> && PixelTraits<T>::sample == SampleType::F32;
 
 // The per-pixel step of one mode: (backdrop, layer, opacity) -> result pixel.
 template <PixelType T>

@@ -1,4 +1,4 @@
-// One-pixel blend steps of the float host pixel types (RGBA_F32, ARGB_F32).
+// One-pixel blend steps of the float pixel types (RGBA_F32, ARGB_F32, BGRA_F32).
 // Nothing is clamped or rounded beyond what a mode's own bounds do; samples
 // outside 0..1 are blended as they are. The ARGB_F32 portable path writes a
 // few modes differently (x86 min/max forms, Screen as b + s − b·s, and t of
@@ -273,7 +273,8 @@ Pixel4f blendPixel(const float* b, const float* s, float opacity) {
 }
 
 // ---------------------------------------------------------------------------
-// Instances for the two float host types.
+// Instances for the two float host types, and BGRA_F32 (the RGBA_F32 forms),
+// whose kernels call them for their scalar-style 1-pixel steps.
 
 #define OV_INSTANTIATE_STEP(M, T) template Pixel4f blendPixel<T, BlendMode::M>(const float*, const float*, float);
 #define OV_INSTANTIATE_F32(T)                                                                 \
@@ -292,6 +293,7 @@ Pixel4f blendPixel(const float* b, const float* s, float opacity) {
 
 OV_INSTANTIATE_F32(PixelType::RGBA_F32)
 OV_INSTANTIATE_F32(PixelType::ARGB_F32)
+OV_INSTANTIATE_F32(PixelType::BGRA_F32)
 #undef OV_INSTANTIATE_F32
 #undef OV_INSTANTIATE_STEP
 

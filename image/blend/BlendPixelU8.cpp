@@ -1,4 +1,4 @@
-// One-pixel blend steps of the 8-bit host pixel types (RGBA_U8, ARGB_U8).
+// One-pixel blend steps of the 8-bit pixel types (RGBA_U8, ARGB_U8, BGRA_U8).
 // Samples are normalised by a true division by 255.0 and results are stored
 // as trunc(v + 0.5), saturated to 0..255. Blended colours are rounded to
 // bytes before the composite, which then rounds again on the 0..255 scale.
@@ -349,7 +349,8 @@ std::uint32_t blendPixel(const std::uint8_t* b, const std::uint8_t* s, float opa
 }
 
 // ---------------------------------------------------------------------------
-// Instances for the two 8-bit host types.
+// Instances for the two 8-bit host types, and BGRA_U8, whose kernels call
+// them for their scalar-style 1-pixel steps.
 
 #define OV_INSTANTIATE_STEP(M, T) \
     template std::uint32_t blendPixel<T, BlendMode::M>(const std::uint8_t*, const std::uint8_t*, float);
@@ -371,6 +372,7 @@ std::uint32_t blendPixel(const std::uint8_t* b, const std::uint8_t* s, float opa
 
 OV_INSTANTIATE_U8(PixelType::RGBA_U8)
 OV_INSTANTIATE_U8(PixelType::ARGB_U8)
+OV_INSTANTIATE_U8(PixelType::BGRA_U8)
 #undef OV_INSTANTIATE_U8
 #undef OV_INSTANTIATE_STEP
 

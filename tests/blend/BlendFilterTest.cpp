@@ -434,6 +434,7 @@ TEST_F(BlendGraph, CancelArrivesAsInterrupted) {
 // processCPU on its own: the whole output with progress; a band rendered with
 // the flag cleared never reaches the host.
 TEST_F(BlendGraph, OnlyTheWholeOutputReportsProgress) {
+    setCpuFeatureOverride(0);  // the expectation is the portable drivers'
     HostImage back = image(8, 0, {0, 0, 9, 70}, 1), top = image(8, 0, {0, 0, 9, 70}, 2);
     HostImage out = image(8, 0, {0, 0, 9, 70}, 3);
     Leaf l0(back.layer.get()), l1(top.layer.get());

@@ -9,6 +9,9 @@
 # ONLY restricts the scan to sources matching a regex. EXPECT_HIT turns the
 # check round (also scanning instruction-set builds): it passes only when every
 # scanned object has a hit, which proves the scanner sees what it looks for.
+# REQUIRE (with EXPECT_HIT) names the mnemonics to find instead, for example
+# "pshufb" in the SSSE3 objects of a kernel family: proof that they hold
+# vector code of their build.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var COMPILE_COMMANDS OBJDUMP)
@@ -19,6 +22,12 @@ endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/IsaPatterns.cmake)
 set(pattern "${VEXEL_ISA_ABOVE_SSE2_PATTERN}")
+if(REQUIRE)
+  if(NOT EXPECT_HIT)
+    message(FATAL_ERROR "ScanObjects: REQUIRE needs EXPECT_HIT")
+  endif()
+  _isa_pattern(pattern "${REQUIRE}")
+endif()
 
 file(READ "${COMPILE_COMMANDS}" db)
 string(JSON count LENGTH "${db}")
@@ -52,13 +61,14 @@ foreach(i RANGE ${last})
     COMMAND grep -E -m 10 "${pattern}"
     OUTPUT_VARIABLE hits
     RESULTS_VARIABLE status)
-  if(NOT status MATCHES "^0;[01]$")
+  # objdump may die of SIGPIPE once grep has its ten hits.
+  if(NOT status MATCHES "^(0|SIGPIPE|141);[01]$")
     message(FATAL_ERROR "ScanObjects: disassembling ${object} failed (${status})")
   endif()
   math(EXPR scanned "${scanned} + 1")
   if(EXPECT_HIT)
     if(hits STREQUAL "")
-      string(APPEND failures "no instruction above SSE2 found in ${object} (${source})\n")
+      string(APPEND failures "no instruction matching ${pattern} found in ${object} (${source})\n")
     else()
       message(STATUS "found, as expected, in ${source}:\n${hits}")
     endif()

@@ -1,0 +1,267 @@
+// The blend kernels' dispatcher and row driver, written once for every pixel
+// type and build. No include guard, no namespace: included inside a build's
+// namespace by one unit per (pixel type, build), compiled with only that
+// build's flag, after <cmath>, <cstdint>, <cstring>, the intrinsic headers,
+// BlendEntries.h and BlendKernels.h; that unit instantiates blendDispatch for
+// its type. Only out-of-line baseline code is called from here (the
+// scalar-style steps, interiorRegionOf, Progress::update).
+//
+// Cursors are 64-bit offsets from each view's first pixel, turned into
+// addresses only for pixels inside that view (D2); a source with empty bounds
+// has no interior (D1).
+
+#include "image/QuadSamples.inl"
+#include "image/blend/BlendKernelMath.inl"
+
+#if defined(__SSE4_1__)
+inline constexpr IsaLevel kKernelBuild = IsaLevel::SSE4_1;
+#elif defined(__SSSE3__)
+inline constexpr IsaLevel kKernelBuild = IsaLevel::SSSE3;
+#else
+inline constexpr IsaLevel kKernelBuild = IsaLevel::SSE2;
+#endif
+
+// The mode arithmetic of this build, out of line (BlendKernelMath<build>.cpp):
+// modes 0–40 with ClipColor's zero guard, the four colour-component modes
+// (26–29) with the grey guard, and Hue and Saturation with the grey guard and
+// a grey SetSat of 0.
+extern const QuadMathFn kQuadMath[41];
+extern const QuadMathFn kQuadMathGreyClip[4];
+extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
+
+// A kernel family: the layout (lane of each channel: PixelTraits), the sample
+// policy (QuadSamples.inl per sample type and build) and the quirks its Parts
+// give. A new pixel type specialises this only where it differs.
+template <PixelType T> struct BlendKernelTraits {
+    using Px = PixelTraits<T>;
+    static constexpr std::int64_t pixelBytes = static_cast<std::int64_t>(Px::size);
+    // ClipColor with a zero denominator: the 8-bit Parts give 0 (D9).
+    static constexpr ClipGuard clipGuard = Px::sample == SampleType::U8 ? ClipGuard::Zero : ClipGuard::Grey;
+    // Normal and StencilLuma (the effect's stages) run their math inlined.
+    static constexpr bool inlineHotModes = true;
+    // 8-bit pixels: the mask modes' 4-pixel step may keep the backdrop's
+    // colour bytes as they are (the load and store give them back unchanged)
+    // and convert the alpha alone.
+    static constexpr bool byteMaskStep = Px::sample == SampleType::U8;
+    // SetSat of a grey colour in the 4-pixel step: the saturation, except in
+    // BGRA_F32, whose Parts give 0 there as in its 1-pixel step.
+    static constexpr GreySat greySat = T == PixelType::BGRA_F32 ? GreySat::Zero : GreySat::Sat;
+
+    template <bool Aligned> static void load(const std::uint8_t* p, Planes& out) {
+        __m128 pl[4];
+        loadSampleQuad<Px::sample, Aligned>(p, pl);
+        out = Planes{pl[Px::r], pl[Px::g], pl[Px::b], pl[Px::a]};
+    }
+    static void store(std::uint8_t* d, const Planes& o) {
+        __m128 pl[4];
+        pl[Px::r] = o.r.v;
+        pl[Px::g] = o.g.v;
+        pl[Px::b] = o.b.v;
+        pl[Px::a] = o.a.v;
+        storeSampleQuad<Px::sample>(d, pl);
+    }
+};
+
+// The math of a mode through the build's table, or inlined for the hot list.
+struct TableMath {
+    QuadMathFn fn;
+    int mode;
+    int maskMode() const { return mode >= 30 && mode <= 33 ? mode : -1; }
+    void operator()(const Planes& b, const Planes& s, const F4& op, Planes& o) const { fn(b, s, op, o); }
+};
+template <int M> struct InlineMath {
+    static constexpr int maskMode() { return M >= 30 && M <= 33 ? M : -1; }
+    void operator()(const Planes& b, const Planes& s, const F4& op, Planes& o) const { quadMath<M>(b, s, op, o); }
+};
+
+// The 4-pixel step of a mask mode on 8-bit pixels: the backdrop's alpha plane
+// loaded straight from its bytes, the alpha stored as the vector store would
+// (×255 clamped from above, rounded to even, negatives and NaN to 0) into the
+// alpha bytes, every colour byte kept.
+// The arithmetic of the mask modes is light enough to run inline, chosen per
+// step by a branch the processor predicts, for every mode 30–33.
+inline void maskMath(int mode, const Planes& b, const Planes& s, const F4& op, Planes& o) {
+    switch (mode) {
+    case 30: quadMath<30>(b, s, op, o); break;
+    case 32: quadMath<32>(b, s, op, o); break;
+    case 33: quadMath<33>(b, s, op, o); break;
+    default: quadMath<31>(b, s, op, o); break;
+    }
+}
+
+template <PixelType T, bool Aligned>
+inline void blendMaskQuadBytes(int mode, const F4& opacity, std::uint8_t* d, const std::uint8_t* bp,
+                               const std::uint8_t* sp) {
+    using K = BlendKernelTraits<T>;
+    constexpr int shift = 8 * K::Px::a;
+    const __m128i raw = sampleLoad<Aligned>(bp);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    Planes b, s, o;
+    b.r = b.g = b.b = _mm_setzero_ps();
+    b.a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(raw, shift), byteMask)), _mm_set1_ps(1.0f / 255.0f));
+    K::template load<Aligned>(sp, s);
+    maskMath(mode, b, s, opacity, o);
+    const __m128 unit = _mm_set1_ps(255.0f);
+    __m128i a = _mm_cvtps_epi32(_mm_min_ps(unit, _mm_mul_ps(o.a.v, unit)));
+    a = _mm_andnot_si128(_mm_srai_epi32(a, 31), a);
+    const __m128i out = _mm_or_si128(_mm_andnot_si128(_mm_slli_epi32(byteMask, shift), raw), _mm_slli_epi32(a, shift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(d), out);
+}
+
+inline bool kernelAligned16(const std::uint8_t* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
+inline bool kernelInside(const Rect& b, std::int64_t x, std::int64_t y) {
+    return b.x0 <= x && x < b.x1 && b.y0 <= y && y < b.y1;
+}
+inline bool kernelHoldsPixels(const Rect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
+
+// The vector-style 1-pixel step: the pixel in all four lanes of a 4-pixel
+// block, the 4-pixel load, math and store, and the first pixel written back.
+template <PixelType T, class Math>
+inline void blendPixelVector(const Math& math, const F4& opacity, std::uint8_t* dst, const std::uint8_t* bp,
+                             const std::uint8_t* sp) {
+    using K = BlendKernelTraits<T>;
+    constexpr std::size_t z = static_cast<std::size_t>(K::pixelBytes);
+    alignas(16) std::uint8_t tb[4 * z], ts[4 * z], to[4 * z];
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::memcpy(tb + i * z, bp, z);
+        std::memcpy(ts + i * z, sp, z);
+    }
+    Planes b, s, o;
+    K::template load<true>(tb, b);
+    K::template load<true>(ts, s);
+    math(b, s, opacity, o);
+    K::store(to, o);
+    std::memcpy(dst, to, z);
+}
+
+template <PixelType T, bool Aligned, class Math>
+inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, const std::uint8_t* bp,
+                         const std::uint8_t* sp, std::int64_t quads) {
+    using K = BlendKernelTraits<T>;
+    constexpr std::int64_t step = 4 * K::pixelBytes;
+    if constexpr (K::byteMaskStep) {
+        if (const int mask = math.maskMode(); mask >= 0) {
+            for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step)
+                blendMaskQuadBytes<T, Aligned>(mask, opacity, d, bp, sp);
+            return;
+        }
+    }
+    for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step) {
+        Planes b, s, o;
+        K::template load<Aligned>(bp, b);
+        K::template load<Aligned>(sp, s);
+        math(b, s, opacity, o);
+        K::store(d, o);
+    }
+}
+
+// The row driver: top band, then per middle row the left border, the
+// alignment head and the 4-pixel run (aligned loads when both sources are
+// 16-byte aligned, decided once per row), and the tail; bottom band. Progress
+// after each row whose offset from area.y0 is a multiple of 32. `scalar` is
+// the mode's scalar-style 1-pixel step, or null for the vector style.
+template <PixelType T, class Math>
+void blendRowsKernel(const ImageView& dst, const SourceView& backdrop, const SourceView& top, const Rect& area,
+                     const BlendParams& params, Progress& progress, const Math& math, BlendScalarStepFn scalar) {
+    using K = BlendKernelTraits<T>;
+    constexpr std::int64_t z = K::pixelBytes;
+    if (area.y1 <= area.y0) return;
+    const std::int64_t rows = std::int64_t(area.y1) - area.y0;
+    const F4 opacity = _mm_load_ps(params.opacity4);
+    const float opacity1 = params.opacity;
+
+    Rect interior = area;
+    const SourceView* const sources[2] = {&backdrop, &top};
+    for (const SourceView* v : sources) {
+        const Rect in = interiorRegionOf(*v, area);
+        if (in.x0 > interior.x0) interior.x0 = in.x0;
+        if (in.y0 > interior.y0) interior.y0 = in.y0;
+        if (in.x1 < interior.x1) interior.x1 = in.x1;
+        if (in.y1 < interior.y1) interior.y1 = in.y1;
+    }
+    if (!kernelHoldsPixels(backdrop.bounds) || !kernelHoldsPixels(top.bounds) || !kernelHoldsPixels(interior))
+        interior = Rect{area.x0, area.y0, area.x0, area.y0};
+
+    const std::int64_t ax0 = area.x0, ax1 = area.x1, ix0 = interior.x0, ix1 = interior.x1;
+    for (std::int64_t y = area.y0; y < area.y1; ++y) {
+        const std::int64_t row = y - area.y0;
+        std::int64_t dOff = (y - dst.bounds.y0) * dst.rowBytes + (ax0 - dst.bounds.x0) * z;
+        std::int64_t bOff = (y - backdrop.bounds.y0) * backdrop.rowBytes + (ax0 - backdrop.bounds.x0) * z;
+        std::int64_t sOff = (y - top.bounds.y0) * top.rowBytes + (ax0 - top.bounds.x0) * z;
+        std::int64_t x = ax0;
+        auto pixelStep = [&] {
+            const std::uint8_t* bp =
+                kernelInside(backdrop.bounds, x, y) ? backdrop.pixels + bOff : backdrop.zeroPixel;
+            const std::uint8_t* sp = kernelInside(top.bounds, x, y) ? top.pixels + sOff : top.zeroPixel;
+            if (scalar) scalar(bp, sp, opacity1, dst.pixels + dOff);
+            else blendPixelVector<T>(math, opacity, dst.pixels + dOff, bp, sp);
+            dOff += z;
+            bOff += z;
+            sOff += z;
+            ++x;
+        };
+        if (y >= interior.y0 && y < interior.y1) {
+            while (x < ix0) pixelStep();
+            while (x < ax1 && !kernelAligned16(dst.pixels + dOff)) pixelStep();
+            if (x + 3 < ix1) {
+                const std::int64_t quads = (ix1 - x) / 4;
+                const std::uint8_t* bp = backdrop.pixels + bOff;
+                const std::uint8_t* sp = top.pixels + sOff;
+                if (kernelAligned16(bp) && kernelAligned16(sp))
+                    blendQuadRun<T, true>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                else
+                    blendQuadRun<T, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                x += 4 * quads;
+                dOff += 4 * z * quads;
+                bOff += 4 * z * quads;
+                sOff += 4 * z * quads;
+            }
+        }
+        while (x < ax1) pixelStep();
+        if ((row & 31) == 0) progress.update(row, rows);
+    }
+}
+
+inline SourceView kernelSource(const ImageView& v, const std::uint8_t* zero) {
+    SourceView s;
+    s.bounds = v.bounds;
+    s.pixels = v.pixels;
+    s.rowBytes = v.rowBytes;
+    s.zeroPixel = zero;
+    return s;
+}
+
+// The door into the kernels of one pixel type in this build: modes 1–40 run
+// their own driver, 41 Normal's with the sources exchanged, every other value
+// Normal's.
+template <PixelType T>
+void blendDispatch(const ImageView& dst, const ImageView& backdrop, const ImageView& layer, const Rect& area,
+                   Progress& progress, std::int32_t mode, float opacity) {
+    using K = BlendKernelTraits<T>;
+    alignas(16) const std::uint8_t zeroPixel[64] = {};
+    const SourceView b = kernelSource(backdrop, zeroPixel), s = kernelSource(layer, zeroPixel);
+    BlendParams params;
+    for (float& o : params.opacity4) o = opacity;
+    params.opacity = opacity;
+
+    const bool own = static_cast<std::uint32_t>(mode) - 1u < 40u;
+    const int m = own ? mode : 0;
+    const SourceView& first = mode == 41 ? s : b;
+    const SourceView& second = mode == 41 ? b : s;
+    const BlendScalarStepFn scalar = blendScalarStep<T>(m);
+    if (K::inlineHotModes && m == 0) {
+        blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<0>{}, scalar);
+    } else if (K::inlineHotModes && m == 31) {
+        blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<31>{}, scalar);
+    } else {
+        const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
+        const bool zeroSat = grey && K::greySat == GreySat::Zero && m <= 27;
+        const QuadMathFn fn =
+            zeroSat ? kQuadMathGreyClipZeroSat[m - 26] : grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
+        blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn, m}, scalar);
+    }
+}
+
+#define OV_BLEND_KERNELS_INSTANTIATE(TYPE)                                                                     \
+    template void blendDispatch<PixelType::TYPE>(const ImageView&, const ImageView&, const ImageView&,       \
+                                                 const Rect&, Progress&, std::int32_t, float);

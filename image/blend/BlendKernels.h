@@ -1,0 +1,41 @@
+#pragma once
+// What the SIMD blend kernels of every pixel type and build share with
+// baseline code: the per-call constants, and the scalar-style 1-pixel steps
+// (true divisions by the unit, halves rounded up), which live in baseline
+// units so that no instruction-set build holds a copy of them.
+//
+// A kernel family (one pixel type) is: a sample policy (QuadSamples.inl:
+// load and store of four pixels, per build), its layout (the lane of each
+// channel, PixelTraits), its scalar-style steps (blendScalarStep) and the
+// quirks its Parts give (BlendKernelTraits in BlendKernelRows.inl). The mode
+// arithmetic (BlendKernelMath.inl) and the row driver are shared by all.
+#include <cstdint>
+
+#include "image/PixelType.h"
+
+namespace OV::Image {
+
+// Per-call constants every kernel of a mode receives: the opacity in four
+// lanes (read with aligned loads) and as one float (scalar-style steps).
+struct alignas(16) BlendParams {
+    float opacity4[4];
+    float opacity;
+};
+
+// One pixel of a scalar-style mode: reads both pixels, then writes dst (which
+// may be either of them).
+using BlendScalarStepFn = void (*)(const std::uint8_t* backdrop, const std::uint8_t* top, float opacity,
+                                   std::uint8_t* dst);
+
+// Modes whose 1-pixel step works channel by channel (scalar style): 1, 6, 8,
+// 13, 15 and 26–35. Every other mode's 1-pixel step is the 4-pixel arithmetic
+// on one lane.
+constexpr bool blendScalarStyle(std::int32_t mode) {
+    return mode == 1 || mode == 6 || mode == 8 || mode == 13 || mode == 15 || (mode >= 26 && mode <= 35);
+}
+
+// The scalar-style step of a mode 0–40 of pixel type T, null for the modes of
+// vector style. Defined for the types whose kernels are built.
+template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode);
+
+}  // namespace OV::Image

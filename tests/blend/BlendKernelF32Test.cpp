@@ -1,0 +1,621 @@
+// The float host types' blend kernels (Normal, Behind and the separable
+// modes whose two steps agree, so far): bit for bit
+// (NaN-aware) equal to an in-test float model and to the portable path, on
+// special values (±0, ±∞, NaN, subnormals, values outside 0..1), over
+// awkward geometry including images only 4- or 8-byte aligned; every other
+// mode answers "not available" and runs the portable drivers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "image/blend/BlendEntries.h"
+#include "tests/blend/BlendKernelTestSupport.h"
+#include "tests/blend/BlendRowsTestSupport.h"
+
+namespace OV::Image {
+namespace {
+
+using namespace BlendTest;
+
+// Normal per the float kernels: as = sa·opacity, ao = (ab + as) − ab·as,
+// r = as / ao where 0 < ao else as, colour (s − b)·r + b, alpha ao.
+template <PixelType T> std::array<float, 4> normalModel(const float* b, const float* s, float opacity) {
+    using Px = PixelTraits<T>;
+    const float ab = b[Px::a], as = s[Px::a] * opacity;
+    const float ao = (ab + as) - ab * as;
+    const float r = 0.0f < ao ? as / ao : as;
+    std::array<float, 4> out{};
+    for (int c : {Px::r, Px::g, Px::b}) out[c] = (s[c] - b[c]) * r + b[c];
+    out[Px::a] = ao;
+    return out;
+}
+
+float mn(float a, float b) { return a < b ? a : b; }
+float mx(float a, float b) { return a > b ? a : b; }
+
+// The float modes built so far, per the float Parts (x86 min and max): the
+// separable ones as B then the generic composite (((B − s)·ab + s) − b)·r + b,
+// the others by their own rules; `quad` picks the 4-pixel step's form where
+// the two steps differ.
+float burn(float b, float d) { return d == 0.0f ? d : mx(1.0f - (1.0f - b) / d, 0.0f); }
+float dodge(float b, float d) { return d == 1.0f ? d : mn(b / (1.0f - d), 1.0f); }
+float vivid(float b, float s) { return s < 0.5f ? burn(b, s + s) : dodge(b, (s - 0.5f) + (s - 0.5f)); }
+
+float separableB(std::int32_t mode, float b, float s) {
+    switch (mode) {
+    case 3: return burn(b, s);
+    case 10: return dodge(b, s);
+    case 14: return b < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - b) * (1.0f - s));
+    case 16: return s < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - b) * (1.0f - s));
+    case 17: return s < 0.5f ? mx((2.0f * s + b) - 1.0f, 0.0f) : mn(2.0f * (s - 0.5f) + b, 1.0f);
+    case 18: return vivid(b, s);
+    case 19: return s < 0.5f ? mn(2.0f * s, b) : mx(2.0f * (s - 0.5f), b);
+    case 20: return vivid(b, s) < 0.5f ? 0.0f : 1.0f;
+    case 25: return 0.0f < s ? b / s : 0.0f;
+    case 38: return s == 1.0f ? 1.0f : mn((b * b) / (1.0f - s), 1.0f);
+    case 39: return b == 1.0f ? 1.0f : mn((s * s) / (1.0f - b), 1.0f);
+    case 2: return b * s;
+    case 5: return mx((b + s) - 1.0f, 0.0f);
+    case 7: return b + s;
+    case 9: return (b + s) - b * s;
+    case 12: return mn(b + s, 1.0f);
+    case 21: return std::fabs(b - s);
+    case 23: return (b + s) - (b + b) * s;
+    case 24: return b - s;
+    case 36: return (b + s) * 0.5f;
+    case 37: return 1.0f - std::fabs((1.0f - b) - s);
+    default: return (mn(b, s) - mx(b, s)) + 1.0f;  // 40
+    }
+}
+// The colour-component modes' 4-pixel form: luma (0.11B + 0.59G) + 0.3R for
+// the shift and the clip, SetSat without a grey test, ClipColor's zero
+// divisors giving the luma grey (D9).
+struct Rgb3 {
+    float r, g, b;
+};
+float lum4(Rgb3 c) { return (0.11f * c.b + 0.59f * c.g) + 0.3f * c.r; }
+Rgb3 clip4(Rgb3 c) {
+    const float l = lum4(c), n = mn(mn(c.r, c.g), c.b), x = mx(mx(c.r, c.g), c.b);
+    auto one = [&](float v) {
+        if (n < 0.0f) v = (l - n) == 0.0f ? l : (((v - l) * l) / (l - n)) + l;
+        if (x > 1.0f) v = (x - l) == 0.0f ? l : (((v - l) * (1.0f - l)) / (x - l)) + l;
+        return v;
+    };
+    return {one(c.r), one(c.g), one(c.b)};
+}
+Rgb3 setLum4(Rgb3 c, float l) {
+    const float d = l - lum4(c);
+    return clip4({c.r + d, c.g + d, c.b + d});
+}
+float sat4(Rgb3 c) { return mx(mx(c.r, c.g), c.b) - mn(mn(c.r, c.g), c.b); }
+Rgb3 setSat4(Rgb3 c, float s) {
+    const float lo = mn(c.r, c.g), hi = mx(c.r, c.g), cmin = mn(lo, c.b), t = mx(lo, c.b);
+    const float cmid = mn(hi, t), cmax = mx(hi, t);
+    const float m = ((cmid - cmin) * s) / (cmax - cmin);
+    auto place = [&](float v) { return v == cmax ? s : v == cmid ? m : 0.0f; };
+    return {place(c.r), place(c.g), place(c.b)};
+}
+Rgb3 colourModeB(std::int32_t mode, Rgb3 cb, Rgb3 cs) {
+    switch (mode) {
+    case 26: return setLum4(setSat4(cs, sat4(cb)), lum4(cb));
+    case 27: return setLum4(setSat4(cb, sat4(cs)), lum4(cb));
+    case 28: return setLum4(cs, lum4(cb));
+    default: return setLum4(cb, lum4(cs));
+    }
+}
+
+template <PixelType T> std::array<float, 4> modeModel(std::int32_t mode, const float* b, const float* s,
+                                                          float opacity, bool quad) {
+    using Px = PixelTraits<T>;
+    const float ab = b[Px::a], as = s[Px::a] * opacity;
+    const float ao = (ab + as) - ab * as;
+    const float r = 0.0f < ao ? as / ao : as;
+    std::array<float, 4> out{};
+    const float k = 0.0f < ao ? 1.0f / ao : 0.0f;
+    // DarkerColor and LighterColor: the luma difference summed B, G, R in the
+    // 4-pixel step and R, G, B in the 1-pixel step; a tie or NaN takes the top.
+    const float dR = s[Px::r] - b[Px::r], dG = s[Px::g] - b[Px::g], dB = s[Px::b] - b[Px::b];
+    const float d = quad ? (0.11f * dB + 0.59f * dG) + 0.3f * dR : (0.3f * dR + 0.59f * dG) + 0.11f * dB;
+    const bool takeBackdrop = mode == 6 ? d > 0.0f : d < 0.0f;
+    // AlphaAdd: the sum capped at 1; a NaN sum gives 1 in the 4-pixel step and
+    // stays NaN in the 1-pixel step.
+    const float sum = ab + as;
+    const float cap = quad ? (sum < 1.0f ? sum : 1.0f) : (1.0f < sum ? 1.0f : sum);
+    const float capR = cap > 0.0f ? as / cap : as;
+    const Rgb3 colourB = colourModeB(mode, {b[Px::r], b[Px::g], b[Px::b]}, {s[Px::r], s[Px::g], s[Px::b]});
+    for (int c : {Px::r, Px::g, Px::b}) {
+        if (mode == 4 || mode == 11) {  // the classic burn and dodge: premultiplied terms, then k
+            const float p = mode == 4 ? (1.0f - b[c]) * ab : b[c] * ab;
+            const float u = mode == 4 ? (1.0f - s[c]) * as : s[c] * as;
+            const float q = p / (1.0f - u);
+            const float x = u == 1.0f ? 1.0f : (q < 1.0f ? q : 1.0f);
+            out[c] = mode == 4 ? 1.0f - x * k : x * k;
+        } else if (mode == 22) {
+            out[c] = std::fabs(b[c] * ab - s[c] * as) * k;
+        } else if (mode == 1 || mode == 8) {  // the backdrop folded by its alpha, then moved by r
+            const float m = mode == 1 ? mn((b[c] - 1.0f) * ab + 1.0f, s[c]) : mx(ab * b[c], s[c]);
+            out[c] = (m - b[c]) * r + b[c];
+        } else if (mode == 34) {
+            out[c] = (s[c] - b[c]) * capR + b[c];
+        } else if (mode == 15) {  // the lower branch's product grouped by step
+            const float cc = (b[c] - 0.5f) * ab + 0.5f;
+            const float dd = cc < 0.25f ? ((16.0f * cc - 12.0f) * cc + 4.0f) * cc : std::sqrt(cc);
+            const float u = s[c] + s[c];
+            const float lo = quad ? cc - ((1.0f - cc) * cc) * (1.0f - u) : cc - (1.0f - cc) * ((1.0f - u) * cc);
+            const float hi = quad ? cc - (cc - dd) * (u - 1.0f) : cc + (dd - cc) * (u - 1.0f);
+            out[c] = ((s[c] < 0.5f ? lo : hi) - b[c]) * r + b[c];
+        } else if (mode == 35) {  // the top colour by k alone; w where ao ≤ 0 differs by step
+            const float w = 1.0f - (0.0f < ao ? as * k : (quad ? as * 0.0f : as));
+            out[c] = s[c] * k + b[c] * w;
+        } else if (mode >= 26 && mode <= 29) {
+            const float B = c == Px::r ? colourB.r : c == Px::g ? colourB.g : colourB.b;
+            out[c] = (((B - s[c]) * ab + s[c]) - b[c]) * r + b[c];
+        } else if (mode == 6 || mode == 13) {
+            const float B = takeBackdrop ? b[c] : s[c];
+            out[c] = (((B - s[c]) * ab + s[c]) - b[c]) * r + b[c];
+        } else {
+            out[c] = (((separableB(mode, b[c], s[c]) - s[c]) * ab + s[c]) - b[c]) * r + b[c];
+        }
+    }
+    out[Px::a] = mode == 34 ? cap : ao;
+    return out;
+}
+
+float special(std::mt19937& rng) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, -0.0f, 1.0f, 0.5f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::denorm_min(), 1e-40f, -1e-39f, 2.0f, -0.25f, 3.0f, 1e30f};
+    if (rng() % 3 == 0) return values[rng() % std::size(values)];
+    return std::uniform_real_distribution<float>(-0.2f, 1.2f)(rng);
+}
+
+bool sameBits(const float* a, const float* b) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (std::memcmp(&a[i], &b[i], 4) != 0) return false;
+    }
+    return true;
+}
+
+// The stencil and silhouette modes: the backdrop's colour bits, and the alpha
+// with the luma summed B, G, R in the 4-pixel step and R, G, B in the 1-pixel
+// step (opacity × sa the same value either way).
+template <PixelType T> std::array<float, 4> maskModel(std::int32_t mode, const float* b, const float* s, float opacity,
+                                                     bool quad) {
+    using Px = PixelTraits<T>;
+    const float as = s[Px::a] * opacity, ab = b[Px::a];
+    const float luma = quad ? ((0.11f * s[Px::b]) + (0.59f * s[Px::g])) + (0.3f * s[Px::r])
+                            : ((0.3f * s[Px::r]) + (0.59f * s[Px::g])) + (0.11f * s[Px::b]);
+    std::array<float, 4> out{b[0], b[1], b[2], b[3]};
+    out[Px::a] = mode == 30 ? as * ab : mode == 31 ? (luma * as) * ab : mode == 32 ? (1.0f - as) * ab
+                                                                                  : (1.0f - luma * as) * ab;
+    return out;
+}
+
+template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::size_t dstShift, std::size_t srcShift) {
+    constexpr std::size_t n = 23;
+    std::mt19937 rng{static_cast<unsigned>(mode * 31 + dstShift * 7 + srcShift)};
+    RowBuffer bb(16 * n, srcShift), sb(16 * n, srcShift), db(16 * n, dstShift);
+    for (std::size_t i = 0; i < 4 * n; ++i) {
+        const float bv = special(rng), sv = special(rng);
+        std::memcpy(bb.data() + 4 * i, &bv, 4);
+        std::memcpy(sb.data() + 4 * i, &sv, 4);
+    }
+    const Rect bounds{0, 0, std::int32_t(n), 1};
+    ImageView dv, bv, sv;
+    dv.bounds = bv.bounds = sv.bounds = bounds;
+    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(16 * n);
+    dv.pixels = db.data();
+    bv.pixels = bb.data();
+    sv.pixels = sb.data();
+    for (IsaLevel level : kernelBuilds()) {
+        Progress progress;
+        ASSERT_TRUE(blendEntries(level)->entries[int(T)](dv, bv, sv, bounds, progress, mode, opacity));
+        for (std::size_t i = 0; i < n; ++i) {
+            float b[4], s[4], got[4];
+            std::memcpy(b, bb.data() + 16 * i, 16);
+            std::memcpy(s, sb.data() + 16 * i, 16);
+            std::memcpy(got, db.data() + 16 * i, 16);
+            const bool normal = std::uint32_t(mode) - 1u >= 40u;
+            const bool mask = mode >= 30 && mode <= 33;
+            const bool quad = dstShift == 0 && i < n / 4 * 4;
+            const auto model = mask         ? maskModel<T>(mode, b, s, opacity, quad)
+                               : !normal    ? modeModel<T>(mode, b, s, opacity, quad)
+                               : mode == 41 ? normalModel<T>(s, b, opacity)
+                                            : normalModel<T>(b, s, opacity);
+            // (The colour-component modes' 1-pixel step is checked against the
+            // portable functions below; the model is of their 4-pixel form.)
+            if (quad || mode < 26 || mode > 29) {
+                EXPECT_TRUE(sameBits(got, model.data()))
+                    << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
+                    << srcShift;
+            }
+            // Normal, and the 1-pixel steps that are the shared one-pixel
+            // functions, are the portable path's.
+            const bool shared = mask || mode == 1 || mode == 6 || mode == 8 || mode == 13 || mode == 15 ||
+                                (mode >= 26 && mode <= 29) || mode == 34 ||
+                                (mode == 35 && T == PixelType::RGBA_F32);
+            if (normal || (shared && !quad)) {
+                const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
+                EXPECT_TRUE(samePixel<T>(db.data() + 16 * i, portable.data())) << "portable, pixel " << i;
+            }
+            // Colours of the mask modes: the backdrop's bits, NaN payloads included.
+            if (mask) {
+                for (int c : {PixelTraits<T>::r, PixelTraits<T>::g, PixelTraits<T>::b})
+                    EXPECT_EQ(std::memcmp(&got[c], &b[c], 4), 0) << "colour of pixel " << i;
+            }
+        }
+    }
+}
+
+// 16-byte-aligned rows (4-pixel steps, aligned and unaligned sources), and
+// images only 4- or 8-byte aligned (every pixel through the 1-pixel step).
+template <PixelType T> void checkNormal() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (std::int32_t mode : {0, 41, -3, 42})
+        for (float opacity : {1.0f, 0.6f, 0.0f, 2.0f, -1.0f, nan})
+            for (auto [d, s] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, 4}, {0, 8}, {4, 0}, {8, 12}})
+                checkRows<T>(mode, opacity, d, s);
+}
+
+TEST(BlendKernelF32, RgbaNormalAndBehind) { checkNormal<PixelType::RGBA_F32>(); }
+TEST(BlendKernelF32, ArgbNormalAndBehind) { checkNormal<PixelType::ARGB_F32>(); }
+
+const std::int32_t kBuiltFloatModes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                         19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 34, 35, 36, 37, 38, 39, 40};
+
+// Every step and build gives the model's bits, wherever the pixel lies.
+template <PixelType T> void checkBuiltModes() {
+    for (std::int32_t mode : kBuiltFloatModes)
+        for (float opacity : {1.0f, 0.6f, 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+            for (auto [d, s] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, 4}, {4, 8}})
+                checkRows<T>(mode, opacity, d, s);
+}
+TEST(BlendKernelF32, RgbaBuiltModes) { checkBuiltModes<PixelType::RGBA_F32>(); }
+TEST(BlendKernelF32, ArgbBuiltModes) { checkBuiltModes<PixelType::ARGB_F32>(); }
+
+// The float Parts' opaque examples (alphas 1, opacity 1): backdrop and top
+// value in every colour channel, and the result, nothing clamped.
+TEST(BlendKernelF32, SeparableExamples) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::int32_t mode;
+        float b, s, want;
+    } cases[] = {
+        {7, 0.75f, 0.5f, 1.25f},  {24, 0.25f, 0.75f, -0.5f}, {12, 0.75f, 0.5f, 1.0f},  {12, -0.5f, 0.25f, -0.25f},
+        {5, 0.25f, 0.5f, 0.0f},   {5, 1.5f, 1.25f, 1.75f},   {5, 0.75f, 0.5f, 0.25f},  {5, 1.5f, 1.0f, 1.5f},
+        {9, 2.0f, 2.0f, 0.0f},    {9, 1.5f, 0.5f, 1.25f},    {9, 0.5f, 0.5f, 0.75f},   {9, 2.0f, -1.0f, 3.0f},
+        {9, 1.0f, 0.25f, 1.0f},   {2, -0.5f, 0.5f, -0.25f},  {2, 0.5f, 0.5f, 0.25f},   {2, 2.0f, -1.0f, -2.0f},
+        {2, 0.5f, 1.0f, 0.5f},    {7, -0.5f, 0.25f, -0.25f}, {24, 0.25f, 0.5f, -0.25f}, {24, 0.0f, -1.0f, 1.0f},
+        {21, 0.25f, 0.75f, 0.5f}, {21, 0.75f, 0.25f, 0.5f},  {21, -0.0f, 0.0f, 0.0f},  {36, 0.25f, 0.75f, 0.5f},
+        {36, 1.5f, 0.5f, 1.0f},   {36, -1.0f, 0.0f, -0.5f},  {21, 2.0f, -1.0f, 3.0f},  {23, 2.0f, -1.0f, 5.0f},
+        {36, 2.0f, -1.0f, 0.5f},  {37, 2.0f, -1.0f, 1.0f},   {40, 2.0f, -1.0f, -2.0f}, {21, 1.5f, 1.5f, 0.0f},
+        {23, 1.5f, 1.5f, -1.5f},  {36, 1.5f, 1.5f, 1.5f},    {37, 1.5f, 1.5f, -1.0f},  {40, 1.5f, 1.5f, 1.0f},
+        {23, 1.0f, 1.0f, 0.0f},   {23, 0.5f, 0.5f, 0.5f},    {23, 2.0f, 2.0f, -4.0f},  {40, 0.25f, 0.75f, 0.5f},
+        {40, 3.0f, 0.0f, -2.0f},  {40, 0.0f, 3.0f, -2.0f},   {36, 3e38f, 3e38f, inf},
+        // Light modes (B alone shows at full alphas where the composite is exact).
+        {17, 1.5f, 0.5f, 1.0f},   {17, -0.5f, 0.5f, -0.5f},  {17, 1.5f, 0.0f, 0.5f},   {17, -0.5f, 1.0f, 0.5f},
+        {19, -0.25f, 0.5f, 0.0f}, {19, 0.25f, 0.0f, 0.0f},   {19, -0.25f, 0.0f, -0.25f}, {19, 1.5f, 1.0f, 1.5f},
+        {38, 0.0f, 1.0f, 1.0f},   {38, 0.5f, 2.0f, -0.25f},  {38, 1.5f, 0.0f, 1.0f},   {39, 1.0f, 0.0f, 1.0f},
+        {39, 2.0f, 0.5f, -0.25f}, {14, 0.0f, 0.75f, 0.0f},   {14, 1.0f, 0.75f, 1.0f},  {14, 2.0f, 2.0f, -1.0f},
+        {16, 0.75f, 0.0f, 0.0f},  {16, 0.75f, 1.0f, 1.0f},
+        // Dividing modes: the guards win; Divide takes 0 below a positive top.
+        {3, 1.0f, 0.0f, 0.0f},    {3, 0.5f, -0.0f, 0.0f},    {10, 0.0f, 1.0f, 1.0f},   {25, 0.5f, -0.5f, 0.0f},
+        {25, 0.5f, 0.25f, 2.0f},  {20, 0.0f, 1.0f, 1.0f},    {20, 1.0f, 0.0f, 0.0f},   {18, 1.0f, 0.0f, 0.0f},
+        {18, 0.0f, 1.0f, 1.0f},
+        // Classic modes, opaque: burn 0.75 under 0.5 gives 0.5, 0.25 under 0.5
+        // gives 0; a backdrop of 3 over 0 burns to 0 (u = 1 wins).
+        {4, 0.75f, 0.5f, 0.5f},   {4, 0.25f, 0.5f, 0.0f},    {4, 3.0f, 0.0f, 0.0f},    {22, 0.25f, 0.75f, 0.5f},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    const Rgbaf b{c.b, c.b, c.b, 1.0f}, s{c.s, c.s, c.s, 1.0f}, want{c.want, c.want, c.want, 1.0f};
+                    auto lay = [&](Rgbaf p) {
+                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                           : floatsOf<PixelType::ARGB_F32>(p);
+                    };
+                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                    for (int i = 0; i < 4; ++i) {
+                        std::memcpy(bb.data() + 16 * i, lay(b).data(), 16);
+                        std::memcpy(sb.data() + 16 * i, lay(s).data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
+                                                                        1.0f));
+                    for (int i = 0; i < 4; ++i)
+                        EXPECT_EQ(std::memcmp(db.data() + 16 * i, lay(want).data(), 16), 0)
+                            << isaLevelName(level) << ", mode " << c.mode << ", " << c.b << " with " << c.s
+                            << ", shift " << shift << ", type " << int(type);
+                }
+}
+
+template <PixelType T> void checkMasks() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (std::int32_t mode : {30, 32, 33})
+        for (float opacity : {1.0f, 0.6f, 0.0f, 2.0f, -1.0f, nan})
+            for (auto [d, s] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, 4}, {4, 0}, {8, 8}})
+                checkRows<T>(mode, opacity, d, s);
+}
+
+TEST(BlendKernelF32, RgbaStencilAlphaAndSilhouettes) { checkMasks<PixelType::RGBA_F32>(); }
+TEST(BlendKernelF32, ArgbStencilAlphaAndSilhouettes) { checkMasks<PixelType::ARGB_F32>(); }
+
+// The worked cases of the float stencil Parts (StencilLuma, mode 31, still
+// runs the portable drivers: see blendKernelModeBuilt); colour bits pass
+// untouched.
+TEST(BlendKernelF32, StencilExamples) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::uint32_t payloadBits = 0x7FC12345u;
+    float payload;
+    std::memcpy(&payload, &payloadBits, 4);
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s;
+        float opacity;
+        float quadAlpha, pixelAlpha;
+    } cases[] = {
+        // The luma sums of the two steps lie one unit in the last place apart.
+        {33, {payload, -0.0f, 2.0f, 1.0f}, {0.7f, 0.2f, 0.9f, 1.0f}, 1.0f, 1.0f - 0.426999986f, 1.0f - 0.427000016f},
+        {33, {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.4f, 0.4f, 1.0f}, 1.0f, nan, nan},
+        {33, {0.1f, 0.2f, 0.3f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0.0f, 0.0f},
+        {33, {0.1f, 0.2f, 0.3f, 0.5f}, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.5f, 0.5f},
+        {30, {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 0.0f, 0.0f, 0.0f},
+        {32, {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 0.0f, 0.5f, 0.5f},
+        {30, {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 1.0f, 0.5f, 0.5f},
+        {32, {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 1.0f, 0.0f, 0.0f},
+        {32, {0.1f, 0.2f, 0.3f, 0.75f}, {0.4f, 0.4f, 0.4f, 1.0f}, 2.0f, -0.75f, -0.75f},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    auto lay = [&](Rgbaf p) {
+                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                           : floatsOf<PixelType::ARGB_F32>(p);
+                    };
+                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                    for (int i = 0; i < 4; ++i) {
+                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
+                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
+                                                                        c.opacity));
+                    auto want = lay(c.b);
+                    want[type == PixelType::RGBA_F32 ? 3 : 0] = shift == 0 ? c.quadAlpha : c.pixelAlpha;
+                    for (int i = 0; i < 4; ++i) {
+                        float got[4];
+                        std::memcpy(got, db.data() + 16 * i, 16);
+                        EXPECT_TRUE(sameBits(got, want.data()))
+                            << isaLevelName(level) << ", mode " << c.mode << ", shift " << shift << ", type "
+                            << int(type);
+                    }
+                }
+}
+
+// The worked cases of the float Normal Parts (pixels written R, G, B, A).
+TEST(BlendKernelF32, NormalExamples) {
+    struct Case {
+        Rgbaf b, s;
+        float opacity;
+        Rgbaf want;
+    } cases[] = {
+        {{0.2f, 0.4f, 0.6f, 0.8f}, {0.9f, 0.1f, 0.3f, 0.7f}, 0.0f, {0.2f, 0.4f, 0.6f, 0.8f}},
+        {{0.2f, 0.4f, 0.6f, 0.8f}, {0.9f, 0.1f, 0.3f, 0.0f}, 0.8f, {0.2f, 0.4f, 0.6f, 0.8f}},
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {0.9f, 0.1f, 0.3f, 0.7f}, 1.0f, {0.9f, 0.1f, 0.3f, 0.7f}},
+        {{0.2f, 0.4f, 0.6f, 0.0f}, {0.9f, 0.1f, 0.3f, 0.0f}, 1.0f, {0.2f, 0.4f, 0.6f, 0.0f}},
+        {{0.2f, 0.4f, 0.6f, 1.0f}, {1.0f, 0.0f, 0.6f, 0.5f}, 1.0f, {0.6f, 0.2f, 0.6f, 1.0f}},
+        {{2.0f, 2.0f, 2.0f, 0.0f}, {3.0f, -1.0f, 0.5f, 1.0f}, 1.0f, {3.0f, -1.0f, 0.5f, 1.0f}},
+        // ao = 3 + 2 − 6 = −1: r takes as (2); nothing clamped.
+        {{0.25f, 0.5f, 0.75f, 3.0f}, {0.75f, 0.5f, 0.25f, 1.0f}, 2.0f, {1.25f, 0.5f, -0.25f, -1.0f}},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4}) {  // 4-pixel steps; 1-pixel steps
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    auto lay = [&](Rgbaf p) {
+                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                           : floatsOf<PixelType::ARGB_F32>(p);
+                    };
+                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                    for (int i = 0; i < 4; ++i) {
+                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
+                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, 0,
+                                                                        c.opacity));
+                    const auto want = lay(c.want);
+                    for (int i = 0; i < 4; ++i)
+                        EXPECT_EQ(std::memcmp(db.data() + 16 * i, want.data(), 16), 0)
+                            << isaLevelName(level) << ", shift " << shift << ", type " << int(type);
+                }
+            }
+}
+
+// DarkerColor near a luma tie: the two steps sum d in different orders and
+// keep different colours (the float Parts' example), each as its model says.
+TEST(BlendKernelF32, DarkerColorNearATieDependsOnTheStep) {
+    for (IsaLevel level : kernelBuilds())
+        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+            auto lay = [&](Rgbaf p) {
+                return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                   : floatsOf<PixelType::ARGB_F32>(p);
+            };
+            const auto b = lay({0.0f, 0.3f, 0.0f, 1.0f}), s = lay({0.59f, 0.0f, 1e-9f, 1.0f});
+            float got[2][4];
+            for (std::size_t shift : {0, 4}) {
+                RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                for (int i = 0; i < 4; ++i) {
+                    std::memcpy(bb.data() + 16 * i, b.data(), 16);
+                    std::memcpy(sb.data() + 16 * i, s.data(), 16);
+                }
+                ImageView dv, bv, sv;
+                dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                dv.pixels = db.data();
+                bv.pixels = bb.data();
+                sv.pixels = sb.data();
+                Progress progress;
+                ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, 6, 1.0f));
+                std::memcpy(got[shift == 0 ? 0 : 1], db.data(), 16);
+            }
+            EXPECT_NE(std::memcmp(got[0], got[1], 16), 0) << isaLevelName(level) << ", type " << int(type);
+        }
+}
+
+// SoftLight's two steps group the lower branch's product differently: b 0.01
+// under s 0.1, opaque, give results four units in the last place apart, the
+// 4-pixel step's the larger (the float Parts' example).
+TEST(BlendKernelF32, SoftLightStepsDifferInTheLastBits) {
+    for (IsaLevel level : kernelBuilds())
+        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+            std::int32_t bits[2];
+            for (std::size_t shift : {0, 4}) {
+                RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                const auto bp = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>({0.01f, 0.01f, 0.01f, 1.0f})
+                                                            : floatsOf<PixelType::ARGB_F32>({0.01f, 0.01f, 0.01f, 1.0f});
+                const auto sp = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>({0.1f, 0.1f, 0.1f, 1.0f})
+                                                            : floatsOf<PixelType::ARGB_F32>({0.1f, 0.1f, 0.1f, 1.0f});
+                for (int i = 0; i < 4; ++i) {
+                    std::memcpy(bb.data() + 16 * i, bp.data(), 16);
+                    std::memcpy(sb.data() + 16 * i, sp.data(), 16);
+                }
+                ImageView dv, bv, sv;
+                dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                dv.pixels = db.data();
+                bv.pixels = bb.data();
+                sv.pixels = sb.data();
+                Progress progress;
+                ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, 15, 1.0f));
+                std::memcpy(&bits[shift == 0 ? 0 : 1], db.data() + 4 * (type == PixelType::RGBA_F32 ? 0 : 1), 4);
+            }
+            EXPECT_EQ(bits[0] - bits[1], 4) << isaLevelName(level) << ", type " << int(type);
+        }
+}
+
+// ClipColor's zero divisors take the luma grey (D9): a grey backdrop k/255
+// under a black top in Luminosity, and a grey top over a black backdrop in
+// Color, give no NaN in either step, every build and type.
+TEST(BlendKernelF32, GreyClipsGiveNoNaN) {
+    for (IsaLevel level : kernelBuilds())
+        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+            for (std::int32_t mode : {28, 29})
+                for (std::size_t shift : {0, 4}) {
+                    constexpr std::int32_t n = 256;
+                    RowBuffer bb(16 * n, 0), sb(16 * n, 0), db(16 * n, shift);
+                    for (std::int32_t k = 0; k < n; ++k) {
+                        const float g = float(k) / 255.0f;
+                        const Rgbaf grey{g, g, g, 1.0f}, black{0.0f, 0.0f, 0.0f, 1.0f};
+                        const Rgbaf bp = mode == 29 ? grey : black, sp = mode == 29 ? black : grey;
+                        const auto bl = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(bp)
+                                                                    : floatsOf<PixelType::ARGB_F32>(bp);
+                        const auto sl = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(sp)
+                                                                    : floatsOf<PixelType::ARGB_F32>(sp);
+                        std::memcpy(bb.data() + 16 * k, bl.data(), 16);
+                        std::memcpy(sb.data() + 16 * k, sl.data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, n, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 16 * n;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, n, 1}, progress, mode, 1.0f));
+                    for (std::int32_t i = 0; i < 4 * n; ++i) {
+                        float v;
+                        std::memcpy(&v, db.data() + 4 * i, 4);
+                        ASSERT_FALSE(std::isnan(v)) << isaLevelName(level) << ", mode " << mode << ", shift " << shift
+                                                    << ", grey " << i / 4;
+                    }
+                }
+}
+
+// Geometry: offset, partial, disjoint and empty sources (a top layer of
+// zero height included, D1), misaligned and bottom-up rows, in place; Normal
+// and Behind give the portable path's bits at every position.
+TEST(BlendKernelF32, NormalOverAwkwardGeometry) {
+    struct Scenario {
+        const char* name;
+        ImageShape dst, backdrop, top;
+        Rect area;
+        bool inPlace;
+    } scenarios[] = {
+        {"offset partial sources", {{-5, -3, 19, 9}}, {{-7, -4, 12, 8}, false, 16}, {{1, 0, 21, 11}}, {-5, -3, 19, 9},
+         false},
+        {"top of zero height", {{0, 0, 13, 6}}, {{0, 0, 13, 6}}, {{0, 3, 13, 3}}, {0, 0, 13, 6}, false},
+        {"disjoint sources", {{0, 0, 14, 8}}, {{0, 0, 5, 4}}, {{8, 4, 14, 8}}, {0, 0, 14, 8}, false},
+        {"rows 4 and 8 bytes off, bottom-up", {{-2, 1, 15, 9}, true, 4, 4}, {{-3, 0, 16, 10}, false, 8, 8},
+         {{-2, 1, 15, 9}, true, 0, 12}, {-2, 1, 15, 9}, false},
+        {"in place over the backdrop", {}, {{0, 0, 17, 5}, true, 16}, {{2, 1, 20, 5}}, {0, 0, 17, 5}, true},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const auto& sc : scenarios)
+            for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+                for (std::int32_t mode : {0, 41}) {
+                    SCOPED_TRACE(std::string(isaLevelName(level)) + ", " + sc.name + ", mode " + std::to_string(mode));
+                    std::mt19937 rng(9);
+                    TestImage b(16, sc.backdrop), s(16, sc.top), separate(16, sc.dst);
+                    b.fillRandom(rng, true);
+                    s.fillRandom(rng, true);
+                    TestImage& d = sc.inPlace ? b : separate;
+                    const PixelGrid bg(b, 16), sg(s, 16);
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, sc.area, progress,
+                                                                        mode, 0.7f));
+                    for (std::int32_t y = sc.area.y0; y < sc.area.y1; ++y)
+                        for (std::int32_t x = sc.area.x0; x < sc.area.x1; ++x) {
+                            const auto want = type == PixelType::RGBA_F32
+                                                  ? expectedPixel<PixelType::RGBA_F32>(mode, bg.at(x, y), sg.at(x, y), 0.7f)
+                                                  : expectedPixel<PixelType::ARGB_F32>(mode, bg.at(x, y), sg.at(x, y), 0.7f);
+                            ASSERT_TRUE(samePixel<PixelType::RGBA_F32>(d.at(x, y), want.data())) << x << ", " << y;
+                        }
+                }
+}
+
+// Modes without float kernels yet answer false and touch nothing, so the band
+// runs the portable drivers.
+TEST(BlendKernelF32, OtherModesFallBackToThePortableDrivers) {
+    for (IsaLevel level : kernelBuilds())
+        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+            for (std::int32_t mode = 1; mode <= 40; ++mode) {
+                if (blendKernelModeBuilt(type, mode)) continue;
+                TestImage d(16, {{0, 0, 6, 2}}), src(16, {{0, 0, 6, 2}});
+                std::mt19937 rng{static_cast<unsigned>(mode)};
+                src.fillRandom(rng, true);
+                const auto before = d.bytes();
+                RecordingProgress progress;
+                EXPECT_FALSE(blendEntries(level)->entries[int(type)](d.view, src.view, src.view, {0, 0, 6, 2},
+                                                                     progress, mode, 0.5f));
+                EXPECT_EQ(d.bytes(), before);
+                EXPECT_TRUE(progress.reports.empty());
+            }
+}
+
+}  // namespace
+}  // namespace OV::Image

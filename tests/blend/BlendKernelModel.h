@@ -1,0 +1,200 @@
+#pragma once
+// An independent scalar model of the blend kernels of the 8-bit types, for
+// the tests: single-precision floats in the kernels' order of operations, x86
+// min/max (a < b ? a : b), the loads (byte × the float nearest 1/255) and the
+// vector store (×255 clamped from above, round half to even, NaN and
+// negatives to 0) written as the instructions do them. Channels are named
+// R, G, B, A; the caller lays them out in memory.
+#include <cmath>
+#include <cstdint>
+
+#include "tests/blend/BlendRowsTestSupport.h"
+#include "tests/blend/BlendTestSupport.h"
+
+namespace OV::Image::BlendTest::KernelModel {
+
+inline float mn(float a, float b) { return a < b ? a : b; }
+inline float mx(float a, float b) { return a > b ? a : b; }
+
+inline float load(int byte) {
+    const float k = 0.0039215688593685627f;  // 0x3B808081
+    return static_cast<float>(byte) * k;
+}
+inline int store(float v) {
+    float p = v * 255.0f;
+    p = 255.0f < p ? 255.0f : p;
+    if (std::isnan(p)) return 0;
+    const float r = std::nearbyint(p);  // default rounding: half to even
+    return r < 0.0f ? 0 : static_cast<int>(r);
+}
+
+struct Px {
+    float r, g, b, a;
+};
+
+inline float burn(float b, float d) { return d == 0.0f ? 0.0f : mx(1.0f - (1.0f - b) / d, 0.0f); }
+inline float dodge(float b, float d) { return d == 1.0f ? 1.0f : mn(b / (1.0f - d), 1.0f); }
+inline float vivid(float b, float s) {
+    if (s < 0.5f) return burn(b, s + s);
+    const float h = s - 0.5f;
+    return dodge(b, h + h);
+}
+inline float reflect(float b, float s) { return s == 1.0f ? 1.0f : mn((b * b) / (1.0f - s), 1.0f); }
+
+// B(b, s) of the modes composited by (((B − s)·ab + s) − b)·t + b.
+inline bool separableValue(int mode, float b, float s, float& B) {
+    switch (mode) {
+    case 2: B = b * s; return true;
+    case 3: B = burn(b, s); return true;
+    case 5: B = mx((b + s) - 1.0f, 0.0f); return true;
+    case 7: B = b + s; return true;
+    case 9: B = (b + s) - b * s; return true;
+    case 10: B = dodge(b, s); return true;
+    case 12: B = mn(b + s, 1.0f); return true;
+    case 14: B = b < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - s) * (1.0f - b)); return true;
+    case 16: B = s < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - b) * (1.0f - s)); return true;
+    case 17: B = s < 0.5f ? mx(((s + s) + b) - 1.0f, 0.0f) : mn(2.0f * (s - 0.5f) + b, 1.0f); return true;
+    case 18: B = vivid(b, s); return true;
+    case 19: B = s < 0.5f ? mn(s + s, b) : mx(2.0f * (s - 0.5f), b); return true;
+    case 20: B = vivid(b, s) < 0.5f ? 0.0f : 1.0f; return true;
+    case 21: B = std::fabs(b - s); return true;
+    case 23: B = (b + s) - (b + b) * s; return true;
+    case 24: B = b - s; return true;
+    case 25: B = s > 0.0f ? b / s : 0.0f; return true;
+    case 36: B = 0.5f * (b + s); return true;
+    case 37: B = 1.0f - std::fabs((1.0f - b) - s); return true;
+    case 38: B = reflect(b, s); return true;
+    case 39: B = b == 1.0f ? 1.0f : mn((s * s) / (1.0f - b), 1.0f); return true;
+    case 40: B = (mn(b, s) - mx(b, s)) + 1.0f; return true;
+    default: return false;
+    }
+}
+
+struct Rgb {
+    float r, g, b;
+};
+inline float lum(Rgb v) { return (0.11f * v.b + 0.59f * v.g) + 0.3f * v.r; }
+inline float vmax(Rgb v) { return mx(mx(v.r, v.g), v.b); }
+inline float vmin(Rgb v) { return mn(mn(v.r, v.g), v.b); }
+inline Rgb setLum(Rgb v, float l) {
+    const float d = l - lum(v);
+    return {v.r + d, v.g + d, v.b + d};
+}
+inline Rgb setSat(Rgb v, float s) {
+    const float hi = mx(v.r, v.g), lo = mn(v.r, v.g);
+    const float top = mx(hi, mx(lo, v.b)), med = mn(hi, mx(lo, v.b)), bot = mn(lo, v.b);
+    const float mid = ((med - bot) * s) / (top - bot);
+    auto place = [&](float c) { return c == top ? s : c == med ? mid : 0.0f; };
+    return {place(v.r), place(v.g), place(v.b)};
+}
+inline Rgb clip(Rgb v) {
+    const float l = lum(v), n = vmin(v), x = vmax(v);
+    auto one = [&](float c) {
+        if (n < 0.0f) c = (l - n) == 0.0f ? 0.0f : (((c - l) * l) / (l - n)) + l;
+        if (x > 1.0f) c = (((c - l) * (1.0f - l)) / (x - l)) + l;
+        return c;
+    };
+    return {one(v.r), one(v.g), one(v.b)};
+}
+
+// The 4-pixel step (and the vector-style 1-pixel step) of modes 0–40.
+inline Rgba8 quad(int mode, Rgba8 bp, Rgba8 sp, float opacity) {
+    const Px b{load(bp.r), load(bp.g), load(bp.b), load(bp.a)};
+    const Px s{load(sp.r), load(sp.g), load(sp.b), load(sp.a)};
+    const float ab = b.a, as = s.a * opacity;
+    const float ao = (ab + as) - ab * as;
+    const float t = ao > 0.0f ? as / ao : as;
+    const float k = ao > 0.0f ? 1.0f / ao : 0.0f;
+    auto composite = [&](float bc, float sc, float B) { return (((B - sc) * ab + sc) - bc) * t + bc; };
+    auto each = [&](auto f, float alpha) {
+        return Rgba8{store(f(b.r, s.r)), store(f(b.g, s.g)), store(f(b.b, s.b)), store(alpha)};
+    };
+    float probe;
+    if (separableValue(mode, 0.5f, 0.5f, probe)) {
+        return each([&](float bc, float sc) {
+            float B;
+            separableValue(mode, bc, sc, B);
+            return composite(bc, sc, B);
+        }, ao);
+    }
+    const float luma = ((s.b * 0.11f) + (s.g * 0.59f)) + (s.r * 0.3f);
+    auto keep = [&](float alpha) { return Rgba8{bp.r, bp.g, bp.b, store(alpha)}; };
+    switch (mode) {
+    case 1: return each([&](float bc, float sc) { return (mn((bc - 1.0f) * ab + 1.0f, sc) - bc) * t + bc; }, ao);
+    case 8: return each([&](float bc, float sc) { return (mx(ab * bc, sc) - bc) * t + bc; }, ao);
+    case 4:
+        return each([&](float bc, float sc) {
+            const float u = (1.0f - sc) * as;
+            const float x = u == 1.0f ? 1.0f : mn(((1.0f - bc) * ab) / (1.0f - u), 1.0f);
+            return 1.0f - x * k;
+        }, ao);
+    case 11:
+        return each([&](float bc, float sc) {
+            const float u = sc * as;
+            const float x = u == 1.0f ? 1.0f : mn((bc * ab) / (1.0f - u), 1.0f);
+            return x * k;
+        }, ao);
+    case 22: return each([&](float bc, float sc) { return std::fabs(bc * ab - sc * as) * k; }, ao);
+    case 15:
+        return each([&](float bc, float sc) {
+            const float c = (bc - 0.5f) * ab + 0.5f;
+            const float d = c < 0.25f ? ((16.0f * c - 12.0f) * c + 4.0f) * c : std::sqrt(c);
+            const float u = sc + sc;
+            const float sl = sc < 0.5f ? c - ((1.0f - c) * c) * (1.0f - u) : c - (c - d) * (u - 1.0f);
+            return (sl - bc) * t + bc;
+        }, ao);
+    case 6:
+    case 13: {
+        const float d = (0.11f * (s.b - b.b) + 0.59f * (s.g - b.g)) + 0.3f * (s.r - b.r);
+        const bool back = mode == 6 ? d > 0.0f : d < 0.0f;
+        return each([&](float bc, float sc) { return composite(bc, sc, back ? bc : sc); }, ao);
+    }
+    case 26:
+    case 27:
+    case 28:
+    case 29: {
+        const Rgb cb{b.r, b.g, b.b}, cs{s.r, s.g, s.b};
+        auto sat = [](Rgb v) { return vmax(v) - vmin(v); };
+        const Rgb B = mode == 26   ? clip(setLum(setSat(cs, sat(cb)), lum(cb)))
+                      : mode == 27 ? clip(setLum(setSat(cb, sat(cs)), lum(cb)))
+                      : mode == 28 ? clip(setLum(cs, lum(cb)))
+                                   : clip(setLum(cb, lum(cs)));
+        return {store(composite(b.r, s.r, B.r)), store(composite(b.g, s.g, B.g)), store(composite(b.b, s.b, B.b)),
+                store(ao)};
+    }
+    case 30: return keep(as * ab);
+    case 31: return keep((luma * as) * ab);
+    case 32: return keep((1.0f - as) * ab);
+    case 33: return keep((1.0f - luma * as) * ab);
+    case 34: {
+        const float sum = ab + as;
+        const float a = sum < 1.0f ? sum : 1.0f;
+        const float r = a > 0.0f ? as / a : as;
+        return each([&](float bc, float sc) { return ((sc - bc) * r) + bc; }, a);
+    }
+    case 35: {
+        const float w = 1.0f - as * k;
+        return each([&](float bc, float sc) { return (sc * k) + (bc * w); }, ao);
+    }
+    default: return each([&](float bc, float sc) { return (sc - bc) * t + bc; }, ao);  // Normal
+    }
+}
+
+// The scalar-style 1-pixel step (modes 1, 6, 8, 13, 15, 26–35) as its Part gives it: the portable one-pixel
+// functions, except AlphaAdd, whose sum test keeps NaN out of the alpha.
+template <PixelType T> inline Rgba8 scalarStep(std::int32_t mode, Rgba8 b, Rgba8 s, float opacity) {
+    if (mode == 34) {
+        const float ab = float(b.a) / 255.0f, as = (float(s.a) * opacity) / 255.0f;
+        const float sum = ab + as, ao = sum < 1.0f ? sum : 1.0f, t = ao > 0.0f ? as / ao : as;
+        auto byte = [](float v) { return v >= 1.0f ? (v >= 255.0f ? 255 : int(v)) : 0; };
+        auto colour = [&](int bc, int sc) { return byte(((float(sc) - float(bc)) * t + float(bc)) + 0.5f); };
+        return {colour(b.r, s.r), colour(b.g, s.g), colour(b.b, s.b), byte(ao * 255.0f + 0.5f)};
+    }
+    const auto bb = bytesOf<T>(b), sb = bytesOf<T>(s);
+    const auto out = expectedPixel<T>(mode, bb.data(), sb.data(), opacity);
+    std::uint32_t w;
+    std::memcpy(&w, out.data(), 4);
+    return rgbaOf<T>(w);
+}
+
+}  // namespace OV::Image::BlendTest::KernelModel

@@ -1,0 +1,321 @@
+// The blend kernels' row driver: awkward geometry against a model that
+// replays the row walk (the destination's alignment decides which pixels take
+// the 1-pixel step), sources against guard pages, band splits, progress and
+// cancel.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <climits>
+#include <random>
+#include <string>
+
+#include "image/Exception.h"
+#include "image/blend/BlendKernels.h"
+#include "tests/blend/BlendKernelModel.h"
+#include "tests/blend/BlendKernelTestSupport.h"
+#include "tests/blend/BlendRowsTestSupport.h"
+
+namespace OV::Image {
+namespace {
+
+using namespace BlendTest;
+
+Rgba8 rgbaAt(const std::uint8_t* p, PixelType type) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    switch (type) {
+    case PixelType::RGBA_U8: return rgbaOf<PixelType::RGBA_U8>(w);
+    case PixelType::BGRA_U8: return rgbaOf<PixelType::BGRA_U8>(w);
+    default: return rgbaOf<PixelType::ARGB_U8>(w);
+    }
+}
+
+bool holds(const Rect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
+
+// The expected destination of one kernel call over `area`: the row walk
+// replayed on the destination's addresses, each pixel from the 4-pixel model
+// or the 1-pixel step. `b` and `s` hold the sources' pixels before the call.
+template <PixelType T>
+PixelGrid expectedRows(TestImage& dst, const PixelGrid& b, const PixelGrid& s, const Rect& area, std::int32_t mode,
+                       float opacity) {
+    PixelGrid want(dst, 4);
+    const PixelGrid* first = mode == 41 ? &s : &b;
+    const PixelGrid* second = mode == 41 ? &b : &s;
+    const std::int32_t m = std::uint32_t(mode) - 1u < 40u ? mode : 0;
+    Rect in = area;
+    for (const PixelGrid* g : {first, second}) {
+        in.x0 = std::max(in.x0, g->bounds.x0);
+        in.y0 = std::max(in.y0, g->bounds.y0);
+        in.x1 = std::min(in.x1, g->bounds.x1);
+        in.y1 = std::min(in.y1, g->bounds.y1);
+    }
+    if (!holds(first->bounds) || !holds(second->bounds) || !holds(in)) in = Rect{area.x0, area.y0, area.x0, area.y0};
+    const Rgba8 zero{0, 0, 0, 0};
+    auto read = [&](const PixelGrid* g, std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = g->at(x, y);
+        return p ? rgbaAt(p, T) : zero;
+    };
+    auto put = [&](std::int32_t x, std::int32_t y, Rgba8 v) {
+        std::memcpy(const_cast<std::uint8_t*>(want.at(x, y)), bytesOf<T>(v).data(), 4);
+    };
+    auto one = [&](std::int32_t x, std::int32_t y, bool quad) {
+        const Rgba8 bp = read(first, x, y), sp = read(second, x, y);
+        put(x, y, !quad && blendScalarStyle(m) ? KernelModel::scalarStep<T>(m, bp, sp, opacity)
+                                               : KernelModel::quad(m, bp, sp, opacity));
+    };
+    for (std::int32_t y = area.y0; y < area.y1; ++y) {
+        std::int32_t x = area.x0;
+        if (y >= in.y0 && y < in.y1) {
+            for (; x < in.x0; ++x) one(x, y, false);
+            for (; x < area.x1 && reinterpret_cast<std::uintptr_t>(dst.at(x, y)) % 16 != 0; ++x) one(x, y, false);
+            if (x + 3 < in.x1)
+                for (const std::int32_t end = x + (in.x1 - x) / 4 * 4; x < end; ++x) one(x, y, true);
+        }
+        for (; x < area.x1; ++x) one(x, y, false);
+    }
+    return want;
+}
+
+struct Scenario {
+    const char* name;
+    ImageShape dst, backdrop, top;
+    Rect area;
+    int inPlace;  // 0 none, 1 over the backdrop, 2 over the top
+};
+
+// Rows starting at 16k + 4, 8, 12 and at odd addresses (every pixel through
+// the 1-pixel step), padded rows that change the alignment from row to row,
+// offset, partial, disjoint and empty sources, bottom-up rows, in place.
+const Scenario kScenarios[] = {
+    {"rows at 16k + 4", {{0, 0, 37, 5}, false, 0, 4}, {{0, 0, 37, 5}}, {{0, 0, 37, 5}}, {0, 0, 37, 5}, 0},
+    {"rows at 16k + 8, unaligned top", {{0, 0, 37, 5}, false, 0, 8}, {{0, 0, 37, 5}, false, 0, 8},
+     {{0, 0, 37, 5}, false, 0, 4}, {0, 0, 37, 5}, 0},
+    {"rows at 16k + 12, aligned sources", {{0, 0, 37, 5}, false, 0, 12}, {{0, 0, 37, 5}, false, 0, 12},
+     {{0, 0, 37, 5}, false, 0, 12}, {0, 0, 37, 5}, 0},
+    {"odd destination", {{0, 0, 29, 4}, false, 0, 1}, {{0, 0, 29, 4}}, {{0, 0, 29, 4}}, {0, 0, 29, 4}, 0},
+    {"padded rows, shifting alignment", {{-3, -2, 40, 9}, false, 4}, {{-5, -4, 38, 12}, false, 8},
+     {{-3, -2, 41, 9}, false, 12, 4}, {-3, -2, 40, 9}, 0},
+    {"top covers the right half", {{0, 0, 32, 6}}, {{0, 0, 32, 6}}, {{16, 0, 32, 6}}, {0, 0, 32, 6}, 0},
+    {"offset partial sources", {{-7, -3, 30, 12}}, {{-9, -5, 20, 9}}, {{2, 1, 33, 14}}, {-6, -2, 29, 12}, 0},
+    {"disjoint sources", {{0, 0, 24, 8}}, {{0, 0, 8, 4}}, {{12, 4, 24, 8}}, {0, 0, 24, 8}, 0},
+    {"backdrop empty in one axis", {{0, 0, 21, 5}}, {{0, 2, 21, 2}}, {{0, 0, 21, 5}}, {0, 0, 21, 5}, 0},
+    {"top empty in one axis", {{0, 0, 21, 5}}, {{0, 0, 21, 5}}, {{4, 0, 4, 5}}, {0, 0, 21, 5}, 0},
+    {"bottom-up rows", {{-4, 3, 33, 14}, true, 4, 8}, {{-6, 2, 35, 12}, true, 12}, {{-4, 5, 31, 16}, false, 8, 4},
+     {-4, 3, 33, 14}, 0},
+    {"narrow area", {{0, 0, 3, 4}}, {{0, 0, 3, 4}}, {{0, 0, 3, 4}}, {0, 0, 3, 4}, 0},
+    {"in place over the backdrop", {}, {{0, 0, 35, 7}, true, 4}, {{3, 2, 40, 7}}, {1, 0, 34, 7}, 1},
+    {"in place over the top", {}, {{-2, 1, 27, 6}}, {{0, 0, 30, 9}, false, 8, 4}, {0, 0, 30, 9}, 2},
+};
+
+template <PixelType T> void checkScenario(IsaLevel level, const Scenario& sc, std::int32_t mode, float opacity) {
+    SCOPED_TRACE(std::string(isaLevelName(level)) + ", " + sc.name + ", mode " + std::to_string(mode));
+    std::mt19937 rng(77u + unsigned(mode));
+    TestImage backdrop(4, sc.backdrop), top(4, sc.top), separate(4, sc.dst);
+    backdrop.fillRandom(rng, false);
+    top.fillRandom(rng, false);
+    TestImage& dst = sc.inPlace == 1 ? backdrop : sc.inPlace == 2 ? top : separate;
+    const PixelGrid b(backdrop, 4), s(top, 4);
+    const PixelGrid want = expectedRows<T>(dst, b, s, sc.area, mode, opacity);
+    Progress progress;
+    ASSERT_TRUE(blendEntries(level)->entries[int(T)](dst.view, backdrop.view, top.view, sc.area, progress, mode,
+                                                     opacity));
+    const PixelGrid got(dst, 4);
+    for (std::int32_t y = dst.view.bounds.y0; y < dst.view.bounds.y1; ++y)
+        for (std::int32_t x = dst.view.bounds.x0; x < dst.view.bounds.x1; ++x)
+            ASSERT_EQ(rgbaAt(got.at(x, y), T), rgbaAt(want.at(x, y), T)) << "at " << x << ", " << y;
+}
+
+TEST(BlendKernelRows, GeometryAgainstTheReplayedRowWalk) {
+    // Vector-style modes (one result on both steps) and scalar-style ones
+    // (which step a pixel takes shows), Behind, and a mode outside the table.
+    const std::int32_t modes[] = {0, 31, 15, 1, 26, 34, 35, 3, 41, -5};
+    for (IsaLevel level : kernelBuilds())
+        for (const Scenario& sc : kScenarios)
+            for (std::int32_t mode : modes) {
+                checkScenario<PixelType::RGBA_U8>(level, sc, mode, 0.7f);
+                checkScenario<PixelType::ARGB_U8>(level, sc, mode, 0.45f);
+                checkScenario<PixelType::BGRA_U8>(level, sc, mode, 0.55f);
+            }
+}
+
+// ---------------------------------------------------------------------------
+// Sources flush against inaccessible pages: any read past either end of a
+// source faults, whatever ASan sees.
+class GuardedImage {
+public:
+    // rows x width pixels, tightly packed, ending at the last byte before the
+    // trailing guard page (bottomUp: the first row in memory starts right
+    // after the leading guard page, the view's pixels point at the last row).
+    GuardedImage(const Rect& bounds, bool bottomUp, std::size_t pixelBytes = 4) {
+        page_ = std::size_t(sysconf(_SC_PAGESIZE));
+        const std::size_t w = std::size_t(bounds.x1 - bounds.x0), h = std::size_t(bounds.y1 - bounds.y0);
+        const std::size_t bytes = pixelBytes * w * h;
+        inner_ = (bytes + page_ - 1) / page_ * page_;
+        map_ = static_cast<std::uint8_t*>(
+            mmap(nullptr, inner_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (map_ == MAP_FAILED) throw std::bad_alloc();
+        mprotect(map_, page_, PROT_NONE);
+        mprotect(map_ + page_ + inner_, page_, PROT_NONE);
+        std::uint8_t* first = bottomUp ? map_ + page_ : map_ + page_ + inner_ - bytes;
+        std::mt19937 rng{static_cast<unsigned>(bytes)};
+        for (std::size_t i = 0; i < bytes; ++i) first[i] = std::uint8_t(rng());
+        view.bounds = bounds;
+        view.rowBytes = std::int64_t(pixelBytes * w) * (bottomUp ? -1 : 1);
+        view.pixels = bottomUp ? first + pixelBytes * w * (h - 1) : first;
+    }
+    ~GuardedImage() { munmap(map_, inner_ + 2 * page_); }
+    GuardedImage(const GuardedImage&) = delete;
+    GuardedImage& operator=(const GuardedImage&) = delete;
+    ImageView view;
+
+private:
+    std::size_t page_ = 0, inner_ = 0;
+    std::uint8_t* map_ = nullptr;
+};
+
+TEST(BlendKernelRows, SourcesAgainstGuardPages) {
+    // Widths that leave 1 to 3 pixels after the last 4-pixel step, and
+    // sources narrower than the area on both sides.
+    for (IsaLevel level : kernelBuilds())
+        for (bool bottomUp : {false, true})
+            for (std::int32_t w : {13, 14, 15, 16}) {
+                GuardedImage b({0, 0, w, 5}, bottomUp), s({1, 0, w - 1, 5}, !bottomUp);
+                TestImage d(4, {{-2, 0, w + 3, 5}, false, 0, 4});
+                for (std::int32_t mode = 0; mode <= 41; ++mode) {
+                    Progress progress;
+                    EXPECT_TRUE(blendEntries(level)->entries[int(PixelType::RGBA_U8)](
+                        d.view, b.view, s.view, d.view.bounds, progress, mode, 0.8f));
+                    EXPECT_TRUE(blendEntries(level)->entries[int(PixelType::ARGB_U8)](
+                        d.view, s.view, b.view, d.view.bounds, progress, mode, 0.8f));
+                    EXPECT_TRUE(blendEntries(level)->entries[int(PixelType::BGRA_U8)](
+                        d.view, b.view, s.view, d.view.bounds, progress, mode, 0.6f));
+                }
+            }
+    // BGRA_F32: 16-byte pixels (random bits: NaNs and infinities included).
+    for (IsaLevel level : kernelBuilds())
+        for (bool bottomUp : {false, true})
+            for (std::int32_t w : {13, 14, 15, 16}) {
+                GuardedImage b({0, 0, w, 5}, bottomUp, 16), s({1, 0, w - 1, 5}, !bottomUp, 16);
+                for (int misalign : {0, 8}) {
+                    TestImage d(16, {{-2, 0, w + 3, 5}, false, 0, misalign});
+                    for (std::int32_t mode = 0; mode <= 41; ++mode) {
+                        Progress progress;
+                        EXPECT_TRUE(blendEntries(level)->entries[int(PixelType::BGRA_F32)](
+                            d.view, b.view, s.view, d.view.bounds, progress, mode, 0.8f));
+                    }
+                }
+            }
+}
+
+// ---------------------------------------------------------------------------
+// Progress, cancel and bands.
+
+TEST(BlendKernelRows, ProgressEveryThirtyTwoRows) {
+    for (IsaLevel level : kernelBuilds()) {
+        TestImage d(4, {{0, 0, 9, 64}}), src(4, {{0, 0, 9, 64}});
+        std::mt19937 rng(3);
+        src.fillRandom(rng, false);
+        RecordingProgress progress;
+        blendEntries(level)->entries[int(PixelType::RGBA_U8)](d.view, src.view, src.view, {0, 0, 9, 64}, progress, 2,
+                                                             1.0f);
+        EXPECT_EQ(progress.reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 64}, {32, 64}}));
+        TestImage tall(4, {{0, 0, 9, 100}});
+        RecordingProgress bgra;
+        blendEntries(level)->entries[int(PixelType::BGRA_U8)](tall.view, tall.view, tall.view, {0, 0, 9, 100}, bgra,
+                                                             15, 1.0f);
+        EXPECT_EQ(bgra.reports,
+                  (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 100}, {32, 100}, {64, 100}, {96, 100}}));
+
+        // No columns: nothing written, the rows still reported; no rows: nothing.
+        const auto before = d.bytes();
+        RecordingProgress empty;
+        blendEntries(level)->entries[int(PixelType::ARGB_U8)](d.view, src.view, src.view, {5, 0, 5, 40}, empty, 31,
+                                                             1.0f);
+        EXPECT_EQ(empty.reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 40}, {32, 40}}));
+        RecordingProgress none;
+        blendEntries(level)->entries[int(PixelType::ARGB_U8)](d.view, src.view, src.view, {0, 9, 9, 9}, none, 31,
+                                                             1.0f);
+        EXPECT_TRUE(none.reports.empty());
+        EXPECT_EQ(d.bytes(), before);
+    }
+}
+
+TEST(BlendKernelRows, CancelLeavesTheFinishedRowsWritten) {
+    for (PixelType type : {PixelType::RGBA_U8, PixelType::BGRA_U8})
+    for (IsaLevel level : kernelBuilds())
+        for (int cancelAt : {1, 2}) {
+            std::mt19937 rng(11);
+            TestImage b(4, {{0, 0, 21, 70}}), s(4, {{0, 0, 21, 70}}), d(4, {{0, 0, 21, 70}}), whole(4, {{0, 0, 21, 70}});
+            b.fillRandom(rng, false);
+            s.fillRandom(rng, false);
+            d.fillRandom(rng, false);
+            const PixelGrid original(d, 4);
+            Progress quiet;
+            blendEntries(level)->entries[int(type)](whole.view, b.view, s.view, {0, 0, 21, 70}, quiet, 31, 0.9f);
+            RecordingProgress cancelling(cancelAt);
+            EXPECT_THROW(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, {0, 0, 21, 70}, cancelling,
+                                                                31, 0.9f),
+                         OV::Interrupted);
+            const std::int32_t finished = cancelAt == 1 ? 1 : 33;  // rows done before the throwing report
+            for (std::int32_t y = 0; y < 70; ++y)
+                for (std::int32_t x = 0; x < 21; ++x)
+                    ASSERT_EQ(std::memcmp(d.at(x, y), y < finished ? whole.at(x, y) : original.at(x, y), 4), 0)
+                        << isaLevelName(level) << ", row " << y;
+        }
+}
+
+TEST(BlendKernelRows, BandsGiveTheWholeAreasBytes) {
+    std::mt19937 rng(5);
+    TestImage b(4, {{0, 0, 27, 40}, false, 4}), s(4, {{2, 1, 27, 38}}), whole(4, {{0, 0, 27, 40}, false, 0, 4});
+    b.fillRandom(rng, false);
+    s.fillRandom(rng, false);
+    for (PixelType type : {PixelType::RGBA_U8, PixelType::BGRA_U8})
+    for (IsaLevel level : kernelBuilds())
+        for (std::int32_t mode : {0, 15, 31}) {
+            TestImage banded(4, {{0, 0, 27, 40}, false, 0, 4});
+            Progress progress;
+            const auto entry = blendEntries(level)->entries[int(type)];
+            entry(whole.view, b.view, s.view, {0, 0, 27, 40}, progress, mode, 0.6f);
+            for (std::int32_t y0 : {0, 7, 8, 33})
+                entry(banded.view, b.view, s.view, {0, y0, 27, y0 == 0 ? 7 : y0 == 7 ? 8 : y0 == 8 ? 33 : 40},
+                      progress, mode, 0.6f);
+            EXPECT_EQ(banded.bytes(), whole.bytes()) << mode;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// The library-only types have kernels but no portable path: where no build
+// may run (the portable path forced), a band fails with OV::Exception and
+// writes nothing, never a silent success (D6).
+TEST(BlendKernelRows, LibraryOnlyTypesWithoutABuildFail) {
+    for (auto [type, z] : {std::pair{PixelType::BGRA_U8, std::size_t(4)}, {PixelType::BGRA_F32, std::size_t(16)}}) {
+        std::mt19937 rng(17);
+        TestImage b(z, {{0, 0, 9, 3}}), s(z, {{0, 0, 9, 3}}), d(z, {{0, 0, 9, 3}});
+        b.fillRandom(rng, z == 16);
+        s.fillRandom(rng, z == 16);
+        d.fillRandom(rng, z == 16);
+        const auto before = d.bytes();
+        Progress progress;
+        setCpuFeatureOverride(0);  // the portable path forced
+        for (std::int32_t mode : {0, 15, 41}) {
+            try {
+                blendBand(type, d.view, b.view, s.view, {0, 0, 9, 3}, progress, mode, 1.0f);
+                ADD_FAILURE() << "type " << int(type) << " without a build reported success, mode " << mode;
+            } catch (const OV::Exception& e) {
+                EXPECT_NE(std::string(e.what()).find("no portable blend path"), std::string::npos) << e.what();
+            }
+        }
+        clearCpuFeatureOverride();
+        EXPECT_EQ(d.bytes(), before);
+        // The same band renders in a build the processor has.
+        if (!kernelBuilds().empty())
+            EXPECT_EQ(blendBand(type, d.view, b.view, s.view, {0, 0, 9, 3}, progress, 0, 1.0f, hardwareCpuFeatures(),
+                                blendEntryBlocks()),
+                      kernelBuilds().back());
+    }
+}
+
+}  // namespace
+}  // namespace OV::Image

@@ -1,0 +1,81 @@
+#pragma once
+// Running the blend kernels of one build directly through its entry block,
+// on rows laid out so that the row driver takes the step a test wants: a
+// 16-byte-aligned destination runs 4-pixel steps, an odd destination address
+// runs every pixel through the 1-pixel step.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "image/CpuFeatures.h"
+#include "image/blend/BlendEntries.h"
+#include "tests/blend/BlendTestSupport.h"
+
+namespace OV::Image::BlendTest {
+
+inline std::vector<IsaLevel> kernelBuilds() {
+    std::vector<IsaLevel> out;
+    for (IsaLevel l : {IsaLevel::SSE2, IsaLevel::SSSE3, IsaLevel::SSE4_1})
+        if (hardwareCpuFeatures() & isaLevelBit(l)) out.push_back(l);
+    return out;
+}
+
+enum class Step { Quad, QuadUnaligned, Pixel };
+inline const char* stepName(Step s) {
+    return s == Step::Quad ? "4-pixel" : s == Step::QuadUnaligned ? "4-pixel, unaligned sources" : "1-pixel";
+}
+
+// 16-byte-aligned storage with `shift` bytes before the first pixel.
+class RowBuffer {
+public:
+    RowBuffer(std::size_t bytes, std::size_t shift) : raw_(bytes + shift + 32, 0) {
+        const auto addr = reinterpret_cast<std::uintptr_t>(raw_.data());
+        base_ = raw_.data() + ((16 - addr % 16) % 16) + shift;
+    }
+    std::uint8_t* data() { return base_; }
+
+private:
+    std::vector<std::uint8_t> raw_;
+    std::uint8_t* base_;
+};
+
+// One row of n pixel pairs through mode `mode` of type T in `level`.
+template <PixelType T>
+std::vector<Rgba8> runKernelRow(IsaLevel level, std::int32_t mode, float opacity, const std::vector<Rgba8>& b,
+                                const std::vector<Rgba8>& s, Step step) {
+    const std::size_t n = b.size();
+    const std::size_t srcShift = step == Step::QuadUnaligned ? 4 : 0;
+    const std::size_t dstShift = step == Step::Pixel ? 1 : 0;
+    RowBuffer bb(4 * n, srcShift), sb(4 * n, srcShift), db(4 * n, dstShift);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(bb.data() + 4 * i, bytesOf<T>(b[i]).data(), 4);
+        std::memcpy(sb.data() + 4 * i, bytesOf<T>(s[i]).data(), 4);
+    }
+    const Rect bounds{0, 0, std::int32_t(n), 1};
+    ImageView dv, bv, sv;
+    dv.bounds = bv.bounds = sv.bounds = bounds;
+    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(4 * n);
+    dv.pixels = db.data();
+    bv.pixels = bb.data();
+    sv.pixels = sb.data();
+    Progress progress;
+    EXPECT_TRUE(blendEntries(level)->entries[int(T)](dv, bv, sv, bounds, progress, mode, opacity));
+    std::vector<Rgba8> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t w;
+        std::memcpy(&w, db.data() + 4 * i, 4);
+        out[i] = rgbaOf<T>(w);
+    }
+    return out;
+}
+
+// One pixel pair through the given step (the pair repeated over a 4-pixel run).
+template <PixelType T>
+Rgba8 runKernelPixel(IsaLevel level, std::int32_t mode, float opacity, Rgba8 b, Rgba8 s, Step step) {
+    const std::size_t n = step == Step::Pixel ? 1 : 4;
+    return runKernelRow<T>(level, mode, opacity, std::vector<Rgba8>(n, b), std::vector<Rgba8>(n, s), step)[0];
+}
+
+}  // namespace OV::Image::BlendTest
