@@ -33,8 +33,10 @@ extern const QuadMathFn kQuadMathGreyClip[4];
 template <PixelType T> struct BlendKernelTraits {
     using Px = PixelTraits<T>;
     static constexpr std::int64_t pixelBytes = static_cast<std::int64_t>(Px::size);
-    // ClipColor with a zero denominator: the 8-bit Parts give 0 (D9).
-    static constexpr ClipGuard clipGuard = Px::sample == SampleType::U8 ? ClipGuard::Zero : ClipGuard::Grey;
+    // ClipColor with a zero denominator: the 8-bit Parts and BGRA_U16's give
+    // 0; the others leave the luma grey (D9).
+    static constexpr ClipGuard clipGuard =
+        Px::sample == SampleType::U8 || T == PixelType::BGRA_U16 ? ClipGuard::Zero : ClipGuard::Grey;
     // Normal and StencilLuma (the effect's stages) run their math inlined.
     static constexpr bool inlineHotModes = true;
 
