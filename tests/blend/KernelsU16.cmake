@@ -5,4 +5,5 @@ vexel_test(test_blend_kernels_u16 LABEL blend
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU16ExamplesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU16ModelTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU16RowsTest.cpp
   LIBS ovimage_blend)
