@@ -8,8 +8,9 @@
 // The three channel orders share every formula; two quirks differ by type:
 // - AlphaAdd's capped sum: RGBA_U16 caps a NaN sum at 1, the other two keep
 //   NaN (their alpha then stores 0);
-// - ClipColor with a zero denominator: BGRA_U16 gives 0, as its 4-pixel step;
-//   RGBA_U16 and ARGB_U16 leave the colour at its luma grey (D9).
+// - ClipColor with a zero denominator below 0: BGRA_U16 and ARGB_U16 give 0,
+//   RGBA_U16 leaves the colour at its luma grey; above 1 all three leave the
+//   grey (D9), as their 4-pixel steps do.
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -50,7 +51,7 @@ void writePixel(std::uint8_t* dst, const std::uint16_t (&w)[4]) { std::memcpy(ds
 
 template <PixelType T> struct U16Policy {
     static constexpr bool alphaAddCapsNaN = T == PixelType::RGBA_U16;
-    static constexpr bool clipZero = T == PixelType::BGRA_U16;
+    static constexpr bool clipZeroBelow = T == PixelType::BGRA_U16 || T == PixelType::ARGB_U16;
 };
 
 struct Alphas {
@@ -144,17 +145,17 @@ Rgb setSat1(Rgb c, float t) {
     return c.r > c.g ? Rgb{q, 0.0f, t} : Rgb{0.0f, q, t};
 }
 
-template <bool Zero> Rgb clipColor1(Rgb c) {
+template <bool ZeroBelow> Rgb clipColor1(Rgb c) {
     const float l = lum1(c);
     const float n = mn(c.b, mn(c.g, c.r)), x = mx(c.b, mx(c.g, c.r));
     float v[3] = {c.r, c.g, c.b};
     if (n < 0.0f) {
         const float den = l - n;
-        for (float& e : v) e = den == 0.0f ? (Zero ? 0.0f : l) : (((e - l) * l) / den) + l;
+        for (float& e : v) e = den == 0.0f ? (ZeroBelow ? 0.0f : l) : (((e - l) * l) / den) + l;
     }
     if (x > 1.0f) {
         const float den = x - l;
-        for (float& e : v) e = (!Zero && den == 0.0f) ? l : (((e - l) * (1.0f - l)) / den) + l;
+        for (float& e : v) e = den == 0.0f ? l : (((e - l) * (1.0f - l)) / den) + l;
     }
     return {v[0], v[1], v[2]};
 }
@@ -173,7 +174,7 @@ void colourComponentStep(const std::uint8_t* bp, const std::uint8_t* sp, float o
     else if constexpr (M == 28) c1 = cs, target = cb;
     else c1 = cb, target = cs;
     const float d = lum100(target) - lum100(c1);
-    const Rgb x = clipColor1<U16Policy<T>::clipZero>({c1.r + d, c1.g + d, c1.b + d});
+    const Rgb x = clipColor1<U16Policy<T>::clipZeroBelow>({c1.r + d, c1.g + d, c1.b + d});
     Px16 blended;
     blended.v[P::r] = storeHalfUp(x.r * kUnit);
     blended.v[P::g] = storeHalfUp(x.g * kUnit);

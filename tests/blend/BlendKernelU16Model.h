@@ -49,10 +49,12 @@ inline int storeHalfUp(float x) {
 }
 
 struct Policy {
-    bool clipZero;         // ClipColor zero denominator: 0 (BGRA_U16) or the grey
+    bool clipZeroBelow;    // ClipColor zero denominator below 0: 0 (BGRA_U16, ARGB_U16) or the grey
     bool alphaAddCapsNaN;  // scalar AlphaAdd: a NaN sum caps at 1 (RGBA_U16)
 };
-inline Policy policyOf(PixelType t) { return {t == PixelType::BGRA_U16, t == PixelType::RGBA_U16}; }
+inline Policy policyOf(PixelType t) {
+    return {t == PixelType::BGRA_U16 || t == PixelType::ARGB_U16, t == PixelType::RGBA_U16};
+}
 
 struct Rgb {
     float r, g, b;
@@ -122,14 +124,15 @@ inline Rgb setSat4(Rgb c, float t) {
     auto one = [&](float v) { return v == hi ? t : v == mid ? q : 0.0f; };
     return {one(c.r), one(c.g), one(c.b)};
 }
-inline Rgb clip(Rgb c, float (*lumOf)(Rgb), bool zero) {
+// Above 1 a zero denominator leaves the grey in every 16-bit type (D9).
+inline Rgb clip(Rgb c, float (*lumOf)(Rgb), bool zeroBelow) {
     const float l = lumOf(c);
     const float n = mn(mn(c.r, c.g), c.b), x = mx(mx(c.r, c.g), c.b);
     float v[3] = {c.r, c.g, c.b};
     if (n < 0.0f)
-        for (float& e : v) e = (l - n) == 0.0f ? (zero ? 0.0f : l) : (((e - l) * l) / (l - n)) + l;
+        for (float& e : v) e = (l - n) == 0.0f ? (zeroBelow ? 0.0f : l) : (((e - l) * l) / (l - n)) + l;
     if (x > 1.0f)
-        for (float& e : v) e = (!zero && (x - l) == 0.0f) ? l : (((e - l) * (1.0f - l)) / (x - l)) + l;
+        for (float& e : v) e = (x - l) == 0.0f ? l : (((e - l) * (1.0f - l)) / (x - l)) + l;
     return {v[0], v[1], v[2]};
 }
 inline float sat(Rgb c) { return mx(mx(c.r, c.g), c.b) - mn(mn(c.r, c.g), c.b); }
@@ -193,7 +196,7 @@ inline Out quadFloat(int mode, Rgba16 bp, Rgba16 sp, float opacity, Policy pol) 
         const Rgb cb{br, bg, bb}, cs{sr, sg, sb};
         Rgb c1 = mode == 26 ? setSat4(cs, sat(cb)) : mode == 27 ? setSat4(cb, sat(cs)) : mode == 28 ? cs : cb;
         const Rgb target = mode == 29 ? cs : cb;
-        const Rgb B = clip(shift(c1, lum4(target) - lum4(c1)), &lum4, pol.clipZero);
+        const Rgb B = clip(shift(c1, lum4(target) - lum4(c1)), &lum4, pol.clipZeroBelow);
         return {composite(br, sr, B.r), composite(bg, sg, B.g), composite(bb, sb, B.b), ao};
     }
     case 30: return {br, bg, bb, as * ab};
@@ -279,7 +282,7 @@ inline Rgba16 scalarStep(int mode, Rgba16 bp, Rgba16 sp, float opacity, Policy p
         auto sat1 = [](Rgb c) { return mx(c.b, mx(c.g, c.r)) - mn(c.b, mn(c.g, c.r)); };
         const Rgb c1 = mode == 26 ? setSat1(cs, sat1(cb)) : mode == 27 ? setSat1(cb, sat1(cs)) : mode == 28 ? cs : cb;
         const Rgb target = mode == 29 ? cs : cb;
-        const Rgb B = clip(shift(c1, lum100(target) - lum100(c1)), &lum1, pol.clipZero);
+        const Rgb B = clip(shift(c1, lum100(target) - lum100(c1)), &lum1, pol.clipZeroBelow);
         return composite({storeHalfUp(B.r * U), storeHalfUp(B.g * U), storeHalfUp(B.b * U), sp.a});
     }
     case 30:
