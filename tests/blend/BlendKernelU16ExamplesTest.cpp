@@ -565,6 +565,23 @@ TEST(BlendKernelU16Examples, ArgbU16NormalInTheStoreWindow) {
         }
 }
 
+// AlphaAdd with a NaN alpha sum: the 4-pixel step caps it at 1 in every
+// type; the 1-pixel step of RGBA_U16 caps it too, those of BGRA_U16 and
+// ARGB_U16 keep NaN and store alpha 0. The colours are NaN, stored as 0.
+TEST(BlendKernelU16Examples, AlphaAddWithANaNSum) {
+    const Rgba16 b{10000, 20000, 30000, 40000}, s{50000, 40000, 30000, 30000};
+    for (IsaLevel level : kernelBuilds()) {
+        for (Step step : {Step::Quad, Step::QuadUnaligned}) {
+            EXPECT_EQ(runKernelPixel16<PixelType::RGBA_U16>(level, 34, kNaN, b, s, step), (Rgba16{0, 0, 0, 65535}));
+            EXPECT_EQ(runKernelPixel16<PixelType::BGRA_U16>(level, 34, kNaN, b, s, step), (Rgba16{0, 0, 0, 65535}));
+            EXPECT_EQ(runKernelPixel16<PixelType::ARGB_U16>(level, 34, kNaN, b, s, step), (Rgba16{0, 0, 0, 65535}));
+        }
+        EXPECT_EQ(runKernelPixel16<PixelType::RGBA_U16>(level, 34, kNaN, b, s, Step::Pixel), (Rgba16{0, 0, 0, 65535}));
+        EXPECT_EQ(runKernelPixel16<PixelType::BGRA_U16>(level, 34, kNaN, b, s, Step::Pixel), (Rgba16{0, 0, 0, 0}));
+        EXPECT_EQ(runKernelPixel16<PixelType::ARGB_U16>(level, 34, kNaN, b, s, Step::Pixel), (Rgba16{0, 0, 0, 0}));
+    }
+}
+
 TEST(BlendKernelU16Examples, BgraU16) {
     checkSoftLightTie<PixelType::BGRA_U16>();
     checkExamples<PixelType::BGRA_U16>(kBgra);

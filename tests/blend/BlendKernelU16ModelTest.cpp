@@ -284,7 +284,8 @@ TEST(BlendKernelU16Store, BuildsDifferOnlyInTheWindow) {
 
 // Every sample 0..65535 in every channel goes through the load and both
 // stores unchanged: StencilAlpha under an opaque top at opacity 1 writes the
-// backdrop pixel back, in every type, build and step.
+// backdrop pixel back, in every type, build and step; the other mask modes
+// keep every colour sample.
 TEST(BlendKernelU16Store, EverySampleRoundTrips) {
     std::vector<Rgba16> b(65536), s(65536, Rgba16{0, 0, 0, 65535});
     for (int v = 0; v < 65536; ++v) b[v] = {v, 65535 - v, v ^ 0x5A5A, v};
@@ -296,6 +297,14 @@ TEST(BlendKernelU16Store, EverySampleRoundTrips) {
                 });
                 for (int v = 0; v < 65536; ++v)
                     ASSERT_EQ(got[v], b[v]) << isaLevelName(level) << ", " << stepName(step) << ", type " << int(type);
+                for (std::int32_t mode : {31, 32, 33}) {
+                    const auto masked = visitPixelType(type, [&]<PixelType T>() {
+                        return runKernelRow16<T>(level, mode, 0.6f, b, s, step);
+                    });
+                    for (int v = 0; v < 65536; ++v)
+                        ASSERT_EQ((Rgba16{masked[v].r, masked[v].g, masked[v].b, b[v].a}), b[v])
+                            << "mode " << mode << ", " << isaLevelName(level) << ", " << stepName(step);
+                }
             }
 }
 
