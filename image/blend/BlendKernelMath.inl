@@ -54,8 +54,10 @@ struct Planes {
     F4 r, g, b, a;
 };
 
-// What ClipColor does where a denominator is zero (a per-family quirk).
-enum class ClipGuard { Zero, Grey };
+// What ClipColor does where a denominator is zero (a per-family quirk). Zero:
+// 0 below, no test above; Grey: the luma grey in both steps; ZeroBelow: 0
+// below, the luma grey above.
+enum class ClipGuard { Zero, Grey, ZeroBelow };
 // What SetSat gives a grey colour in the 4-pixel step (a per-family quirk):
 // the saturation in every channel, or 0 in every channel (BGRA_F32's rule,
 // which its 1-pixel step shares).
@@ -154,7 +156,7 @@ template <ClipGuard G>
 inline Rgb clipColor(const Rgb& v) {
     const F4 l = lum(v), n = minOf(v), x = maxOf(v);
     const M4 low = n < F4(0.0f), high = x > F4(1.0f);
-    const F4 flatLow = G == ClipGuard::Zero ? F4(0.0f) : l;
+    const F4 flatLow = G == ClipGuard::Grey ? l : F4(0.0f);
     const M4 lowFlat = (l - n) == F4(0.0f), highFlat = (x - l) == F4(0.0f);
     auto lower = [&](F4 c) { return select(low, select(lowFlat, flatLow, (((c - l) * l) / (l - n)) + l), c); };
     auto upperValue = [&](F4 c) { return (((c - l) * (F4(1.0f) - l)) / (x - l)) + l; };

@@ -35,8 +35,13 @@ extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
 template <PixelType T> struct BlendKernelTraits {
     using Px = PixelTraits<T>;
     static constexpr std::int64_t pixelBytes = static_cast<std::int64_t>(Px::size);
-    // ClipColor with a zero denominator: the 8-bit Parts give 0 (D9).
-    static constexpr ClipGuard clipGuard = Px::sample == SampleType::U8 ? ClipGuard::Zero : ClipGuard::Grey;
+    // ClipColor with a zero denominator: the 8-bit Parts give 0; BGRA_U16's
+    // and ARGB_U16's give 0 below and leave the luma grey above; the others
+    // leave the luma grey (D9).
+    static constexpr ClipGuard clipGuard =
+        Px::sample == SampleType::U8                               ? ClipGuard::Zero
+        : T == PixelType::BGRA_U16 || T == PixelType::ARGB_U16 ? ClipGuard::ZeroBelow
+                                                                   : ClipGuard::Grey;
     // Normal and StencilLuma (the effect's stages) run their math inlined.
     static constexpr bool inlineHotModes = true;
     // 8-bit pixels: the mask modes' 4-pixel step may keep the backdrop's
@@ -61,6 +66,12 @@ template <PixelType T> struct BlendKernelTraits {
         storeSampleQuad<Px::sample>(d, pl);
     }
 };
+
+// The colour-component modes with a guard that the build's tables lack,
+// instantiated in the units of the types that use it.
+template <ClipGuard G>
+inline constexpr QuadMathFn kQuadMathClipOf[4] = {&quadMathOf<26, G>, &quadMathOf<27, G>, &quadMathOf<28, G>,
+                                                  &quadMathOf<29, G>};
 
 // The math of a mode through the build's table, or inlined for the hot list.
 struct TableMath {
@@ -256,8 +267,9 @@ void blendDispatch(const ImageView& dst, const ImageView& backdrop, const ImageV
     } else {
         const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
         const bool zeroSat = grey && K::greySat == GreySat::Zero && m <= 27;
-        const QuadMathFn fn =
-            zeroSat ? kQuadMathGreyClipZeroSat[m - 26] : grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
+        QuadMathFn fn = zeroSat ? kQuadMathGreyClipZeroSat[m - 26] : grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
+        if constexpr (K::clipGuard == ClipGuard::ZeroBelow)
+            if (m >= 26 && m <= 29) fn = kQuadMathClipOf<ClipGuard::ZeroBelow>[m - 26];
         blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn, m}, scalar);
     }
 }
