@@ -33,7 +33,8 @@ struct BlendEntryBlock {
 // provides blendDispatch<T> in that build's namespace.
 constexpr bool blendKernelsBuilt(PixelType type, IsaLevel level) {
     const bool simd = level == IsaLevel::SSE2 || level == IsaLevel::SSSE3 || level == IsaLevel::SSE4_1;
-    return simd && (type == PixelType::RGBA_U8 || type == PixelType::ARGB_U8);
+    return simd && (type == PixelType::RGBA_U8 || type == PixelType::ARGB_U8 ||
+                    sampleTypeOf(type) == SampleType::U15);
 }
 
 // Each build lives in its own namespace and translation units (one flag each).

@@ -6,3 +6,10 @@ vexel_test(test_blend_kernels LABEL blend
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelModelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelRowsTest.cpp
   LIBS ovimage_blend)
+
+# The 15-bit families (RGBA_U15, BGRA_U15, ARGB_U15): worked examples, the
+# in-test model, stores, geometry and the qemu smoke run (D14).
+vexel_test(test_blend_kernels_u15 LABEL blend
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15ExamplesTest.cpp
+  LIBS ovimage_blend)

@@ -1,0 +1,23 @@
+#pragma once
+// The 15-bit kernel families (RGBA_U15, BGRA_U15, ARGB_U15): 1.0 is 32768,
+// samples up to 65535 read as values up to about 2. Their 4-pixel steps and
+// vector-style 1-pixel steps are the shared framework with the 15-bit sample
+// policy of QuadSamples.inl; their scalar-style 1-pixel steps live in one
+// baseline unit (BlendKernelStepsU15.cpp), declared here so that each
+// (type, build) unit sees the specialisation before it uses it.
+#include <cstdint>
+
+#include "image/blend/BlendKernels.h"
+
+namespace OV::Image {
+
+template <> BlendScalarStepFn blendScalarStep<PixelType::RGBA_U15>(std::int32_t mode);
+template <> BlendScalarStepFn blendScalarStep<PixelType::BGRA_U15>(std::int32_t mode);
+template <> BlendScalarStepFn blendScalarStep<PixelType::ARGB_U15>(std::int32_t mode);
+
+// The scalar store of the 15-bit types, exposed for the tests: x in sample
+// units, x + 0.5 in single precision, truncated toward zero and saturated to
+// 0..top (D7: never wraps, a huge value or +inf stores top, NaN stores 0).
+std::uint16_t storeU15Scalar(float x, float top);
+
+}  // namespace OV::Image
