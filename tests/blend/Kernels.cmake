@@ -12,4 +12,5 @@ vexel_test(test_blend_kernels LABEL blend
 vexel_test(test_blend_kernels_u15 LABEL blend
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15ExamplesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15ModelTest.cpp
   LIBS ovimage_blend)
