@@ -13,4 +13,5 @@ vexel_test(test_blend_kernels_u15 LABEL blend
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15ExamplesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15ModelTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15RowsTest.cpp
   LIBS ovimage_blend)
