@@ -262,6 +262,14 @@ std::vector<Example> rgbaExamples() {
     // the 1-pixel step; a huge LuminescentPremul colour would store 0.
     t.same(1, grey(16384), grey(0), 2.0f, grey(0))
         .same(35, zero, grey(32768, 1), 0.4f, grey(32768, 0));
+    // A grey above 1 at ClipColor's zero denominator keeps its luma grey
+    // (D9); the 1-pixel form stores it as it is (up to 65535).
+    {
+        const Px16 b = grey(54544, 20000), s{28921, 58591, 45779, 30000};
+        t.steps(29, b, s, 0.0f, grey(32768, 20000), grey(54544, 20000))
+            .steps(29, b, s, 1.0f, grey(32768, 31689), {41473, 52418, 47692, 31689})
+            .steps(29, grey(54544), {28921, 58591, 45779, 32768}, 1.0f, grey(32768), grey(48281));
+    }
     return t.rows;
 }
 
@@ -482,6 +490,17 @@ std::vector<Example> bgraExamples() {
     }
     // Overridden (D7): a huge LuminescentPremul colour saturates.
     t.same(35, zero, grey(32768, 1), 0.4f, grey(32768, 0));
+    // Overridden (D9): a grey above 1 meets ClipColor's zero denominator and
+    // stays at its luma grey (about 1.57) where the Parts divide 0 by 0: both
+    // forms keep the (clamped) backdrop at opacity 0, the 4-pixel form stores
+    // 32768 for a colour the Parts store as 0, and the 1-pixel form
+    // composites that grey instead of a blended 0.
+    {
+        const Px16 b = grey(54544, 20000), s = bgra(45779, 58591, 28921, 30000);
+        t.same(29, b, s, 0.0f, grey(32768, 20000))
+            .steps(29, b, s, 1.0f, grey(32768, 31689), bgra(32768, 32768, 32510, 31689))
+            .same(29, grey(54544), bgra(45779, 58591, 28921, 32768), 1.0f, grey(32768));
+    }
     return t.rows;
 }
 

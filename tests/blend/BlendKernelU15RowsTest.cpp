@@ -87,6 +87,10 @@ const Scenario kScenarios[] = {
     {"bottom-up rows", {{-4, 3, 21, 14}, true, 8, 8}, {{-6, 2, 23, 12}, true, 24}, {{-4, 5, 19, 16}, false, 8, 8},
      {-4, 3, 21, 14}, 0},
     {"narrow area", {{0, 0, 3, 4}}, {{0, 0, 3, 4}}, {{0, 0, 3, 4}}, {0, 0, 3, 4}, 0},
+    // Rows 1 to 4: two columns left of the interior, one alignment pixel, one
+    // 4-pixel step, three pixels after it.
+    {"interior inside the area, destination at 16k + 8", {{0, 0, 10, 6}, false, 0, 8}, {{2, 1, 9, 5}},
+     {{0, 0, 10, 6}}, {0, 0, 10, 6}, 0},
     {"in place over the backdrop", {}, {{0, 0, 22, 7}, true, 8}, {{3, 2, 26, 7}}, {1, 0, 21, 7}, 1},
     {"in place over the top", {}, {{-2, 1, 17, 6}}, {{0, 0, 19, 9}, false, 8, 8}, {0, 0, 19, 9}, 2},
 };
