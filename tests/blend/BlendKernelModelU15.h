@@ -5,7 +5,7 @@
 // behave (SSE4.1: round half to even of v × 32768, unsigned saturation, then
 // 32768 at most; SSE2/SSSE3: v × 32768 − 32768 rounded, signed saturation, at
 // most 0, then + 32768), each with the float clamp from above first (D7), and
-// the scalar-style 1-pixel steps as the Parts give them, with the saturating
+// the scalar-style 1-pixel steps in their own order of operations, with the saturating
 // store. The separable blend values and SetSat/SetLum of the 4-pixel steps
 // come from the 8-bit model (the same arithmetic on factors); ClipColor here
 // takes the luma-grey guard (D9).

@@ -491,9 +491,9 @@ std::vector<Example> bgraExamples() {
     // Overridden (D7): a huge LuminescentPremul colour saturates.
     t.same(35, zero, grey(32768, 1), 0.4f, grey(32768, 0));
     // Overridden (D9): a grey above 1 meets ClipColor's zero denominator and
-    // stays at its luma grey (about 1.57) where the Parts divide 0 by 0: both
+    // stays at its luma grey (about 1.57) instead of dividing 0 by 0: both
     // forms keep the (clamped) backdrop at opacity 0, the 4-pixel form stores
-    // 32768 for a colour the Parts store as 0, and the 1-pixel form
+    // 32768 for a colour that would store as 0, and the 1-pixel form
     // composites that grey instead of a blended 0.
     {
         const Px16 b = grey(54544, 20000), s = bgra(45779, 58591, 28921, 30000);

@@ -92,8 +92,8 @@ TEST(BlendKernelU15Model, BehindAndUnknownModes) {
             }
 }
 
-// The three channel orders give the same pixels, except where their Parts
-// pin a difference: RGBA_U15's pixel functions store up to 65535 where the
+// The three channel orders give the same pixels, except where the types
+// differ by design: RGBA_U15's pixel functions store up to 65535 where the
 // other two stop at 32768 (the same value clamped, except where a blended
 // colour above 32768 enters compositeBlended: Hue to Luminosity), and
 // BGRA_U15's 1-pixel AlphaAdd keeps a NaN alpha sum.
