@@ -197,6 +197,34 @@ TEST(BlendKernelU15Stores, RoundingWindows) {
         }
 }
 
+// The builds differ only in the SSE2 store's window: a value v × 32768 below
+// 16384 within 2^-10 of a half without being one. Every backdrop sample under
+// a few top samples, opaque Multiply (its value is not a multiple of 2^-15).
+TEST(BlendKernelU15Stores, BuildsDifferOnlyInTheStoreWindow) {
+    const auto builds = kernelBuilds();
+    if (builds.back() != IsaLevel::SSE4_1) GTEST_SKIP() << "no SSE4.1 on this processor";
+    std::vector<Px16> b(65536);
+    for (int x = 0; x < 65536; ++x) b[std::size_t(x)] = {x, x, x, 32768};
+    int differing = 0;
+    for (int top : {1, 3, 8205, 16374, 20000, 32767, 32768, 40000, 65535}) {
+        const std::vector<Px16> s(b.size(), Px16{top, top, top, 32768});
+        const auto sse2 = runU15Row(PixelType::RGBA_U15, IsaLevel::SSE2, 2, 1.0f, b, s, Step::Quad);
+        const auto sse41 = runU15Row(PixelType::RGBA_U15, IsaLevel::SSE4_1, 2, 1.0f, b, s, Step::Quad);
+        const float sv = KernelModelU15::load(top);
+        for (int x = 0; x < 65536; ++x) {
+            if (sse2[std::size_t(x)] == sse41[std::size_t(x)]) continue;
+            ++differing;
+            const float bv = KernelModelU15::load(x);
+            const float v = ((((bv * sv) - sv) * 1.0f + sv) - bv) * 1.0f + bv;
+            const double units = double(v) * 32768.0, off = std::fabs(units - std::floor(units) - 0.5);
+            EXPECT_TRUE(units < 16384.0 && off <= 0x1p-10 && off != 0.0)
+                << x << " under " << top << ": " << units << " units, " << sse2[std::size_t(x)] << " and "
+                << sse41[std::size_t(x)];
+        }
+    }
+    EXPECT_GT(differing, 0);  // the window is met (8205 under 2 is one of its examples)
+}
+
 // ---------------------------------------------------------------------------
 // No portable path: with every build masked off, a band of a 15-bit type
 // fails with OV::Exception and writes nothing (D6); the real builds take it
