@@ -291,11 +291,17 @@ std::vector<Example> bgraExamples() {
     {
         const Px16 b1 = bgra(16384, 8192, 30000, 16384), s1 = bgra(20000, 10000, 4000, 16384);
         const Px16 b2 = bgra(30000, 20000, 100, 32768), s2 = bgra(0, 30000, 8000, 32768);
-        t.same(2, b1, s1, 1.0f, bgra(15461, 6897, 12554, 24576)).same(2, b2, s2, 0.5f, bgra(15000, 19155, 62, 32768))
-            .same(7, b1, s1, 1.0f, bgra(24256, 12128, 22667, 24576)).same(7, b2, s2, 0.5f, bgra(30000, 32768, 4100, 32768))
-            .same(9, b1, s1, 1.0f, bgra(20923, 11295, 21446, 24576)).same(9, b2, s2, 0.5f, bgra(30000, 25845, 4088, 32768))
-            .same(24, b1, s1, 1.0f, bgra(10923, 5461, 20000, 24576)).same(24, b2, s2, 0.5f, bgra(30000, 5000, 0, 32768))
-            .same(25, b1, s1, 1.0f, bgra(21076, 15012, 32768, 24576)).same(25, b2, s2, 0.5f, bgra(15000, 20923, 255, 32768));
+        const struct {
+            std::int32_t mode;
+            Px16 first, second;
+        } rows[] = {
+            {2, bgra(15461, 6897, 12554, 24576), bgra(15000, 19155, 62, 32768)},
+            {7, bgra(24256, 12128, 22667, 24576), bgra(30000, 32768, 4100, 32768)},
+            {9, bgra(20923, 11295, 21446, 24576), bgra(30000, 25845, 4088, 32768)},
+            {24, bgra(10923, 5461, 20000, 24576), bgra(30000, 5000, 0, 32768)},
+            {25, bgra(21076, 15012, 32768, 24576), bgra(15000, 20923, 255, 32768)},
+        };
+        for (const auto& r : rows) t.same(r.mode, b1, s1, 1.0f, r.first).same(r.mode, b2, s2, 0.5f, r.second);
     }
     t.same(7, grey(24576), grey(24576, 16384), 1.0f, grey(32768))
         .same(24, grey(8192), grey(24576, 16384), 1.0f, grey(0))
@@ -341,7 +347,9 @@ std::vector<Example> bgraExamples() {
             {39, bg3(24576, 16384, 32768), bg3(16384, 16384, 28672), bgra(19115, 16384, 25941, 24576)},
         };
         for (const auto& r : rows)
-            t.same(r.mode, b, s, 1.0f, r.opaque).same(r.mode, b, sh, 1.0f, r.halfTop).same(r.mode, b, s, 0.5f, r.halfTop)
+            t.same(r.mode, b, s, 1.0f, r.opaque)
+                .same(r.mode, b, sh, 1.0f, r.halfTop)
+                .same(r.mode, b, s, 0.5f, r.halfTop)
                 .same(r.mode, bh, sh, 1.0f, r.halfBoth);
     }
     t.same(3, bg3(0, 32768, 65535), bg3(0, 0, 0), 1.0f, bg3(0, 0, 0))
@@ -378,7 +386,9 @@ std::vector<Example> bgraExamples() {
             {19, bg3(16384, 16384, 24576), bg3(12288, 16384, 24576), bgra(16384, 16384, 23211, 24576)},
         };
         for (const auto& r : rows)
-            t.same(r.mode, b, s, 1.0f, r.opaque).same(r.mode, b, sh, 1.0f, r.halfTop).same(r.mode, b, s, 0.5f, r.halfTop)
+            t.same(r.mode, b, s, 1.0f, r.opaque)
+                .same(r.mode, b, sh, 1.0f, r.halfTop)
+                .same(r.mode, b, s, 0.5f, r.halfTop)
                 .same(r.mode, bh, sh, 1.0f, r.halfBoth)
                 .same(r.mode, bgra(8192, 16384, 24576, 20000), bgra(1, 2, 3, 0), 1.0f, bgra(8192, 16384, 24576, 20000))
                 .same(r.mode, bgra(40000, 16384, 24576, 50000), s, 0.0f, bgra(32768, 16384, 24576, 32768))
