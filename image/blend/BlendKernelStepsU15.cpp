@@ -20,14 +20,16 @@
 
 namespace OV::Image {
 
+namespace {
+
+// x in sample units: x + 0.5 in single precision, truncated toward zero and
+// saturated to 0..top (D7: never wraps; a huge value or +inf stores top, NaN 0).
 std::uint16_t storeU15Scalar(float x, float top) {
     const float y = x + 0.5f;
     if (!(y >= 1.0f)) return 0;  // below one unit, negative or NaN
     if (y >= top) return static_cast<std::uint16_t>(top);
     return static_cast<std::uint16_t>(static_cast<std::int32_t>(y));
 }
-
-namespace {
 
 constexpr float kInv = 0x1p-15f;
 constexpr float kUnit = 32768.0f;

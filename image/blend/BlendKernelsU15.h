@@ -15,9 +15,4 @@ template <> BlendScalarStepFn blendScalarStep<PixelType::RGBA_U15>(std::int32_t 
 template <> BlendScalarStepFn blendScalarStep<PixelType::BGRA_U15>(std::int32_t mode);
 template <> BlendScalarStepFn blendScalarStep<PixelType::ARGB_U15>(std::int32_t mode);
 
-// The scalar store of the 15-bit types, exposed for the tests: x in sample
-// units, x + 0.5 in single precision, truncated toward zero and saturated to
-// 0..top (D7: never wraps, a huge value or +inf stores top, NaN stores 0).
-std::uint16_t storeU15Scalar(float x, float top);
-
 }  // namespace OV::Image
