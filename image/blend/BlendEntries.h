@@ -35,7 +35,7 @@ constexpr bool blendKernelsBuilt(PixelType type, IsaLevel level) {
     const bool simd = level == IsaLevel::SSE2 || level == IsaLevel::SSSE3 || level == IsaLevel::SSE4_1;
     return simd && (type == PixelType::RGBA_U8 || type == PixelType::ARGB_U8 || type == PixelType::RGBA_F32 ||
                     type == PixelType::ARGB_F32 || type == PixelType::BGRA_U8 || type == PixelType::BGRA_F32 ||
-                    sampleTypeOf(type) == SampleType::U16);
+                    sampleTypeOf(type) == SampleType::U16 || sampleTypeOf(type) == SampleType::U15);
 }
 
 // Within a built type, the modes whose kernels exist: a host type's kernels

@@ -22,3 +22,20 @@ vexel_isa_sources(ovimage_blend sse41
   ${_bk}/BlendKernelsSSE41_RGBA_F32.cpp ${_bk}/BlendKernelsSSE41_ARGB_F32.cpp
   ${_bk}/BlendKernelsSSE41_BGRA_F32.cpp)
 unset(_bk)
+
+# The 15-bit families (RGBA_U15, BGRA_U15, ARGB_U15): their scalar-style
+# steps in baseline code, one unit per (type, build).
+target_sources(ovimage_blend PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BlendKernelsU15.h
+  ${CMAKE_CURRENT_LIST_DIR}/BlendKernelStepsU15.cpp
+)
+foreach(_u15_build SSE2 SSSE3 SSE41)
+  string(TOLOWER ${_u15_build} _u15_level)
+  foreach(_u15_type RGBA BGRA ARGB)
+    vexel_isa_sources(ovimage_blend ${_u15_level}
+      ${CMAKE_CURRENT_LIST_DIR}/BlendKernels${_u15_build}_${_u15_type}_U15.cpp)
+  endforeach()
+endforeach()
+unset(_u15_build)
+unset(_u15_level)
+unset(_u15_type)

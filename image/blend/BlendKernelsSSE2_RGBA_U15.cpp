@@ -1,0 +1,15 @@
+// RGBA_U15 blend kernels, SSE2 build.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
+
+#include "image/blend/BlendEntries.h"
+#include "image/blend/BlendKernelsU15.h"
+
+namespace OV::Image::sse2 {
+#include "image/blend/BlendKernelRows.inl"
+static_assert(kKernelBuild == IsaLevel::SSE2, "compiled with the wrong instruction-set flag");
+
+OV_BLEND_KERNELS_INSTANTIATE(RGBA_U15)
+}  // namespace OV::Image::sse2

@@ -1,0 +1,15 @@
+// ARGB_U15 blend kernels, SSE4.1 build.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <smmintrin.h>
+
+#include "image/blend/BlendEntries.h"
+#include "image/blend/BlendKernelsU15.h"
+
+namespace OV::Image::sse41 {
+#include "image/blend/BlendKernelRows.inl"
+static_assert(kKernelBuild == IsaLevel::SSE4_1, "compiled with the wrong instruction-set flag");
+
+OV_BLEND_KERNELS_INSTANTIATE(ARGB_U15)
+}  // namespace OV::Image::sse41
