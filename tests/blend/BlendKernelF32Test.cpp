@@ -399,6 +399,53 @@ TEST(BlendKernelF32, GreyClipsGiveNoNaN) {
                 }
 }
 
+// ARGB_F32 is RGBA_F32 with the channels moved: every built mode, build and
+// step gives the same values (NaN-aware) for the same pixels.
+TEST(BlendKernelF32, ArgbEqualsRgbaWithTheChannelsMoved) {
+    constexpr std::int32_t n = 23;
+    std::mt19937 rng(17);
+    std::vector<float> rgbaB(4 * n), rgbaS(4 * n), argbB(4 * n), argbS(4 * n);
+    for (std::int32_t i = 0; i < 4 * n; ++i) {
+        rgbaB[i] = special(rng);
+        rgbaS[i] = special(rng);
+    }
+    for (std::int32_t p = 0; p < n; ++p)
+        for (int c = 0; c < 4; ++c) {  // RGBA channel c sits at (c + 1) % 4 in ARGB
+            argbB[4 * p + (c + 1) % 4] = rgbaB[4 * p + c];
+            argbS[4 * p + (c + 1) % 4] = rgbaS[4 * p + c];
+        }
+    for (IsaLevel level : kernelBuilds())
+        for (std::int32_t mode = 0; mode <= 41; ++mode) {
+            if (!blendKernelModeBuilt(PixelType::RGBA_F32, mode)) continue;
+            for (std::size_t shift : {0, 4}) {
+                auto run = [&](PixelType type, std::vector<float>& b, std::vector<float>& s) {
+                    RowBuffer bb(16 * n, 0), sb(16 * n, 0), db(16 * n, shift);
+                    std::memcpy(bb.data(), b.data(), 16 * n);
+                    std::memcpy(sb.data(), s.data(), 16 * n);
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, n, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 16 * n;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, n, 1}, progress, mode, 0.7f));
+                    std::vector<float> out(4 * n);
+                    std::memcpy(out.data(), db.data(), 16 * n);
+                    return out;
+                };
+                const auto rgba = run(PixelType::RGBA_F32, rgbaB, rgbaS);
+                const auto argb = run(PixelType::ARGB_F32, argbB, argbS);
+                for (std::int32_t p = 0; p < n; ++p)
+                    for (int c = 0; c < 4; ++c) {
+                        const float x = rgba[4 * p + c], y = argb[4 * p + (c + 1) % 4];
+                        EXPECT_TRUE((std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, 4) == 0)
+                            << isaLevelName(level) << ", mode " << mode << ", pixel " << p << ", channel " << c;
+                    }
+            }
+        }
+}
+
 // Geometry: offset, partial, disjoint and empty sources (a top layer of
 // zero height included, D1), misaligned and bottom-up rows, in place; Normal
 // and Behind give the portable path's bits at every position.
