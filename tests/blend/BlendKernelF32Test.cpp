@@ -446,6 +446,71 @@ TEST(BlendKernelF32, ArgbEqualsRgbaWithTheChannelsMoved) {
         }
 }
 
+// The colour-component examples of the float Parts (alphas and opacity 1
+// unless given): exact where the Part is exact, within 0.005 where it
+// rounds to two decimals; both steps.
+TEST(BlendKernelF32, ColourComponentExamples) {
+    const float twoThirdsLow = std::nextafter(2.0f / 3.0f, 0.0f);
+    const float lowRatio = std::nextafter(69.0f / 89.0f, 0.0f);
+    const float x = -1.0f;  // no exact claim for this channel: within 0.005 of `near`
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s;
+        float opacity;
+        Rgbaf exact;  // x where only `near` holds
+        Rgbaf near;
+    } cases[] = {
+        {28, {0.2f, 0.2f, 0.2f, 1}, {1, 0, 0, 1}, 1, {twoThirdsLow, x, x, 1}, {0.667f, 0, 0, 1}},
+        {29, {1, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, 1, {twoThirdsLow, x, x, 1}, {0.667f, 0, 0, 1}},
+        {28, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 1, 1}, 1, {lowRatio, lowRatio, x, 1}, {0.78f, 0.78f, 1, 1}},
+        {29, {0, 0, 1, 1}, {0.8f, 0.8f, 0.8f, 1}, 1, {lowRatio, lowRatio, x, 1}, {0.78f, 0.78f, 1, 1}},
+        {28, {0.5f, 0.5f, 0.5f, 1}, {1.5f, -0.5f, 0.5f, 1}, 1, {x, x, x, 1}, {0.85f, 0.31f, 0.58f, 1}},
+        {27, {0.5f, 0.5f, 0.5f, 1}, {1, 0, 0, 1}, 1, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}},
+        {26, {1, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {0.3f, 0.3f, 0.3f, 1}, {0.3f, 0.3f, 0.3f, 1}},
+        {29, {0.6f, 0.3f, 0.1f, 1}, {0.9f, 0.2f, 0.4f, 1}, 1, {x, x, x, 1}, {0.66f, 0.36f, 0.16f, 1}},
+        {29, {0.6f, 0.3f, 0.1f, 1}, {0.9f, 0.2f, 0.4f, 1}, 0.5f, {x, x, x, 1}, {0.63f, 0.33f, 0.13f, 1}},
+        {29, {0.6f, 0.3f, 0.1f, 0.5f}, {0.9f, 0.2f, 0.4f, 0.5f}, 1, {x, x, x, 0.75f}, {0.72f, 0.29f, 0.22f, 0.75f}},
+        {28, {0.6f, 0.3f, 0.1f, 1}, {0.9f, 0.2f, 0.4f, 1}, 1, {x, x, x, 1}, {0.84f, 0.14f, 0.34f, 1}},
+        {27, {0.6f, 0.3f, 0.1f, 1}, {0.9f, 0.2f, 0.4f, 1}, 1, {x, x, x, 1}, {0.69f, 0.27f, 0.0f, 1}},
+        {26, {0.6f, 0.3f, 0.1f, 1}, {0.9f, 0.2f, 0.4f, 1}, 1, {x, x, x, 1}, {0.70f, 0.20f, 0.35f, 1}},
+        {26, {0.6f, 0.3f, 0.1f, 0}, {0.9f, 0.2f, 0.4f, 0}, 1, {0.6f, 0.3f, 0.1f, 0}, {0.6f, 0.3f, 0.1f, 0}},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    auto lay = [&](Rgbaf p) {
+                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                           : floatsOf<PixelType::ARGB_F32>(p);
+                    };
+                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                    for (int i = 0; i < 4; ++i) {
+                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
+                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
+                                                                        c.opacity));
+                    const auto exact = lay(c.exact), near = lay(c.near);
+                    float got[4];
+                    std::memcpy(got, db.data(), 16);
+                    for (int k = 0; k < 4; ++k) {
+                        SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", mode " << c.mode << ", shift "
+                                                          << shift << ", type " << int(type) << ", lane " << k);
+                        if (exact[k] != x) {
+                            EXPECT_EQ(got[k], exact[k]);
+                        }
+                        EXPECT_NEAR(got[k], near[k], 0.005f);
+                    }
+                }
+}
+
 // Geometry: offset, partial, disjoint and empty sources (a top layer of
 // zero height included, D1), misaligned and bottom-up rows, in place; Normal
 // and Behind give the portable path's bits at every position.
