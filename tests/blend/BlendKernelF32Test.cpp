@@ -511,6 +511,52 @@ TEST(BlendKernelF32, ColourComponentExamples) {
                 }
 }
 
+// AlphaAdd and LuminescentPremul where their steps differ (the float Parts'
+// examples): a NaN alpha sum, and ao = 0 from alphas outside 0..1.
+TEST(BlendKernelF32, AlphaModeStepDifferences) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s;
+        Rgbaf quad, pixel;
+    } cases[] = {
+        {34, {0.75f, 0.75f, 0.75f, 0.75f}, {0.25f, 0.25f, 0.25f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}},
+        {34, {0.75f, 0.75f, 0.75f, 1}, {0.25f, 0.25f, 0.25f, 1}, {0.25f, 0.25f, 0.25f, 1}, {0.25f, 0.25f, 0.25f, 1}},
+        {34, {0.75f, 0.75f, 0.75f, nan}, {0.25f, 0.25f, 0.25f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, nan}},
+        {35, {0.5f, 0.25f, 0.125f, 2}, {0.3f, 0.3f, 0.3f, 2}, {0.5f, 0.25f, 0.125f, 0}, {-0.5f, -0.25f, -0.125f, 0}},
+        {35, {0.5f, 0.25f, 0.125f, -1}, {0.3f, 0.3f, 0.3f, 0.5f}, {0.5f, 0.25f, 0.125f, 0},
+         {0.25f, 0.125f, 0.0625f, 0}},
+        {35, {0.5f, 0.25f, 0.125f, 0}, {0.3f, 0.3f, 0.3f, 0}, {0.5f, 0.25f, 0.125f, 0}, {0.5f, 0.25f, 0.125f, 0}},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    auto lay = [&](Rgbaf p) {
+                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                           : floatsOf<PixelType::ARGB_F32>(p);
+                    };
+                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                    for (int i = 0; i < 4; ++i) {
+                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
+                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
+                                                                        1.0f));
+                    float got[4];
+                    std::memcpy(got, db.data(), 16);
+                    EXPECT_TRUE(sameBits(got, lay(shift == 0 ? c.quad : c.pixel).data()))
+                        << isaLevelName(level) << ", mode " << c.mode << ", shift " << shift << ", type " << int(type);
+                }
+}
+
 // Geometry: offset, partial, disjoint and empty sources (a top layer of
 // zero height included, D1), misaligned and bottom-up rows, in place; Normal
 // and Behind give the portable path's bits at every position.
