@@ -28,12 +28,12 @@ extern const QuadMathFn kQuadMath[41];
 extern const QuadMathFn kQuadMathGreyClip[4];
 
 // A kernel family: the layout (lane of each channel: PixelTraits), the sample
-// policy (QuadSamples.inl per sample type and build) and the quirks its Parts
+// policy (QuadSamples.inl per sample type and build) and the quirks its type
 // give. A new pixel type specialises this only where it differs.
 template <PixelType T> struct BlendKernelTraits {
     using Px = PixelTraits<T>;
     static constexpr std::int64_t pixelBytes = static_cast<std::int64_t>(Px::size);
-    // ClipColor with a zero denominator: the 8-bit Parts give 0 (D9).
+    // ClipColor with a zero denominator: the 8-bit families take 0 (D9).
     static constexpr ClipGuard clipGuard = Px::sample == SampleType::U8 ? ClipGuard::Zero : ClipGuard::Grey;
     // Normal and StencilLuma (the effect's stages) run their math inlined.
     static constexpr bool inlineHotModes = true;

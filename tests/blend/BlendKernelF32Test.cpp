@@ -120,7 +120,7 @@ template <PixelType T> void checkBuiltModes() {
 TEST(BlendKernelF32, RgbaBuiltModes) { checkBuiltModes<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbBuiltModes) { checkBuiltModes<PixelType::ARGB_F32>(); }
 
-// The float Parts' opaque examples (alphas 1, opacity 1): backdrop and top
+// The float kernels' opaque worked examples (alphas 1, opacity 1): backdrop and top
 // value in every colour channel, and the result, nothing clamped.
 TEST(BlendKernelF32, SeparableExamples) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -194,7 +194,7 @@ template <PixelType T> void checkMasks() {
 TEST(BlendKernelF32, RgbaStencilAlphaAndSilhouettes) { checkMasks<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbStencilAlphaAndSilhouettes) { checkMasks<PixelType::ARGB_F32>(); }
 
-// The worked cases of the float stencil Parts (StencilLuma, mode 31, still
+// The worked cases of the float stencil kernels (StencilLuma, mode 31, still
 // runs the portable drivers: see blendKernelModeBuilt); colour bits pass
 // untouched.
 TEST(BlendKernelF32, StencilExamples) {
@@ -253,7 +253,7 @@ TEST(BlendKernelF32, StencilExamples) {
                 }
 }
 
-// The worked cases of the float Normal Parts (pixels written R, G, B, A).
+// The worked cases of the float Normal kernels (pixels written R, G, B, A).
 TEST(BlendKernelF32, NormalExamples) {
     struct Case {
         Rgbaf b, s;
@@ -300,7 +300,7 @@ TEST(BlendKernelF32, NormalExamples) {
 }
 
 // DarkerColor near a luma tie: the two steps sum d in different orders and
-// keep different colours (the float Parts' example), each as its model says.
+// keep different colours (a worked example of the float kernels), each as its model says.
 TEST(BlendKernelF32, DarkerColorNearATieDependsOnTheStep) {
     for (IsaLevel level : kernelBuilds())
         for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
@@ -332,7 +332,7 @@ TEST(BlendKernelF32, DarkerColorNearATieDependsOnTheStep) {
 
 // SoftLight's two steps group the lower branch's product differently: b 0.01
 // under s 0.1, opaque, give results four units in the last place apart, the
-// 4-pixel step's the larger (the float Parts' example).
+// 4-pixel step's the larger (a worked example of the float kernels).
 TEST(BlendKernelF32, SoftLightStepsDifferInTheLastBits) {
     for (IsaLevel level : kernelBuilds())
         for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
@@ -446,8 +446,8 @@ TEST(BlendKernelF32, ArgbEqualsRgbaWithTheChannelsMoved) {
         }
 }
 
-// The colour-component examples of the float Parts (alphas and opacity 1
-// unless given): exact where the Part is exact, within 0.005 where it
+// The colour-component worked examples of the float kernels (alphas and opacity 1
+// unless given): exact where the example is exact, within 0.005 where it
 // rounds to two decimals; both steps.
 TEST(BlendKernelF32, ColourComponentExamples) {
     const float twoThirdsLow = std::nextafter(2.0f / 3.0f, 0.0f);
@@ -511,8 +511,8 @@ TEST(BlendKernelF32, ColourComponentExamples) {
                 }
 }
 
-// AlphaAdd and LuminescentPremul where their steps differ (the float Parts'
-// examples): a NaN alpha sum, and ao = 0 from alphas outside 0..1.
+// AlphaAdd and LuminescentPremul where their steps differ (worked examples):
+// a NaN alpha sum, and ao = 0 from alphas outside 0..1.
 TEST(BlendKernelF32, AlphaModeStepDifferences) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {

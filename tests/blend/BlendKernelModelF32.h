@@ -1,6 +1,6 @@
 #pragma once
 // An independent float32 model of the float host types' blend kernels, for
-// the tests: each mode in its Part's order of operations, x86 min/max, the
+// the tests: each mode in the kernels' order of operations, x86 min/max, the
 // 4-pixel and 1-pixel forms where the two steps differ (`quad`). Pixels are
 // four floats in the type's memory order.
 #include <array>
@@ -27,7 +27,7 @@ template <PixelType T> inline std::array<float, 4> normalModel(const float* b, c
 inline float mn(float a, float b) { return a < b ? a : b; }
 inline float mx(float a, float b) { return a > b ? a : b; }
 
-// The float modes built so far, per the float Parts (x86 min and max): the
+// The float modes built so far, in the float kernels' forms (x86 min and max): the
 // separable ones as B then the generic composite (((B − s)·ab + s) − b)·r + b,
 // the others by their own rules; `quad` picks the 4-pixel step's form where
 // the two steps differ.
