@@ -151,7 +151,7 @@ inline Rgb setSat(const Rgb& v, F4 s) {
 }
 // L, n and x come from the unchanged colour; the upper step works on what the
 // lower one left. A zero denominator gives 0 (the 8-bit families' own guard)
-// or the luma grey (D9, the families whose Parts leave it open).
+// or the luma grey (D9, for the other families).
 template <ClipGuard G>
 inline Rgb clipColor(const Rgb& v) {
     const F4 l = lum(v), n = minOf(v), x = maxOf(v);

@@ -30,7 +30,7 @@ extern const QuadMathFn kQuadMathGreyClip[4];
 extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
 
 // A kernel family: the layout (lane of each channel: PixelTraits), the sample
-// policy (QuadSamples.inl per sample type and build) and the quirks its Parts
+// policy (QuadSamples.inl per sample type and build) and the quirks its type
 // give. A new pixel type specialises this only where it differs.
 template <PixelType T> struct BlendKernelTraits {
     using Px = PixelTraits<T>;
@@ -150,12 +150,21 @@ inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, c
                          const std::uint8_t* sp, std::int64_t quads) {
     using K = BlendKernelTraits<T>;
     constexpr std::int64_t step = 4 * K::pixelBytes;
-    if constexpr (K::byteMaskStep) {
-        if (const int mask = math.maskMode(); mask >= 0) {
-            for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step)
+    // The mask modes run their light arithmetic inline rather than through
+    // the table (on 8-bit pixels converting the alpha alone).
+    if (const int mask = math.maskMode(); mask >= 0) {
+        for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step) {
+            if constexpr (K::byteMaskStep) {
                 blendMaskQuadBytes<T, Aligned>(mask, opacity, d, bp, sp);
-            return;
+            } else {
+                Planes b, s, o;
+                K::template load<Aligned>(bp, b);
+                K::template load<Aligned>(sp, s);
+                maskMath(mask, b, s, opacity, o);
+                K::store(d, o);
+            }
         }
+        return;
     }
     for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step) {
         Planes b, s, o;

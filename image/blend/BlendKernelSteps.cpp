@@ -75,7 +75,7 @@ void floatStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std:
 
 // LuminescentPremul's 1-pixel step: w = 1 − as·k where ao > 0, else 1 − as
 // (the 4-pixel step keeps 1 − as·0). The ARGB_F32 portable path weighs the
-// backdrop by 1 − as/ao instead (its own Part), so this is not that function.
+// backdrop by 1 − as/ao instead (its own rule), so this is not that function.
 template <PixelType T>
 void luminescentStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
     using Px = PixelTraits<T>;

@@ -7,7 +7,7 @@
 // A kernel family (one pixel type) is: a sample policy (QuadSamples.inl:
 // load and store of four pixels, per build), its layout (the lane of each
 // channel, PixelTraits), its scalar-style steps (blendScalarStep) and the
-// quirks its Parts give (BlendKernelTraits in BlendKernelRows.inl). The mode
+// quirks of the type (BlendKernelTraits in BlendKernelRows.inl). The mode
 // arithmetic (BlendKernelMath.inl) and the row driver are shared by all.
 #include <cstdint>
 

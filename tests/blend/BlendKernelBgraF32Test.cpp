@@ -14,7 +14,7 @@
 
 #include "image/blend/BlendEntries.h"
 #include "image/blend/BlendKernels.h"
-#include "tests/blend/BlendKernelModelF32.h"
+#include "tests/blend/BlendKernelModelBgraF32.h"
 #include "tests/blend/BlendKernelTestSupport.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 

@@ -169,7 +169,7 @@ const Example kExamples[] = {
     same(35, {10, 20, 30, 255}, {200, 100, 50, 255}, 0.0f, {210, 120, 80, 255}),
 };
 
-// The ARGB_U8 Parts' own examples, written there (alpha, red, green, blue).
+// ARGB_U8's own worked examples, written (alpha, red, green, blue).
 constexpr Rgba8 argb(int a, int r, int g, int b) { return {r, g, b, a}; }
 constexpr Example sameArgb(std::int32_t mode, Rgba8 b, Rgba8 s, float o, Rgba8 r) { return {mode, b, s, o, r, r}; }
 constexpr Example opaqueGrey(std::int32_t mode, int b, int s, int r) { return same(mode, grey(b), grey(s), 1.0f, grey(r)); }

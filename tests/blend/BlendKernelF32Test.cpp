@@ -13,156 +13,14 @@
 
 #include "image/blend/BlendEntries.h"
 #include "tests/blend/BlendKernelTestSupport.h"
+#include "tests/blend/BlendKernelModelF32.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image {
 namespace {
 
 using namespace BlendTest;
-
-// Normal per the float kernels: as = sa·opacity, ao = (ab + as) − ab·as,
-// r = as / ao where 0 < ao else as, colour (s − b)·r + b, alpha ao.
-template <PixelType T> std::array<float, 4> normalModel(const float* b, const float* s, float opacity) {
-    using Px = PixelTraits<T>;
-    const float ab = b[Px::a], as = s[Px::a] * opacity;
-    const float ao = (ab + as) - ab * as;
-    const float r = 0.0f < ao ? as / ao : as;
-    std::array<float, 4> out{};
-    for (int c : {Px::r, Px::g, Px::b}) out[c] = (s[c] - b[c]) * r + b[c];
-    out[Px::a] = ao;
-    return out;
-}
-
-float mn(float a, float b) { return a < b ? a : b; }
-float mx(float a, float b) { return a > b ? a : b; }
-
-// The float modes built so far, per the float Parts (x86 min and max): the
-// separable ones as B then the generic composite (((B − s)·ab + s) − b)·r + b,
-// the others by their own rules; `quad` picks the 4-pixel step's form where
-// the two steps differ.
-float burn(float b, float d) { return d == 0.0f ? d : mx(1.0f - (1.0f - b) / d, 0.0f); }
-float dodge(float b, float d) { return d == 1.0f ? d : mn(b / (1.0f - d), 1.0f); }
-float vivid(float b, float s) { return s < 0.5f ? burn(b, s + s) : dodge(b, (s - 0.5f) + (s - 0.5f)); }
-
-float separableB(std::int32_t mode, float b, float s) {
-    switch (mode) {
-    case 3: return burn(b, s);
-    case 10: return dodge(b, s);
-    case 14: return b < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - b) * (1.0f - s));
-    case 16: return s < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - b) * (1.0f - s));
-    case 17: return s < 0.5f ? mx((2.0f * s + b) - 1.0f, 0.0f) : mn(2.0f * (s - 0.5f) + b, 1.0f);
-    case 18: return vivid(b, s);
-    case 19: return s < 0.5f ? mn(2.0f * s, b) : mx(2.0f * (s - 0.5f), b);
-    case 20: return vivid(b, s) < 0.5f ? 0.0f : 1.0f;
-    case 25: return 0.0f < s ? b / s : 0.0f;
-    case 38: return s == 1.0f ? 1.0f : mn((b * b) / (1.0f - s), 1.0f);
-    case 39: return b == 1.0f ? 1.0f : mn((s * s) / (1.0f - b), 1.0f);
-    case 2: return b * s;
-    case 5: return mx((b + s) - 1.0f, 0.0f);
-    case 7: return b + s;
-    case 9: return (b + s) - b * s;
-    case 12: return mn(b + s, 1.0f);
-    case 21: return std::fabs(b - s);
-    case 23: return (b + s) - (b + b) * s;
-    case 24: return b - s;
-    case 36: return (b + s) * 0.5f;
-    case 37: return 1.0f - std::fabs((1.0f - b) - s);
-    default: return (mn(b, s) - mx(b, s)) + 1.0f;  // 40
-    }
-}
-// The colour-component modes' 4-pixel form: luma (0.11B + 0.59G) + 0.3R for
-// the shift and the clip, SetSat without a grey test, ClipColor's zero
-// divisors giving the luma grey (D9).
-struct Rgb3 {
-    float r, g, b;
-};
-float lum4(Rgb3 c) { return (0.11f * c.b + 0.59f * c.g) + 0.3f * c.r; }
-Rgb3 clip4(Rgb3 c) {
-    const float l = lum4(c), n = mn(mn(c.r, c.g), c.b), x = mx(mx(c.r, c.g), c.b);
-    auto one = [&](float v) {
-        if (n < 0.0f) v = (l - n) == 0.0f ? l : (((v - l) * l) / (l - n)) + l;
-        if (x > 1.0f) v = (x - l) == 0.0f ? l : (((v - l) * (1.0f - l)) / (x - l)) + l;
-        return v;
-    };
-    return {one(c.r), one(c.g), one(c.b)};
-}
-Rgb3 setLum4(Rgb3 c, float l) {
-    const float d = l - lum4(c);
-    return clip4({c.r + d, c.g + d, c.b + d});
-}
-float sat4(Rgb3 c) { return mx(mx(c.r, c.g), c.b) - mn(mn(c.r, c.g), c.b); }
-Rgb3 setSat4(Rgb3 c, float s) {
-    const float lo = mn(c.r, c.g), hi = mx(c.r, c.g), cmin = mn(lo, c.b), t = mx(lo, c.b);
-    const float cmid = mn(hi, t), cmax = mx(hi, t);
-    const float m = ((cmid - cmin) * s) / (cmax - cmin);
-    auto place = [&](float v) { return v == cmax ? s : v == cmid ? m : 0.0f; };
-    return {place(c.r), place(c.g), place(c.b)};
-}
-Rgb3 colourModeB(std::int32_t mode, Rgb3 cb, Rgb3 cs) {
-    switch (mode) {
-    case 26: return setLum4(setSat4(cs, sat4(cb)), lum4(cb));
-    case 27: return setLum4(setSat4(cb, sat4(cs)), lum4(cb));
-    case 28: return setLum4(cs, lum4(cb));
-    default: return setLum4(cb, lum4(cs));
-    }
-}
-
-template <PixelType T> std::array<float, 4> modeModel(std::int32_t mode, const float* b, const float* s,
-                                                          float opacity, bool quad) {
-    using Px = PixelTraits<T>;
-    const float ab = b[Px::a], as = s[Px::a] * opacity;
-    const float ao = (ab + as) - ab * as;
-    const float r = 0.0f < ao ? as / ao : as;
-    std::array<float, 4> out{};
-    const float k = 0.0f < ao ? 1.0f / ao : 0.0f;
-    // DarkerColor and LighterColor: the luma difference summed B, G, R in the
-    // 4-pixel step and R, G, B in the 1-pixel step; a tie or NaN takes the top.
-    const float dR = s[Px::r] - b[Px::r], dG = s[Px::g] - b[Px::g], dB = s[Px::b] - b[Px::b];
-    const float d = quad ? (0.11f * dB + 0.59f * dG) + 0.3f * dR : (0.3f * dR + 0.59f * dG) + 0.11f * dB;
-    const bool takeBackdrop = mode == 6 ? d > 0.0f : d < 0.0f;
-    // AlphaAdd: the sum capped at 1; a NaN sum gives 1 in the 4-pixel step and
-    // stays NaN in the 1-pixel step.
-    const float sum = ab + as;
-    const float cap = quad ? (sum < 1.0f ? sum : 1.0f) : (1.0f < sum ? 1.0f : sum);
-    const float capR = cap > 0.0f ? as / cap : as;
-    const Rgb3 colourB = colourModeB(mode, {b[Px::r], b[Px::g], b[Px::b]}, {s[Px::r], s[Px::g], s[Px::b]});
-    for (int c : {Px::r, Px::g, Px::b}) {
-        if (mode == 4 || mode == 11) {  // the classic burn and dodge: premultiplied terms, then k
-            const float p = mode == 4 ? (1.0f - b[c]) * ab : b[c] * ab;
-            const float u = mode == 4 ? (1.0f - s[c]) * as : s[c] * as;
-            const float q = p / (1.0f - u);
-            const float x = u == 1.0f ? 1.0f : (q < 1.0f ? q : 1.0f);
-            out[c] = mode == 4 ? 1.0f - x * k : x * k;
-        } else if (mode == 22) {
-            out[c] = std::fabs(b[c] * ab - s[c] * as) * k;
-        } else if (mode == 1 || mode == 8) {  // the backdrop folded by its alpha, then moved by r
-            const float m = mode == 1 ? mn((b[c] - 1.0f) * ab + 1.0f, s[c]) : mx(ab * b[c], s[c]);
-            out[c] = (m - b[c]) * r + b[c];
-        } else if (mode == 34) {
-            out[c] = (s[c] - b[c]) * capR + b[c];
-        } else if (mode == 15) {  // the lower branch's product grouped by step
-            const float cc = (b[c] - 0.5f) * ab + 0.5f;
-            const float dd = cc < 0.25f ? ((16.0f * cc - 12.0f) * cc + 4.0f) * cc : std::sqrt(cc);
-            const float u = s[c] + s[c];
-            const float lo = quad ? cc - ((1.0f - cc) * cc) * (1.0f - u) : cc - (1.0f - cc) * ((1.0f - u) * cc);
-            const float hi = quad ? cc - (cc - dd) * (u - 1.0f) : cc + (dd - cc) * (u - 1.0f);
-            out[c] = ((s[c] < 0.5f ? lo : hi) - b[c]) * r + b[c];
-        } else if (mode == 35) {  // the top colour by k alone; w where ao ≤ 0 differs by step
-            const float w = 1.0f - (0.0f < ao ? as * k : (quad ? as * 0.0f : as));
-            out[c] = s[c] * k + b[c] * w;
-        } else if (mode >= 26 && mode <= 29) {
-            const float B = c == Px::r ? colourB.r : c == Px::g ? colourB.g : colourB.b;
-            out[c] = (((B - s[c]) * ab + s[c]) - b[c]) * r + b[c];
-        } else if (mode == 6 || mode == 13) {
-            const float B = takeBackdrop ? b[c] : s[c];
-            out[c] = (((B - s[c]) * ab + s[c]) - b[c]) * r + b[c];
-        } else {
-            out[c] = (((separableB(mode, b[c], s[c]) - s[c]) * ab + s[c]) - b[c]) * r + b[c];
-        }
-    }
-    out[Px::a] = mode == 34 ? cap : ao;
-    return out;
-}
+using namespace BlendTest::FloatModel;
 
 float special(std::mt19937& rng) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -178,21 +36,6 @@ bool sameBits(const float* a, const float* b) {
         if (std::memcmp(&a[i], &b[i], 4) != 0) return false;
     }
     return true;
-}
-
-// The stencil and silhouette modes: the backdrop's colour bits, and the alpha
-// with the luma summed B, G, R in the 4-pixel step and R, G, B in the 1-pixel
-// step (opacity × sa the same value either way).
-template <PixelType T> std::array<float, 4> maskModel(std::int32_t mode, const float* b, const float* s, float opacity,
-                                                     bool quad) {
-    using Px = PixelTraits<T>;
-    const float as = s[Px::a] * opacity, ab = b[Px::a];
-    const float luma = quad ? ((0.11f * s[Px::b]) + (0.59f * s[Px::g])) + (0.3f * s[Px::r])
-                            : ((0.3f * s[Px::r]) + (0.59f * s[Px::g])) + (0.11f * s[Px::b]);
-    std::array<float, 4> out{b[0], b[1], b[2], b[3]};
-    out[Px::a] = mode == 30 ? as * ab : mode == 31 ? (luma * as) * ab : mode == 32 ? (1.0f - as) * ab
-                                                                                  : (1.0f - luma * as) * ab;
-    return out;
 }
 
 template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::size_t dstShift, std::size_t srcShift) {
@@ -277,7 +120,7 @@ template <PixelType T> void checkBuiltModes() {
 TEST(BlendKernelF32, RgbaBuiltModes) { checkBuiltModes<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbBuiltModes) { checkBuiltModes<PixelType::ARGB_F32>(); }
 
-// The float Parts' opaque examples (alphas 1, opacity 1): backdrop and top
+// The float kernels' opaque worked examples (alphas 1, opacity 1): backdrop and top
 // value in every colour channel, and the result, nothing clamped.
 TEST(BlendKernelF32, SeparableExamples) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -351,7 +194,7 @@ template <PixelType T> void checkMasks() {
 TEST(BlendKernelF32, RgbaStencilAlphaAndSilhouettes) { checkMasks<PixelType::RGBA_F32>(); }
 TEST(BlendKernelF32, ArgbStencilAlphaAndSilhouettes) { checkMasks<PixelType::ARGB_F32>(); }
 
-// The worked cases of the float stencil Parts (StencilLuma, mode 31, still
+// The worked cases of the float stencil kernels (StencilLuma, mode 31, still
 // runs the portable drivers: see blendKernelModeBuilt); colour bits pass
 // untouched.
 TEST(BlendKernelF32, StencilExamples) {
@@ -410,7 +253,7 @@ TEST(BlendKernelF32, StencilExamples) {
                 }
 }
 
-// The worked cases of the float Normal Parts (pixels written R, G, B, A).
+// The worked cases of the float Normal kernels (pixels written R, G, B, A).
 TEST(BlendKernelF32, NormalExamples) {
     struct Case {
         Rgbaf b, s;
@@ -457,7 +300,7 @@ TEST(BlendKernelF32, NormalExamples) {
 }
 
 // DarkerColor near a luma tie: the two steps sum d in different orders and
-// keep different colours (the float Parts' example), each as its model says.
+// keep different colours (a worked example of the float kernels), each as its model says.
 TEST(BlendKernelF32, DarkerColorNearATieDependsOnTheStep) {
     for (IsaLevel level : kernelBuilds())
         for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
@@ -489,7 +332,7 @@ TEST(BlendKernelF32, DarkerColorNearATieDependsOnTheStep) {
 
 // SoftLight's two steps group the lower branch's product differently: b 0.01
 // under s 0.1, opaque, give results four units in the last place apart, the
-// 4-pixel step's the larger (the float Parts' example).
+// 4-pixel step's the larger (a worked example of the float kernels).
 TEST(BlendKernelF32, SoftLightStepsDifferInTheLastBits) {
     for (IsaLevel level : kernelBuilds())
         for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
@@ -553,6 +396,164 @@ TEST(BlendKernelF32, GreyClipsGiveNoNaN) {
                         ASSERT_FALSE(std::isnan(v)) << isaLevelName(level) << ", mode " << mode << ", shift " << shift
                                                     << ", grey " << i / 4;
                     }
+                }
+}
+
+// ARGB_F32 is RGBA_F32 with the channels moved: every built mode, build and
+// step gives the same values (NaN-aware) for the same pixels.
+TEST(BlendKernelF32, ArgbEqualsRgbaWithTheChannelsMoved) {
+    constexpr std::int32_t n = 23;
+    std::mt19937 rng(17);
+    std::vector<float> rgbaB(4 * n), rgbaS(4 * n), argbB(4 * n), argbS(4 * n);
+    for (std::int32_t i = 0; i < 4 * n; ++i) {
+        rgbaB[i] = special(rng);
+        rgbaS[i] = special(rng);
+    }
+    for (std::int32_t p = 0; p < n; ++p)
+        for (int c = 0; c < 4; ++c) {  // RGBA channel c sits at (c + 1) % 4 in ARGB
+            argbB[4 * p + (c + 1) % 4] = rgbaB[4 * p + c];
+            argbS[4 * p + (c + 1) % 4] = rgbaS[4 * p + c];
+        }
+    for (IsaLevel level : kernelBuilds())
+        for (std::int32_t mode = 0; mode <= 41; ++mode) {
+            if (!blendKernelModeBuilt(PixelType::RGBA_F32, mode)) continue;
+            for (std::size_t shift : {0, 4}) {
+                auto run = [&](PixelType type, std::vector<float>& b, std::vector<float>& s) {
+                    RowBuffer bb(16 * n, 0), sb(16 * n, 0), db(16 * n, shift);
+                    std::memcpy(bb.data(), b.data(), 16 * n);
+                    std::memcpy(sb.data(), s.data(), 16 * n);
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, n, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 16 * n;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, n, 1}, progress, mode, 0.7f));
+                    std::vector<float> out(4 * n);
+                    std::memcpy(out.data(), db.data(), 16 * n);
+                    return out;
+                };
+                const auto rgba = run(PixelType::RGBA_F32, rgbaB, rgbaS);
+                const auto argb = run(PixelType::ARGB_F32, argbB, argbS);
+                for (std::int32_t p = 0; p < n; ++p)
+                    for (int c = 0; c < 4; ++c) {
+                        const float x = rgba[4 * p + c], y = argb[4 * p + (c + 1) % 4];
+                        EXPECT_TRUE((std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, 4) == 0)
+                            << isaLevelName(level) << ", mode " << mode << ", pixel " << p << ", channel " << c;
+                    }
+            }
+        }
+}
+
+// The colour-component worked examples of the float kernels (alphas and opacity 1
+// unless given): exact where the example is exact, within 0.005 where it
+// rounds to two decimals; both steps.
+TEST(BlendKernelF32, ColourComponentExamples) {
+    const float twoThirdsLow = std::nextafter(2.0f / 3.0f, 0.0f);
+    const float lowRatio = std::nextafter(69.0f / 89.0f, 0.0f);
+    const float x = -1.0f;  // no exact claim for this channel: within 0.005 of `near`
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s;
+        float opacity;
+        Rgbaf exact;  // x where only `near` holds
+        Rgbaf near;
+    } cases[] = {
+        {28, {0.2f, 0.2f, 0.2f, 1}, {1, 0, 0, 1}, 1, {twoThirdsLow, x, x, 1}, {0.667f, 0, 0, 1}},
+        {29, {1, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, 1, {twoThirdsLow, x, x, 1}, {0.667f, 0, 0, 1}},
+        {28, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 1, 1}, 1, {lowRatio, lowRatio, x, 1}, {0.78f, 0.78f, 1, 1}},
+        {29, {0, 0, 1, 1}, {0.8f, 0.8f, 0.8f, 1}, 1, {lowRatio, lowRatio, x, 1}, {0.78f, 0.78f, 1, 1}},
+        {28, {0.5f, 0.5f, 0.5f, 1}, {1.5f, -0.5f, 0.5f, 1}, 1, {x, x, x, 1}, {0.85f, 0.31f, 0.58f, 1}},
+        {27, {0.5f, 0.5f, 0.5f, 1}, {1, 0, 0, 1}, 1, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}},
+        {26, {1, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {0.3f, 0.3f, 0.3f, 1}, {0.3f, 0.3f, 0.3f, 1}},
+        {29, {0.6f, 0.3f, 0.1f, 1}, {0.9f, 0.2f, 0.4f, 1}, 1, {x, x, x, 1}, {0.66f, 0.36f, 0.16f, 1}},
+        {29, {0.6f, 0.3f, 0.1f, 1}, {0.9f, 0.2f, 0.4f, 1}, 0.5f, {x, x, x, 1}, {0.63f, 0.33f, 0.13f, 1}},
+        {29, {0.6f, 0.3f, 0.1f, 0.5f}, {0.9f, 0.2f, 0.4f, 0.5f}, 1, {x, x, x, 0.75f}, {0.72f, 0.29f, 0.22f, 0.75f}},
+        {28, {0.6f, 0.3f, 0.1f, 1}, {0.9f, 0.2f, 0.4f, 1}, 1, {x, x, x, 1}, {0.84f, 0.14f, 0.34f, 1}},
+        {27, {0.6f, 0.3f, 0.1f, 1}, {0.9f, 0.2f, 0.4f, 1}, 1, {x, x, x, 1}, {0.69f, 0.27f, 0.0f, 1}},
+        {26, {0.6f, 0.3f, 0.1f, 1}, {0.9f, 0.2f, 0.4f, 1}, 1, {x, x, x, 1}, {0.70f, 0.20f, 0.35f, 1}},
+        {26, {0.6f, 0.3f, 0.1f, 0}, {0.9f, 0.2f, 0.4f, 0}, 1, {0.6f, 0.3f, 0.1f, 0}, {0.6f, 0.3f, 0.1f, 0}},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    auto lay = [&](Rgbaf p) {
+                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                           : floatsOf<PixelType::ARGB_F32>(p);
+                    };
+                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                    for (int i = 0; i < 4; ++i) {
+                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
+                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
+                                                                        c.opacity));
+                    const auto exact = lay(c.exact), near = lay(c.near);
+                    float got[4];
+                    std::memcpy(got, db.data(), 16);
+                    for (int k = 0; k < 4; ++k) {
+                        SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", mode " << c.mode << ", shift "
+                                                          << shift << ", type " << int(type) << ", lane " << k);
+                        if (exact[k] != x) {
+                            EXPECT_EQ(got[k], exact[k]);
+                        }
+                        EXPECT_NEAR(got[k], near[k], 0.005f);
+                    }
+                }
+}
+
+// AlphaAdd and LuminescentPremul where their steps differ (worked examples):
+// a NaN alpha sum, and ao = 0 from alphas outside 0..1.
+TEST(BlendKernelF32, AlphaModeStepDifferences) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s;
+        Rgbaf quad, pixel;
+    } cases[] = {
+        {34, {0.75f, 0.75f, 0.75f, 0.75f}, {0.25f, 0.25f, 0.25f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}},
+        {34, {0.75f, 0.75f, 0.75f, 1}, {0.25f, 0.25f, 0.25f, 1}, {0.25f, 0.25f, 0.25f, 1}, {0.25f, 0.25f, 0.25f, 1}},
+        {34, {0.75f, 0.75f, 0.75f, nan}, {0.25f, 0.25f, 0.25f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, nan}},
+        {35, {0.5f, 0.25f, 0.125f, 2}, {0.3f, 0.3f, 0.3f, 2}, {0.5f, 0.25f, 0.125f, 0}, {-0.5f, -0.25f, -0.125f, 0}},
+        {35, {0.5f, 0.25f, 0.125f, -1}, {0.3f, 0.3f, 0.3f, 0.5f}, {0.5f, 0.25f, 0.125f, 0},
+         {0.25f, 0.125f, 0.0625f, 0}},
+        {35, {0.5f, 0.25f, 0.125f, 0}, {0.3f, 0.3f, 0.3f, 0}, {0.5f, 0.25f, 0.125f, 0}, {0.5f, 0.25f, 0.125f, 0}},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    auto lay = [&](Rgbaf p) {
+                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
+                                                           : floatsOf<PixelType::ARGB_F32>(p);
+                    };
+                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+                    for (int i = 0; i < 4; ++i) {
+                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
+                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
+                    }
+                    ImageView dv, bv, sv;
+                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+                    dv.pixels = db.data();
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
+                                                                        1.0f));
+                    float got[4];
+                    std::memcpy(got, db.data(), 16);
+                    EXPECT_TRUE(sameBits(got, lay(shift == 0 ? c.quad : c.pixel).data()))
+                        << isaLevelName(level) << ", mode " << c.mode << ", shift " << shift << ", type " << int(type);
                 }
 }
 

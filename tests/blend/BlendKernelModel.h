@@ -180,7 +180,7 @@ inline Rgba8 quad(int mode, Rgba8 bp, Rgba8 sp, float opacity) {
     }
 }
 
-// The scalar-style 1-pixel step (modes 1, 6, 8, 13, 15, 26–35) as its Part gives it: the portable one-pixel
+// The scalar-style 1-pixel step (modes 1, 6, 8, 13, 15, 26–35) as the kernels define it: the portable one-pixel
 // functions, except AlphaAdd, whose sum test keeps NaN out of the alpha.
 template <PixelType T> inline Rgba8 scalarStep(std::int32_t mode, Rgba8 b, Rgba8 s, float opacity) {
     if (mode == 34) {

@@ -3,12 +3,14 @@
 // processors that lack the higher builds (about 20,000 pixels).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "image/CpuFeatures.h"
 #include "image/blend/BlendEntries.h"
 #include "image/blend/BlendKernels.h"
 #include "tests/blend/BlendKernelModel.h"
+#include "tests/blend/BlendKernelModelBgraF32.h"
 #include "tests/blend/BlendKernelModelF32.h"
 
 namespace OV::Image {
@@ -53,10 +55,22 @@ template <PixelType T> void smoke(std::mt19937& rng, IsaLevel expected) {
     }
 }
 
-// The float host types' Normal and Behind: the portable path's bits.
+// The float host types: every mode with a float kernel against the float
+// model (4-pixel form in the 16-byte-aligned row, 1-pixel form in the row 4
+// bytes off), NaN-aware.
+template <PixelType T> std::array<float, 4> floatModel(std::int32_t mode, const float* b, const float* s,
+                                                     float opacity, bool quad) {
+    using namespace FloatModel;
+    if (mode == 41) return normalModel<T>(s, b, opacity);
+    if (std::uint32_t(mode) - 1u >= 40u) return normalModel<T>(b, s, opacity);
+    if (mode >= 30 && mode <= 33) return maskModel<T>(mode, b, s, opacity, quad);
+    return modeModel<T>(mode, b, s, opacity, quad);
+}
+
 template <PixelType T> void smokeFloat(std::mt19937& rng, IsaLevel expected) {
     constexpr std::int32_t n = 41;
-    for (std::int32_t mode : {0, 41}) {
+    for (std::int32_t mode = 0; mode <= 41; ++mode) {
+        if (!blendKernelModeBuilt(T, mode)) continue;
         std::vector<float> b(4 * n), s(4 * n), d(4 * n + 4);
         std::uniform_real_distribution<float> f(-0.1f, 1.1f);
         for (auto& v : b) v = f(rng);
@@ -71,8 +85,15 @@ template <PixelType T> void smokeFloat(std::mt19937& rng, IsaLevel expected) {
             Progress progress;
             ASSERT_EQ(blendBand(T, dv, bv, sv, {0, 0, n, 1}, progress, mode, 0.7f), expected);
             for (std::int32_t x = 0; x < n; ++x) {
-                const auto want = expectedPixel<T>(mode, bv.pixels + 16 * x, sv.pixels + 16 * x, 0.7f);
-                ASSERT_EQ(std::memcmp(dv.pixels + 16 * x, want.data(), 16), 0) << "mode " << mode << ", pixel " << x;
+                const bool quad = shift == 0 && x < n / 4 * 4;
+                // The colour modes' 1-pixel step is the portable colour functions.
+                if (!quad && mode >= 26 && mode <= 29) continue;
+                const auto want = floatModel<T>(mode, b.data() + 4 * x, s.data() + 4 * x, 0.7f, quad);
+                float got[4];
+                std::memcpy(got, dv.pixels + 16 * x, 16);
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_TRUE((std::isnan(got[c]) && std::isnan(want[c])) || std::memcmp(&got[c], &want[c], 4) == 0)
+                        << "mode " << mode << ", pixel " << x << ", shift " << shift;
             }
         }
     }
