@@ -4,11 +4,13 @@
 
 namespace OV::Image {
 
+// Both members are defined out of line in baseline code, so that no
+// instruction-set unit that reports progress holds a copy of them.
 class Progress {
 public:
-    virtual ~Progress() = default;
+    virtual ~Progress();
     // May throw (OV::Interrupted on a cancel); drivers never catch.
-    virtual void update(std::int64_t done, std::int64_t total) { (void)done; (void)total; }
+    virtual void update(std::int64_t done, std::int64_t total);
 };
 
 // The row rhythm every driver follows: report after row y when (y - y0) % 32 == 0.
