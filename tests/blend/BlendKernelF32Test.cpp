@@ -1,9 +1,8 @@
-// The float host types' blend kernels (Normal, Behind and the separable
-// modes whose two steps agree, so far): bit for bit
-// (NaN-aware) equal to an in-test float model and to the portable path, on
-// special values (±0, ±∞, NaN, subnormals, values outside 0..1), over
-// awkward geometry including images only 4- or 8-byte aligned; every other
-// mode answers "not available" and runs the portable drivers.
+// The float host types' blend kernels, every mode: bit for bit (NaN-aware)
+// equal to an in-test float model, and to the portable path wherever the
+// steps share its form, on special values (±0, ±∞, NaN, subnormals, values
+// outside 0..1), over awkward geometry including images only 4- or 8-byte
+// aligned.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -185,18 +184,16 @@ TEST(BlendKernelF32, SeparableExamples) {
 
 template <PixelType T> void checkMasks() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (std::int32_t mode : {30, 32, 33})
+    for (std::int32_t mode : {30, 31, 32, 33})
         for (float opacity : {1.0f, 0.6f, 0.0f, 2.0f, -1.0f, nan})
             for (auto [d, s] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, 4}, {4, 0}, {8, 8}})
                 checkRows<T>(mode, opacity, d, s);
 }
 
-TEST(BlendKernelF32, RgbaStencilAlphaAndSilhouettes) { checkMasks<PixelType::RGBA_F32>(); }
-TEST(BlendKernelF32, ArgbStencilAlphaAndSilhouettes) { checkMasks<PixelType::ARGB_F32>(); }
+TEST(BlendKernelF32, RgbaStencilAndSilhouettes) { checkMasks<PixelType::RGBA_F32>(); }
+TEST(BlendKernelF32, ArgbStencilAndSilhouettes) { checkMasks<PixelType::ARGB_F32>(); }
 
-// The worked cases of the float stencil kernels (StencilLuma, mode 31, still
-// runs the portable drivers: see blendKernelModeBuilt); colour bits pass
-// untouched.
+// The worked cases of the float stencil kernels: colour bits pass untouched.
 TEST(BlendKernelF32, StencilExamples) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::uint32_t payloadBits = 0x7FC12345u;
@@ -209,6 +206,10 @@ TEST(BlendKernelF32, StencilExamples) {
         float quadAlpha, pixelAlpha;
     } cases[] = {
         // The luma sums of the two steps lie one unit in the last place apart.
+        {31, {payload, -0.0f, 2.0f, 1.0f}, {0.7f, 0.2f, 0.9f, 1.0f}, 1.0f, 0.426999986f, 0.427000016f},
+        {31, {0.1f, 0.2f, 0.3f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0.5f, 0.5f},
+        {31, {0.1f, 0.2f, 0.3f, 0.5f}, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.0f, 0.0f},
+        {31, {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.4f, 0.4f, 1.0f}, 1.0f, nan, nan},
         {33, {payload, -0.0f, 2.0f, 1.0f}, {0.7f, 0.2f, 0.9f, 1.0f}, 1.0f, 1.0f - 0.426999986f, 1.0f - 0.427000016f},
         {33, {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.4f, 0.4f, 1.0f}, 1.0f, nan, nan},
         {33, {0.1f, 0.2f, 0.3f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0.0f, 0.0f},
@@ -597,25 +598,6 @@ TEST(BlendKernelF32, NormalOverAwkwardGeometry) {
                             ASSERT_TRUE(samePixel<PixelType::RGBA_F32>(d.at(x, y), want.data())) << x << ", " << y;
                         }
                 }
-}
-
-// Modes without float kernels yet answer false and touch nothing, so the band
-// runs the portable drivers.
-TEST(BlendKernelF32, OtherModesFallBackToThePortableDrivers) {
-    for (IsaLevel level : kernelBuilds())
-        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
-            for (std::int32_t mode = 1; mode <= 40; ++mode) {
-                if (blendKernelModeBuilt(type, mode)) continue;
-                TestImage d(16, {{0, 0, 6, 2}}), src(16, {{0, 0, 6, 2}});
-                std::mt19937 rng{static_cast<unsigned>(mode)};
-                src.fillRandom(rng, true);
-                const auto before = d.bytes();
-                RecordingProgress progress;
-                EXPECT_FALSE(blendEntries(level)->entries[int(type)](d.view, src.view, src.view, {0, 0, 6, 2},
-                                                                     progress, mode, 0.5f));
-                EXPECT_EQ(d.bytes(), before);
-                EXPECT_TRUE(progress.reports.empty());
-            }
 }
 
 }  // namespace
