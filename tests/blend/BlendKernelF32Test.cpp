@@ -46,6 +46,12 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
         std::memcpy(bb.data() + 4 * i, &bv, 4);
         std::memcpy(sb.data() + 4 * i, &sv, 4);
     }
+    // Some greys (max = min), which SetSat treats by the type's own rule.
+    for (std::size_t p = 0; p < n; ++p) {
+        std::uint8_t* grey = p % 5 == 2 ? sb.data() + 16 * p : p % 7 == 3 ? bb.data() + 16 * p : nullptr;
+        if (!grey) continue;
+        for (int c : {PixelTraits<T>::g, PixelTraits<T>::b}) std::memcpy(grey + 4 * c, grey + 4 * PixelTraits<T>::r, 4);
+    }
     const Rect bounds{0, 0, std::int32_t(n), 1};
     ImageView dv, bv, sv;
     dv.bounds = bv.bounds = sv.bounds = bounds;
@@ -64,7 +70,7 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
             const bool normal = std::uint32_t(mode) - 1u >= 40u;
             const bool mask = mode >= 30 && mode <= 33;
             const bool quad = dstShift == 0 && i < n / 4 * 4;
-            const auto model = mask         ? maskModel<T>(mode, b, s, opacity, quad)
+            const auto model = mask         ? modeModel<T>(mode, b, s, opacity, quad)
                                : !normal    ? modeModel<T>(mode, b, s, opacity, quad)
                                : mode == 41 ? normalModel<T>(s, b, opacity)
                                             : normalModel<T>(b, s, opacity);
