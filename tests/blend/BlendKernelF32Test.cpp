@@ -564,6 +564,121 @@ TEST(BlendKernelF32, AlphaModeStepDifferences) {
                 }
 }
 
+// One mode on four equal pixels through an entry (shift 0: the 4-pixel
+// step; shift 4: the 1-pixel step), the first result in R, G, B, A.
+Rgbaf blendFour(IsaLevel level, PixelType type, std::int32_t mode, Rgbaf b, Rgbaf s, float opacity,
+                std::size_t shift) {
+    const bool rgba = type == PixelType::RGBA_F32;
+    auto lay = [&](Rgbaf p) { return rgba ? floatsOf<PixelType::RGBA_F32>(p) : floatsOf<PixelType::ARGB_F32>(p); };
+    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(bb.data() + 16 * i, lay(b).data(), 16);
+        std::memcpy(sb.data() + 16 * i, lay(s).data(), 16);
+    }
+    ImageView dv, bv, sv;
+    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+    dv.pixels = db.data();
+    bv.pixels = bb.data();
+    sv.pixels = sb.data();
+    Progress progress;
+    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, mode, opacity));
+    float got[4];
+    std::memcpy(got, db.data(), 16);
+    return rgba ? Rgbaf{got[0], got[1], got[2], got[3]} : Rgbaf{got[1], got[2], got[3], got[0]};
+}
+
+// The remaining worked examples and edge cases of the float kernels, both
+// steps, every build and both types: exact (NaN-aware) where the example is
+// exact, else within the tolerance its digits give. A transparent black
+// pixel stands for a source outside its bounds (the zero pixel).
+TEST(BlendKernelF32, WorkedExamplesOfEveryFamily) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Rgbaf clear{0, 0, 0, 0}, hueB{0.2f, 0.5f, 0.8f, 1}, hueS{0.9f, 0.1f, 0.3f, 1};
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s;
+        float opacity;
+        Rgbaf want;
+        float tolerance;  // 0: the same bits
+    } cases[] = {
+        // Darken and Lighten: over a transparent backdrop min(s, 1) and max(s, 0)
+        // with alpha as; opaque pairs give min and max; opacity 0 keeps the
+        // backdrop; a NaN top value reaches the output.
+        {1, clear, {0.4f, 1.5f, -0.2f, 0.5f}, 1, {0.4f, 1, -0.2f, 0.5f}, 0},
+        {8, clear, {0.4f, 1.5f, -0.2f, 0.5f}, 1, {0.4f, 1.5f, 0, 0.5f}, 0},
+        {1, {0.25f, 0.75f, 0.5f, 1}, {0.75f, 0.25f, 0.5f, 1}, 1, {0.25f, 0.25f, 0.5f, 1}, 0},
+        {8, {0.25f, 0.75f, 0.5f, 1}, {0.75f, 0.25f, 0.5f, 1}, 1, {0.75f, 0.75f, 0.5f, 1}, 0},
+        {1, {0.3f, 0.6f, 0.9f, 0.5f}, {1, 0, 0.5f, 1}, 0, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {8, {0.3f, 0.6f, 0.9f, 0.5f}, {nan, 0, 0.5f, 1}, 1, {nan, 0.3f, 0.5f, 1}, 0},
+        // SoftLight over a transparent backdrop: the mid-grey fold, 0.25,
+        // 0.375 and 0.70710677 for s = 0, 0.25, 1; s = 0.5 gives the folded
+        // backdrop.
+        {15, clear, {0, 0.25f, 1, 1}, 1, {0.25f, 0.375f, 0.70710677f, 1}, 0},
+        {15, {0.25f, 0.75f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {0.25f, 0.75f, 0.5f, 1}, 0},
+        // AlphaAdd: a backdrop alpha above 1 at opacity 0 comes out as 1; over
+        // a transparent backdrop the top pixel. LuminescentPremul: opacity 0
+        // still adds s / ab; over a transparent backdrop at as = 0.5, exactly 2s.
+        {34, {0.2f, 0.4f, 0.6f, 1.5f}, {0.9f, 0.9f, 0.9f, 1}, 0, {0.2f, 0.4f, 0.6f, 1}, 0},
+        {34, clear, {0.3f, 0.6f, 0.9f, 0.5f}, 1, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {35, {0.25f, 0.5f, 0.125f, 0.5f}, {0.1f, 0.2f, 0.3f, 1}, 0,
+         {0.1f * 2 + 0.25f, 0.2f * 2 + 0.5f, 0.3f * 2 + 0.125f, 0.5f}, 0},
+        {35, clear, {0.1f, 0.2f, 0.3f, 1}, 0.5f, {0.2f, 0.4f, 0.6f, 0.5f}, 0},
+        {35, clear, clear, 1, clear, 0},
+        // DarkerColor and LighterColor: both sources outside give 0; over a
+        // transparent backdrop the top colour with alpha as.
+        {6, clear, clear, 1, clear, 0},
+        {13, clear, {0.3f, 0.6f, 0.9f, 1}, 0.5f, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {6, {0.9f, 0.9f, 0.9f, 1}, {0.3f, 0.6f, 0.9f, 1}, 0, {0.9f, 0.9f, 0.9f, 1}, 0},
+        // Classic modes: both alphas 0; a transparent backdrop (u = 1 and v = 1
+        // channels); ao < 0 makes k = 0 (a negative term then gives −0);
+        // results leave 0..1 unclamped.
+        {4, clear, clear, 1, {1, 1, 1, 0}, 0},
+        {11, clear, clear, 1, clear, 0},
+        {22, clear, clear, 1, clear, 0},
+        {4, clear, {0, 0.5f, 0.5f, 1}, 1, {0, 1, 1, 1}, 0},
+        {11, clear, {1, 0.5f, 0.5f, 1}, 1, {1, 0, 0, 1}, 0},
+        {22, clear, {0.3f, -0.6f, 0.9f, 1}, 1, {0.3f, 0.6f, 0.9f, 1}, 0},
+        {4, {0.5f, 0.5f, 0.5f, 2}, {0.5f, 0.5f, 0.5f, 3}, 1, {1, 1, 1, -1}, 0},
+        {11, {0.5f, 0.5f, 0.5f, 2}, {0.5f, 0.5f, 0.5f, 3}, 1, {-0.0f, -0.0f, -0.0f, -1}, 0},  // x = −2, times k = 0
+        {22, {0.5f, 0.5f, 0.5f, 2}, {0.5f, 0.5f, 0.5f, 3}, 1, {0, 0, 0, -1}, 0},
+        {4, {0, 0, 0, 0.5f}, {0, 0, 0, 0.1f}, 1, {-0.0101f, -0.0101f, -0.0101f, 0.55f}, 1e-4f},
+        {11, {1, 1, 1, 0.5f}, {0.9f, 0.9f, 0.9f, 0.5f}, 1, {1.2121f, 1.2121f, 1.2121f, 0.75f}, 1e-4f},
+        // Hue, Saturation, Color and Luminosity on the worked pixels, the tie
+        // and clips, greys, a transparent backdrop and the translucent example.
+        {26, hueB, hueS, 1, {0.8465f, 0.2465f, 0.3965f, 1}, 1e-4f},
+        {27, hueB, hueS, 1, {0.119f, 0.519f, 0.919f, 1}, 1e-4f},
+        {28, hueB, hueS, 1, {0.981f, 0.181f, 0.381f, 1}, 1e-4f},
+        {29, hueB, hueS, 1, {0.119f, 0.419f, 0.719f, 1}, 1e-4f},
+        {26, hueB, {0.8f, 0.8f, 0.2f, 1}, 1, {0.4978f, 0.4978f, 0, 1}, 1e-4f},
+        {26, {0.9f, 0.1f, 0.3f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {0.362f, 0.362f, 0.362f, 1}, 1e-4f},
+        {26, {0.2f, 0.2f, 0.2f, 1}, hueS, 1, {0.2f, 0.2f, 0.2f, 1}, 1e-4f},
+        {29, {0.9f, 0.1f, 0.3f, 1}, {1, 1, 1, 1}, 1, {1, 1, 1, 1}, 1e-4f},
+        {28, {0.1f, 0.1f, 0.1f, 1}, {0, 0, 1, 1}, 1, {0, 0, 0.909f, 1}, 5e-4f},
+        {26, {0.2f, 0.5f, 0.8f, 0.7f}, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.4516f, 0.3870f, 0.6358f, 0.79f}, 1e-4f},
+        {26, clear, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.9f, 0.1f, 0.3f, 0.3f}, 0},
+        {27, clear, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.9f, 0.1f, 0.3f, 0.3f}, 0},
+        {28, clear, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.9f, 0.1f, 0.3f, 0.3f}, 0},
+        {29, clear, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.9f, 0.1f, 0.3f, 0.3f}, 0},
+        {29, {0.2f, 0.5f, 0.8f, 0.7f}, {0.9f, 0.1f, 0.3f, 0.6f}, 0, {0.2f, 0.5f, 0.8f, 0.7f}, 0},
+        {28, clear, clear, 1, clear, 0},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    const Rgbaf got = blendFour(level, type, c.mode, c.b, c.s, c.opacity, shift);
+                    const float g[4] = {got.r, got.g, got.b, got.a}, w[4] = {c.want.r, c.want.g, c.want.b, c.want.a};
+                    SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", mode " << c.mode << ", shift "
+                                                      << shift << ", type " << int(type));
+                    if (c.tolerance == 0) {
+                        EXPECT_TRUE(sameBits(g, w)) << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
+                    } else {
+                        for (int k = 0; k < 4; ++k) EXPECT_NEAR(g[k], w[k], c.tolerance) << "channel " << k;
+                    }
+                }
+}
+
 // Geometry: offset, partial, disjoint and empty sources (a top layer of
 // zero height included, D1), misaligned and bottom-up rows, in place; Normal
 // and Behind give the portable path's bits at every position.
