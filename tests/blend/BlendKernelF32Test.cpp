@@ -157,6 +157,23 @@ TEST(BlendKernelF32, SeparableExamples) {
         // Classic modes, opaque: burn 0.75 under 0.5 gives 0.5, 0.25 under 0.5
         // gives 0; a backdrop of 3 over 0 burns to 0 (u = 1 wins).
         {4, 0.75f, 0.5f, 0.5f},   {4, 0.25f, 0.5f, 0.0f},    {4, 3.0f, 0.0f, 0.0f},    {22, 0.25f, 0.75f, 0.5f},
+        {4, 2.0f, 0.5f, 3.0f},    {4, 0.5f, -1.0f, 1.5f},    {11, 0.25f, 0.5f, 0.5f},  {11, 0.75f, 0.5f, 1.0f},
+        // The burn, dodge and divide table: guards, limits on one side only.
+        {3, 0.25f, 0.0f, 0.0f},   {3, 1.0f, 0x1p-20f, 1.0f}, {3, 0.25f, 0.5f, 0.0f},   {3, 0.5f, 0.5f, 0.0f},
+        {3, 1.5f, 0.5f, 2.0f},    {3, 0.5f, -0.5f, 2.0f},    {3, 2.0f, -0.5f, 0.0f},   {3, 2.0f, 0x1p-126f, 0x1p126f},
+        {10, 0.0f, 1.0f - 0x1p-24f, 0.0f}, {10, 0.25f, 0.5f, 0.5f}, {10, 0.75f, 0.5f, 1.0f}, {10, 0.5f, 1.5f, -1.0f},
+        {10, -0.5f, 0.5f, -1.0f}, {10, -0.5f, 2.0f, 0.5f},   {25, 0.75f, 0.0f, 0.0f},  {25, 0.75f, -0.5f, 0.0f},
+        {25, 0.75f, 0.5f, 1.5f},  {25, -0.25f, 0.5f, -0.5f}, {25, 0.5f, 0.5f, 1.0f},
+        // VividLight, HardMix, Reflect, Glow, Negation.
+        {18, 2.0f, 0.5f, 1.0f},   {18, -1.0f, 0.5f, -1.0f},  {18, 0.25f, 0.0f, 0.0f},  {18, 0.25f, -0.0f, 0.0f},
+        {18, 1.0f, 0.0f, 0.0f},   {18, 0.25f, 1.0f, 1.0f},   {18, 1.0f, 0.25f, 1.0f},  {18, 2.0f, 0.25f, 3.0f},
+        {18, -1.0f, 0.75f, -2.0f}, {18, 0.5f, -0.25f, 2.0f}, {18, 0.5f, 1.5f, -0.5f},  {20, 0.75f, 0.25f, 1.0f},
+        {20, 0.25f, 0.75f, 1.0f}, {20, 0.5f, 0.25f, 0.0f},   {20, 0.25f, 0.5f, 0.0f},  {20, 2.0f, 0.5f, 1.0f},
+        {20, -1.0f, 0.5f, 0.0f},  {20, 0.5f, 0.0f, 0.0f},    {20, 0.5f, 1.0f, 1.0f},   {38, 0.5f, 0.5f, 0.5f},
+        {38, 0.75f, 0.5f, 1.0f},  {38, -1.0f, 0.5f, 1.0f},   {39, 0.5f, 0.5f, 0.5f},   {39, 0.5f, -1.0f, 1.0f},
+        {37, 0.25f, 0.75f, 1.0f}, {37, 1.0f, 1.0f, 0.0f},    {37, 0.0f, 0.0f, 0.0f},   {37, 2.0f, 2.0f, -2.0f},
+        // Light modes outside 0..1, and SoftLight's fold of −1 reaching D = −32.
+        {14, 2.0f, 0.25f, 2.5f},  {17, 2.0f, 0.25f, 1.5f},   {17, -1.0f, 0.75f, -0.5f}, {15, -1.0f, 1.0f, -32.0f},
     };
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
@@ -595,6 +612,8 @@ Rgbaf blendFour(IsaLevel level, PixelType type, std::int32_t mode, Rgbaf b, Rgba
 TEST(BlendKernelF32, WorkedExamplesOfEveryFamily) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Rgbaf clear{0, 0, 0, 0}, hueB{0.2f, 0.5f, 0.8f, 1}, hueS{0.9f, 0.1f, 0.3f, 1};
+    const float kOverlayTie = std::nextafter(std::nextafter(std::nextafter(0.1f, 1.0f), 1.0f), 1.0f);
+    const float kAbove09 = std::nextafter(0.9f, 1.0f), kBelowThird = std::nextafter(1.0f / 3.0f, 0.0f);
     struct Case {
         std::int32_t mode;
         Rgbaf b, s;
@@ -662,6 +681,43 @@ TEST(BlendKernelF32, WorkedExamplesOfEveryFamily) {
         {29, clear, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.9f, 0.1f, 0.3f, 0.3f}, 0},
         {29, {0.2f, 0.5f, 0.8f, 0.7f}, {0.9f, 0.1f, 0.3f, 0.6f}, 0, {0.2f, 0.5f, 0.8f, 0.7f}, 0},
         {28, clear, clear, 1, clear, 0},
+        {26, clear, {0.9f, 0.2f, 0.4f, 0.5f}, 1, {0.9f, 0.2f, 0.4f, 0.5f}, 0},
+        // Normal: half a top over an opaque backdrop; colours above 1 over a
+        // transparent one; ao < 0 takes r = as.
+        {0, {0.25f, 0.5f, 0.75f, 1}, {0.75f, 0, 0.25f, 0.5f}, 1, {0.5f, 0.25f, 0.5f, 1}, 0},
+        {0, {2, 2, 2, 0}, {3, 3, 3, 1}, 1, {3, 3, 3, 1}, 0},
+        {0, {0.5f, 0.5f, 0.5f, 2}, {1, 1, 1, 3}, 1, {2, 2, 2, -1}, 0},
+        // Darken: c = (1e-9 − 1)·1 + 1 rounds to 0, so 0, not 5e-10.
+        {1, {1e-9f, 1e-9f, 1e-9f, 1}, {5e-10f, 5e-10f, 5e-10f, 1}, 1, {0, 0, 0, 1}, 0},
+        // The separable light modes over a transparent backdrop: the top pixel.
+        {14, clear, {0.3f, 0.6f, 0.9f, 0.5f}, 1, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {16, clear, {0.3f, 0.6f, 0.9f, 0.5f}, 1, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {17, clear, {0.3f, 0.6f, 0.9f, 0.5f}, 1, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {19, clear, {0.3f, 0.6f, 0.9f, 0.5f}, 1, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        // Overlay at b = 0.5 and HardLight at s = 0.5 take the second form:
+        // three ulps above 0.1.
+        {14, {0.5f, 0.5f, 0.5f, 1}, {0.1f, 0.1f, 0.1f, 1}, 1, {kOverlayTie, kOverlayTie, kOverlayTie, 1}, 0},
+        {16, {0.1f, 0.1f, 0.1f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {kOverlayTie, kOverlayTie, kOverlayTie, 1}, 0},
+        // Classic modes: a negative ao; the v = 1 and u = 1 channels over a
+        // transparent backdrop; a transparent top (one ulp above 0.9 in the
+        // dodge; the k-bounded values); u = 1 reached at opacity 2; NaN colours
+        // give X = 1, a NaN backdrop alpha k = 0.
+        {4, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, -2}, 1, {1, 1, 1, -0.5f}, 0},
+        {11, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, -2}, 1, {0, 0, 0, -0.5f}, 0},
+        {22, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, -2}, 1, {0, 0, 0, -0.5f}, 0},
+        {11, clear, {2, 2, 2, 0.5f}, 1, {2, 2, 2, 0.5f}, 0},
+        {4, clear, {0, 0, 0, 1}, 1, {0, 0, 0, 1}, 0},
+        {22, clear, {-0.3f, -0.3f, -0.3f, 0.5f}, 1, {0.3f, 0.3f, 0.3f, 0.5f}, 0},
+        {11, {0.9f, 0.9f, 0.9f, 0.7f}, clear, 1, {kAbove09, kAbove09, kAbove09, 0.7f}, 0},
+        {4, {-0.5f, -0.5f, -0.5f, 1}, clear, 1, {0, 0, 0, 1}, 0},
+        {11, {2, 2, 2, 1}, clear, 1, {1, 1, 1, 1}, 0},
+        {11, {3, 3, 3, 0.5f}, clear, 1, {2, 2, 2, 0.5f}, 0},
+        {22, {-0.5f, -0.5f, -0.5f, 0.5f}, clear, 1, {0.5f, 0.5f, 0.5f, 0.5f}, 0},
+        {4, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}, 2, {kBelowThird, kBelowThird, kBelowThird, 1.5f}, 0},
+        {4, {nan, 0.75f, 0.75f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {0, 0.5f, 0.5f, 1}, 0},
+        {11, {0.25f, 0.25f, 0.25f, 1}, {nan, 0.5f, 0.5f, 1}, 1, {1, 0.5f, 0.5f, 1}, 0},
+        {4, {0.5f, 0.5f, 0.5f, nan}, {0.5f, 0.5f, 0.5f, 1}, 1, {1, 1, 1, nan}, 0},
+        {22, {nan, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {nan, 0, 0, 1}, 0},
     };
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
