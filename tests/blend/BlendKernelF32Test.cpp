@@ -235,6 +235,15 @@ TEST(BlendKernelF32, StencilExamples) {
         {31, {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.4f, 0.4f, 1.0f}, 1.0f, nan, nan},
         {33, {payload, -0.0f, 2.0f, 1.0f}, {0.7f, 0.2f, 0.9f, 1.0f}, 1.0f, 1.0f - 0.426999986f, 1.0f - 0.427000016f},
         {33, {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.4f, 0.4f, 1.0f}, 1.0f, nan, nan},
+        // A grey top of 0.1: one ulp below 0.1 from the 4-pixel sum, 0.1 from
+        // the 1-pixel sum. White and 2 give L exactly in both orders; opacity
+        // 0 gives 0; a transparent backdrop gives (0, 0, 0, 0).
+        {31, {0.3f, 0.6f, 0.9f, 1.0f}, {0.1f, 0.1f, 0.1f, 1.0f}, 1.0f, std::nextafter(0.1f, 0.0f), 0.1f},
+        {31, {0.3f, 0.6f, 0.9f, 0.5f}, {1.0f, 1.0f, 1.0f, 0.8f}, 1.0f, 0.4f, 0.4f},
+        {31, {0.3f, 0.6f, 0.9f, 0.5f}, {2.0f, 2.0f, 2.0f, 0.5f}, 1.0f, 0.5f, 0.5f},
+        {31, {0.3f, 0.6f, 0.9f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 0.0f, 0.0f, 0.0f},
+        {31, {0.0f, 0.0f, 0.0f, 0.0f}, {0.4f, 0.4f, 0.4f, 1.0f}, 1.0f, 0.0f, 0.0f},
+        {33, {0.0f, 0.0f, 0.0f, 0.0f}, {0.4f, 0.4f, 0.4f, 1.0f}, 1.0f, 0.0f, 0.0f},
         {33, {0.1f, 0.2f, 0.3f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0.0f, 0.0f},
         {33, {0.1f, 0.2f, 0.3f, 0.5f}, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.5f, 0.5f},
         {30, {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 0.0f, 0.0f, 0.0f},
