@@ -744,6 +744,36 @@ TEST(BlendKernelF32, WorkedExamplesOfEveryFamily) {
                 }
 }
 
+// Near luma ties the two steps may keep different colours: the worked
+// pairs, each step's colour (exact, or within rounding of the kept pixel).
+TEST(BlendKernelF32, NearLumaTiesKeepEachStepsChoice) {
+    const Rgbaf b1{0, 0.3f, 0, 1}, s1{0.59f, 0, 1e-9f, 1};
+    const Rgbaf b2{0.71119177f, 0.93644059f, 0.42210701f, 1}, s2{0.71185184f, 0.93678123f, 0.41847977f, 1};
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s, quad, pixel;
+        float tolerance;
+    } cases[] = {
+        {6, b1, s1, s1, b1, 0},   // the 4-pixel d is 0: the top; the 1-pixel d is above 0: the backdrop
+        {6, b2, s2, b2, s2, 1e-6f},  // the 4-pixel d is just above 0, the 1-pixel d exactly 0
+        {13, b2, s2, s2, s2, 1e-6f},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    const Rgbaf got = blendFour(level, type, c.mode, c.b, c.s, 1.0f, shift);
+                    const Rgbaf want = shift == 0 ? c.quad : c.pixel;
+                    const float g[4] = {got.r, got.g, got.b, got.a}, w[4] = {want.r, want.g, want.b, want.a};
+                    SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", mode " << c.mode << ", shift "
+                                                      << shift << ", type " << int(type));
+                    for (int k = 0; k < 4; ++k) {
+                        if (c.tolerance == 0) EXPECT_EQ(g[k], w[k]) << "channel " << k;
+                        else EXPECT_NEAR(g[k], w[k], c.tolerance) << "channel " << k;
+                    }
+                }
+}
+
 // Geometry: offset, partial, disjoint and empty sources (a top layer of
 // zero height included, D1), misaligned and bottom-up rows, in place; Normal
 // and Behind give the portable path's bits at every position.
