@@ -774,6 +774,46 @@ TEST(BlendKernelF32, NearLumaTiesKeepEachStepsChoice) {
                 }
 }
 
+// The colour-component examples give the same bits from both steps unless a
+// difference is named: Color over grey 0.5 (red and green two ulps, blue one
+// ulp higher in the 1-pixel step) and Hue of the ordinary pair (green and
+// blue one ulp higher).
+TEST(BlendKernelF32, ColourComponentStepsDifferOnlyWhereNamed) {
+    const Rgbaf pairB{0.6f, 0.3f, 0.1f, 1}, pairS{0.9f, 0.2f, 0.4f, 1};
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s;
+        float opacity;
+        int ulps[3];  // 1-pixel minus 4-pixel bits per colour channel
+    } cases[] = {
+        {28, {0.2f, 0.2f, 0.2f, 1}, {1, 0, 0, 1}, 1, {0, 0, 0}},
+        {29, {1, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, 1, {0, 0, 0}},
+        {28, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 1, 1}, 1, {0, 0, 0}},
+        {29, {0, 0, 1, 1}, {0.8f, 0.8f, 0.8f, 1}, 1, {0, 0, 0}},
+        {28, {0.5f, 0.5f, 0.5f, 1}, {1.5f, -0.5f, 0.5f, 1}, 1, {2, 2, 1}},
+        {27, {0.5f, 0.5f, 0.5f, 1}, {1, 0, 0, 1}, 1, {0, 0, 0}},
+        {26, {1, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {0, 0, 0}},
+        {29, pairB, pairS, 1, {0, 0, 0}},
+        {29, pairB, pairS, 0.5f, {0, 0, 0}},
+        {29, {0.6f, 0.3f, 0.1f, 0.5f}, {0.9f, 0.2f, 0.4f, 0.5f}, 1, {0, 0, 0}},
+        {28, pairB, pairS, 1, {0, 0, 0}},
+        {27, pairB, pairS, 1, {0, 0, 0}},
+        {26, pairB, pairS, 1, {0, 1, 1}},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                const Rgbaf quad = blendFour(level, type, c.mode, c.b, c.s, c.opacity, 0);
+                const Rgbaf pixel = blendFour(level, type, c.mode, c.b, c.s, c.opacity, 4);
+                const float q[3] = {quad.r, quad.g, quad.b}, p[3] = {pixel.r, pixel.g, pixel.b};
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(std::int64_t(bitsOf(p[k])) - std::int64_t(bitsOf(q[k])), c.ulps[k])
+                        << isaLevelName(level) << ", mode " << c.mode << ", type " << int(type) << ", channel " << k
+                        << ": " << q[k] << " / " << p[k];
+                EXPECT_EQ(bitsOf(quad.a), bitsOf(pixel.a));
+            }
+}
+
 // Geometry: offset, partial, disjoint and empty sources (a top layer of
 // zero height included, D1), misaligned and bottom-up rows, in place; Normal
 // and Behind give the portable path's bits at every position.
