@@ -129,6 +129,11 @@ TEST(BlendKernelF32, ArgbBuiltModes) { checkBuiltModes<PixelType::ARGB_F32>(); }
 // value in every colour channel, and the result, nothing clamped.
 TEST(BlendKernelF32, SeparableExamples) {
     const float inf = std::numeric_limits<float>::infinity();
+    // SoftLight's fold (b − 0.5)·ab + 0.5 at ab = 1: 0.01 comes back ten ulps
+    // lower, anything up to 2^-26 as 0; at s = 0.5 the result is the fold.
+    std::uint32_t foldBits = bitsOf(0.01f) - 10;
+    float fold001;
+    std::memcpy(&fold001, &foldBits, 4);
     struct Case {
         std::int32_t mode;
         float b, s, want;
@@ -174,6 +179,7 @@ TEST(BlendKernelF32, SeparableExamples) {
         {37, 0.25f, 0.75f, 1.0f}, {37, 1.0f, 1.0f, 0.0f},    {37, 0.0f, 0.0f, 0.0f},   {37, 2.0f, 2.0f, -2.0f},
         // Light modes outside 0..1, and SoftLight's fold of −1 reaching D = −32.
         {14, 2.0f, 0.25f, 2.5f},  {17, 2.0f, 0.25f, 1.5f},   {17, -1.0f, 0.75f, -0.5f}, {15, -1.0f, 1.0f, -32.0f},
+        {15, 0.01f, 0.5f, fold001}, {15, 0x1p-26f, 0.5f, 0.0f}, {15, 0x1p-30f, 0.5f, 0.0f},
     };
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
