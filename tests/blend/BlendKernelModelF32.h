@@ -3,7 +3,7 @@
 // BGRA_F32), for the tests: single-precision floats in the kernels' order of
 // operations, x86 min/max (a < b ? a : b), nothing clamped. The 4-pixel step
 // (and the vector-style 1-pixel step) and the 1-pixel step differ in the
-// scalar-style modes that are specified so. The types differ only in how
+// scalar-style modes whose two forms differ. The types differ only in how
 // SetSat treats a grey (GreySat) and in their memory order.
 #include <array>
 #include <cmath>
