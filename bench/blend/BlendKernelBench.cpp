@@ -115,11 +115,9 @@ void blendArgs(benchmark::internal::Benchmark* bm) {
         }
         bm->Args({u8, height, 1, 26, 3});
     }
-    // Float (StencilLuma has no float kernel: it runs the portable drivers).
     bm->Args({f32, 2160, 0, 0, -1});
     for (std::int32_t mode : kModes)
-        if (mode != 31)
-            for (int build : {0, 1, 3}) bm->Args({f32, 2160, 0, mode, build});
+        for (int build : {0, 1, 2, 3}) bm->Args({f32, 2160, 0, mode, build});
     bm->Args({f32, 2160, 4, 0, 3});  // rows 4 bytes off: every pixel through the 1-pixel step
 }
 

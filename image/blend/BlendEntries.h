@@ -40,16 +40,8 @@ constexpr bool blendKernelsBuilt(PixelType type, IsaLevel level) {
 
 // Within a built type, the modes whose kernels exist: a host type's kernels
 // may arrive mode by mode, the rest running the portable drivers meanwhile
-// (the entry answers false for them). The float host types have every mode
-// but StencilLuma (31): its two steps sum the luma in different orders, and on
-// the effect's road that would make float results depend on row alignment,
-// which the texture and bitmap routes do not share.
-constexpr bool blendKernelModeBuilt(PixelType type, std::int32_t mode) {
-    if (type == PixelType::RGBA_F32 || type == PixelType::ARGB_F32) {
-        return mode != 31;
-    }
-    return true;
-}
+// (the entry answers false for them). Every built type has all its modes now.
+constexpr bool blendKernelModeBuilt(PixelType, std::int32_t) { return true; }
 
 // Each build lives in its own namespace and translation units (one flag each).
 namespace sse2 {

@@ -14,7 +14,7 @@
 
 #include "image/blend/BlendEntries.h"
 #include "image/blend/BlendKernels.h"
-#include "tests/blend/BlendKernelModelBgraF32.h"
+#include "tests/blend/BlendKernelModelF32.h"
 #include "tests/blend/BlendKernelTestSupport.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
@@ -23,6 +23,8 @@ namespace {
 
 using namespace BlendTest;
 constexpr PixelType kBgraF32 = PixelType::BGRA_F32;
+// BGRA_F32's SetSat sends a grey to 0.
+constexpr FloatModel::GreySat kGrey = FloatModel::greySatOf<kBgraF32>();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 const float kTiny = std::numeric_limits<float>::denorm_min();
@@ -299,7 +301,7 @@ TEST(BlendKernelBgraF32, EveryModeBuildAndStepAgainstTheModel) {
                     const auto got = runFloatRow<kBgraF32>(level, mode, opacity, b, s, step);
                     int wrong = 0;
                     for (std::size_t i = 0; i < b.size() && wrong < 3; ++i) {
-                        const Rgbaf want = KernelModelF32::byMode(mode, b[i], s[i], opacity, isPixelStep(step));
+                        const Rgbaf want = FloatModel::byMode(mode, b[i], s[i], opacity, isPixelStep(step), kGrey);
                         if (samePixelF(got[i], want)) continue;
                         ++wrong;
                         ADD_FAILURE() << isaLevelName(level) << ", mode " << mode << ", " << fstepName(step)
@@ -337,10 +339,10 @@ TEST(BlendKernelBgraF32, LuminosityOverEveryGreyLevelGivesNoNaN) {
     // Without the guard the formula divides 0 by 0 at these levels.
     int zeroDenominators = 0;
     for (const Rgbaf& p : b) {
-        const KernelModelF32::ColourForms quad{false};
+        const FloatModel::ColourForms quad{false, kGrey};
         const float e = quad.lum({0, 0, 0}) - quad.lum({p.r, p.g, p.b});
-        const KernelModelF32::Rgb c{p.r + e, p.g + e, p.b + e};
-        if (KernelModelF32::vmin(c) < 0.0f && quad.clipLum(c) - KernelModelF32::vmin(c) == 0.0f) ++zeroDenominators;
+        const FloatModel::Rgb c{p.r + e, p.g + e, p.b + e};
+        if (FloatModel::vmin(c) < 0.0f && quad.clipLum(c) - FloatModel::vmin(c) == 0.0f) ++zeroDenominators;
     }
     EXPECT_GT(zeroDenominators, 0);
     for (IsaLevel level : kernelBuilds())
@@ -426,8 +428,8 @@ TEST(BlendKernelBgraF32, GeometryAgainstTheReplayedRowWalk) {
                             return p ? pixelAt(p) : Rgbaf{0, 0, 0, 0};
                         };
                         const bool q = quad[std::size_t(x - sc.area.x0)];
-                        want.push_back({KernelModelF32::byMode(mode == 41 ? 0 : mode, read(first), read(second), 0.7f,
-                                                               !q),
+                        want.push_back({FloatModel::byMode(mode == 41 ? 0 : mode, read(first), read(second), 0.7f,
+                                                           !q, kGrey),
                                         q});
                     }
                 }
@@ -484,7 +486,7 @@ TEST(BlendKernelBgraF32, EqualsRgbaF32WithTheChannelsMoved) {
     std::mt19937 rng(44);
     const auto b = randomPixels(rng, 256), s = randomPixels(rng, 256);
     auto greyColour = [](const Rgbaf& p) {
-        return !(KernelModelF32::vmax({p.r, p.g, p.b}) > KernelModelF32::vmin({p.r, p.g, p.b}));
+        return !(FloatModel::vmax({p.r, p.g, p.b}) > FloatModel::vmin({p.r, p.g, p.b}));
     };
     int pinned = 0;
     for (IsaLevel level : kernelBuilds())

@@ -1,9 +1,8 @@
-// The float host types' blend kernels (Normal, Behind and the separable
-// modes whose two steps agree, so far): bit for bit
-// (NaN-aware) equal to an in-test float model and to the portable path, on
-// special values (±0, ±∞, NaN, subnormals, values outside 0..1), over
-// awkward geometry including images only 4- or 8-byte aligned; every other
-// mode answers "not available" and runs the portable drivers.
+// The float host types' blend kernels, every mode: bit for bit (NaN-aware)
+// equal to an in-test float model, and to the portable path wherever the
+// steps share its form, on special values (±0, ±∞, NaN, subnormals, values
+// outside 0..1), over awkward geometry including images only 4- or 8-byte
+// aligned.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,6 +46,12 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
         std::memcpy(bb.data() + 4 * i, &bv, 4);
         std::memcpy(sb.data() + 4 * i, &sv, 4);
     }
+    // Some greys (max = min), which SetSat treats by the type's own rule.
+    for (std::size_t p = 0; p < n; ++p) {
+        std::uint8_t* grey = p % 5 == 2 ? sb.data() + 16 * p : p % 7 == 3 ? bb.data() + 16 * p : nullptr;
+        if (!grey) continue;
+        for (int c : {PixelTraits<T>::g, PixelTraits<T>::b}) std::memcpy(grey + 4 * c, grey + 4 * PixelTraits<T>::r, 4);
+    }
     const Rect bounds{0, 0, std::int32_t(n), 1};
     ImageView dv, bv, sv;
     dv.bounds = bv.bounds = sv.bounds = bounds;
@@ -65,7 +70,7 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
             const bool normal = std::uint32_t(mode) - 1u >= 40u;
             const bool mask = mode >= 30 && mode <= 33;
             const bool quad = dstShift == 0 && i < n / 4 * 4;
-            const auto model = mask         ? maskModel<T>(mode, b, s, opacity, quad)
+            const auto model = mask         ? modeModel<T>(mode, b, s, opacity, quad)
                                : !normal    ? modeModel<T>(mode, b, s, opacity, quad)
                                : mode == 41 ? normalModel<T>(s, b, opacity)
                                             : normalModel<T>(b, s, opacity);
@@ -124,6 +129,11 @@ TEST(BlendKernelF32, ArgbBuiltModes) { checkBuiltModes<PixelType::ARGB_F32>(); }
 // value in every colour channel, and the result, nothing clamped.
 TEST(BlendKernelF32, SeparableExamples) {
     const float inf = std::numeric_limits<float>::infinity();
+    // SoftLight's fold (b − 0.5)·ab + 0.5 at ab = 1: 0.01 comes back ten ulps
+    // lower, anything up to 2^-26 as 0; at s = 0.5 the result is the fold.
+    std::uint32_t foldBits = bitsOf(0.01f) - 10;
+    float fold001;
+    std::memcpy(&fold001, &foldBits, 4);
     struct Case {
         std::int32_t mode;
         float b, s, want;
@@ -152,6 +162,24 @@ TEST(BlendKernelF32, SeparableExamples) {
         // Classic modes, opaque: burn 0.75 under 0.5 gives 0.5, 0.25 under 0.5
         // gives 0; a backdrop of 3 over 0 burns to 0 (u = 1 wins).
         {4, 0.75f, 0.5f, 0.5f},   {4, 0.25f, 0.5f, 0.0f},    {4, 3.0f, 0.0f, 0.0f},    {22, 0.25f, 0.75f, 0.5f},
+        {4, 2.0f, 0.5f, 3.0f},    {4, 0.5f, -1.0f, 1.5f},    {11, 0.25f, 0.5f, 0.5f},  {11, 0.75f, 0.5f, 1.0f},
+        // The burn, dodge and divide table: guards, limits on one side only.
+        {3, 0.25f, 0.0f, 0.0f},   {3, 1.0f, 0x1p-20f, 1.0f}, {3, 0.25f, 0.5f, 0.0f},   {3, 0.5f, 0.5f, 0.0f},
+        {3, 1.5f, 0.5f, 2.0f},    {3, 0.5f, -0.5f, 2.0f},    {3, 2.0f, -0.5f, 0.0f},   {3, 2.0f, 0x1p-126f, 0x1p126f},
+        {10, 0.0f, 1.0f - 0x1p-24f, 0.0f}, {10, 0.25f, 0.5f, 0.5f}, {10, 0.75f, 0.5f, 1.0f}, {10, 0.5f, 1.5f, -1.0f},
+        {10, -0.5f, 0.5f, -1.0f}, {10, -0.5f, 2.0f, 0.5f},   {25, 0.75f, 0.0f, 0.0f},  {25, 0.75f, -0.5f, 0.0f},
+        {25, 0.75f, 0.5f, 1.5f},  {25, -0.25f, 0.5f, -0.5f}, {25, 0.5f, 0.5f, 1.0f},
+        // VividLight, HardMix, Reflect, Glow, Negation.
+        {18, 2.0f, 0.5f, 1.0f},   {18, -1.0f, 0.5f, -1.0f},  {18, 0.25f, 0.0f, 0.0f},  {18, 0.25f, -0.0f, 0.0f},
+        {18, 1.0f, 0.0f, 0.0f},   {18, 0.25f, 1.0f, 1.0f},   {18, 1.0f, 0.25f, 1.0f},  {18, 2.0f, 0.25f, 3.0f},
+        {18, -1.0f, 0.75f, -2.0f}, {18, 0.5f, -0.25f, 2.0f}, {18, 0.5f, 1.5f, -0.5f},  {20, 0.75f, 0.25f, 1.0f},
+        {20, 0.25f, 0.75f, 1.0f}, {20, 0.5f, 0.25f, 0.0f},   {20, 0.25f, 0.5f, 0.0f},  {20, 2.0f, 0.5f, 1.0f},
+        {20, -1.0f, 0.5f, 0.0f},  {20, 0.5f, 0.0f, 0.0f},    {20, 0.5f, 1.0f, 1.0f},   {38, 0.5f, 0.5f, 0.5f},
+        {38, 0.75f, 0.5f, 1.0f},  {38, -1.0f, 0.5f, 1.0f},   {39, 0.5f, 0.5f, 0.5f},   {39, 0.5f, -1.0f, 1.0f},
+        {37, 0.25f, 0.75f, 1.0f}, {37, 1.0f, 1.0f, 0.0f},    {37, 0.0f, 0.0f, 0.0f},   {37, 2.0f, 2.0f, -2.0f},
+        // Light modes outside 0..1, and SoftLight's fold of −1 reaching D = −32.
+        {14, 2.0f, 0.25f, 2.5f},  {17, 2.0f, 0.25f, 1.5f},   {17, -1.0f, 0.75f, -0.5f}, {15, -1.0f, 1.0f, -32.0f},
+        {15, 0.01f, 0.5f, fold001}, {15, 0x1p-26f, 0.5f, 0.0f}, {15, 0x1p-30f, 0.5f, 0.0f},
     };
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
@@ -185,18 +213,16 @@ TEST(BlendKernelF32, SeparableExamples) {
 
 template <PixelType T> void checkMasks() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (std::int32_t mode : {30, 32, 33})
+    for (std::int32_t mode : {30, 31, 32, 33})
         for (float opacity : {1.0f, 0.6f, 0.0f, 2.0f, -1.0f, nan})
             for (auto [d, s] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, 4}, {4, 0}, {8, 8}})
                 checkRows<T>(mode, opacity, d, s);
 }
 
-TEST(BlendKernelF32, RgbaStencilAlphaAndSilhouettes) { checkMasks<PixelType::RGBA_F32>(); }
-TEST(BlendKernelF32, ArgbStencilAlphaAndSilhouettes) { checkMasks<PixelType::ARGB_F32>(); }
+TEST(BlendKernelF32, RgbaStencilAndSilhouettes) { checkMasks<PixelType::RGBA_F32>(); }
+TEST(BlendKernelF32, ArgbStencilAndSilhouettes) { checkMasks<PixelType::ARGB_F32>(); }
 
-// The worked cases of the float stencil kernels (StencilLuma, mode 31, still
-// runs the portable drivers: see blendKernelModeBuilt); colour bits pass
-// untouched.
+// The worked cases of the float stencil kernels: colour bits pass untouched.
 TEST(BlendKernelF32, StencilExamples) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::uint32_t payloadBits = 0x7FC12345u;
@@ -209,8 +235,21 @@ TEST(BlendKernelF32, StencilExamples) {
         float quadAlpha, pixelAlpha;
     } cases[] = {
         // The luma sums of the two steps lie one unit in the last place apart.
+        {31, {payload, -0.0f, 2.0f, 1.0f}, {0.7f, 0.2f, 0.9f, 1.0f}, 1.0f, 0.426999986f, 0.427000016f},
+        {31, {0.1f, 0.2f, 0.3f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0.5f, 0.5f},
+        {31, {0.1f, 0.2f, 0.3f, 0.5f}, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.0f, 0.0f},
+        {31, {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.4f, 0.4f, 1.0f}, 1.0f, nan, nan},
         {33, {payload, -0.0f, 2.0f, 1.0f}, {0.7f, 0.2f, 0.9f, 1.0f}, 1.0f, 1.0f - 0.426999986f, 1.0f - 0.427000016f},
         {33, {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.4f, 0.4f, 1.0f}, 1.0f, nan, nan},
+        // A grey top of 0.1: one ulp below 0.1 from the 4-pixel sum, 0.1 from
+        // the 1-pixel sum. White and 2 give L exactly in both orders; opacity
+        // 0 gives 0; a transparent backdrop gives (0, 0, 0, 0).
+        {31, {0.3f, 0.6f, 0.9f, 1.0f}, {0.1f, 0.1f, 0.1f, 1.0f}, 1.0f, std::nextafter(0.1f, 0.0f), 0.1f},
+        {31, {0.3f, 0.6f, 0.9f, 0.5f}, {1.0f, 1.0f, 1.0f, 0.8f}, 1.0f, 0.4f, 0.4f},
+        {31, {0.3f, 0.6f, 0.9f, 0.5f}, {2.0f, 2.0f, 2.0f, 0.5f}, 1.0f, 0.5f, 0.5f},
+        {31, {0.3f, 0.6f, 0.9f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 0.0f, 0.0f, 0.0f},
+        {31, {0.0f, 0.0f, 0.0f, 0.0f}, {0.4f, 0.4f, 0.4f, 1.0f}, 1.0f, 0.0f, 0.0f},
+        {33, {0.0f, 0.0f, 0.0f, 0.0f}, {0.4f, 0.4f, 0.4f, 1.0f}, 1.0f, 0.0f, 0.0f},
         {33, {0.1f, 0.2f, 0.3f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0.0f, 0.0f},
         {33, {0.1f, 0.2f, 0.3f, 0.5f}, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.5f, 0.5f},
         {30, {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 1.0f}, 0.0f, 0.0f, 0.0f},
@@ -557,6 +596,230 @@ TEST(BlendKernelF32, AlphaModeStepDifferences) {
                 }
 }
 
+// One mode on four equal pixels through an entry (shift 0: the 4-pixel
+// step; shift 4: the 1-pixel step), the first result in R, G, B, A.
+Rgbaf blendFour(IsaLevel level, PixelType type, std::int32_t mode, Rgbaf b, Rgbaf s, float opacity,
+                std::size_t shift) {
+    const bool rgba = type == PixelType::RGBA_F32;
+    auto lay = [&](Rgbaf p) { return rgba ? floatsOf<PixelType::RGBA_F32>(p) : floatsOf<PixelType::ARGB_F32>(p); };
+    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(bb.data() + 16 * i, lay(b).data(), 16);
+        std::memcpy(sb.data() + 16 * i, lay(s).data(), 16);
+    }
+    ImageView dv, bv, sv;
+    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+    dv.pixels = db.data();
+    bv.pixels = bb.data();
+    sv.pixels = sb.data();
+    Progress progress;
+    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, mode, opacity));
+    float got[4];
+    std::memcpy(got, db.data(), 16);
+    return rgba ? Rgbaf{got[0], got[1], got[2], got[3]} : Rgbaf{got[1], got[2], got[3], got[0]};
+}
+
+// The remaining worked examples and edge cases of the float kernels, both
+// steps, every build and both types: exact (NaN-aware) where the example is
+// exact, else within the tolerance its digits give. A transparent black
+// pixel stands for a source outside its bounds (the zero pixel).
+TEST(BlendKernelF32, WorkedExamplesOfEveryFamily) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Rgbaf clear{0, 0, 0, 0}, hueB{0.2f, 0.5f, 0.8f, 1}, hueS{0.9f, 0.1f, 0.3f, 1};
+    const float kOverlayTie = std::nextafter(std::nextafter(std::nextafter(0.1f, 1.0f), 1.0f), 1.0f);
+    const float kAbove09 = std::nextafter(0.9f, 1.0f), kBelowThird = std::nextafter(1.0f / 3.0f, 0.0f);
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s;
+        float opacity;
+        Rgbaf want;
+        float tolerance;  // 0: the same bits
+    } cases[] = {
+        // Darken and Lighten: over a transparent backdrop min(s, 1) and max(s, 0)
+        // with alpha as; opaque pairs give min and max; opacity 0 keeps the
+        // backdrop; a NaN top value reaches the output.
+        {1, clear, {0.4f, 1.5f, -0.2f, 0.5f}, 1, {0.4f, 1, -0.2f, 0.5f}, 0},
+        {8, clear, {0.4f, 1.5f, -0.2f, 0.5f}, 1, {0.4f, 1.5f, 0, 0.5f}, 0},
+        {1, {0.25f, 0.75f, 0.5f, 1}, {0.75f, 0.25f, 0.5f, 1}, 1, {0.25f, 0.25f, 0.5f, 1}, 0},
+        {8, {0.25f, 0.75f, 0.5f, 1}, {0.75f, 0.25f, 0.5f, 1}, 1, {0.75f, 0.75f, 0.5f, 1}, 0},
+        {1, {0.3f, 0.6f, 0.9f, 0.5f}, {1, 0, 0.5f, 1}, 0, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {8, {0.3f, 0.6f, 0.9f, 0.5f}, {nan, 0, 0.5f, 1}, 1, {nan, 0.3f, 0.5f, 1}, 0},
+        // SoftLight over a transparent backdrop: the mid-grey fold, 0.25,
+        // 0.375 and 0.70710677 for s = 0, 0.25, 1; s = 0.5 gives the folded
+        // backdrop.
+        {15, clear, {0, 0.25f, 1, 1}, 1, {0.25f, 0.375f, 0.70710677f, 1}, 0},
+        {15, {0.25f, 0.75f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {0.25f, 0.75f, 0.5f, 1}, 0},
+        // AlphaAdd: a backdrop alpha above 1 at opacity 0 comes out as 1; over
+        // a transparent backdrop the top pixel. LuminescentPremul: opacity 0
+        // still adds s / ab; over a transparent backdrop at as = 0.5, exactly 2s.
+        {34, {0.2f, 0.4f, 0.6f, 1.5f}, {0.9f, 0.9f, 0.9f, 1}, 0, {0.2f, 0.4f, 0.6f, 1}, 0},
+        {34, clear, {0.3f, 0.6f, 0.9f, 0.5f}, 1, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {35, {0.25f, 0.5f, 0.125f, 0.5f}, {0.1f, 0.2f, 0.3f, 1}, 0,
+         {0.1f * 2 + 0.25f, 0.2f * 2 + 0.5f, 0.3f * 2 + 0.125f, 0.5f}, 0},
+        {35, clear, {0.1f, 0.2f, 0.3f, 1}, 0.5f, {0.2f, 0.4f, 0.6f, 0.5f}, 0},
+        {35, clear, clear, 1, clear, 0},
+        // DarkerColor and LighterColor: both sources outside give 0; over a
+        // transparent backdrop the top colour with alpha as.
+        {6, clear, clear, 1, clear, 0},
+        {13, clear, {0.3f, 0.6f, 0.9f, 1}, 0.5f, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {6, {0.9f, 0.9f, 0.9f, 1}, {0.3f, 0.6f, 0.9f, 1}, 0, {0.9f, 0.9f, 0.9f, 1}, 0},
+        // Classic modes: both alphas 0; a transparent backdrop (u = 1 and v = 1
+        // channels); ao < 0 makes k = 0 (a negative term then gives −0);
+        // results leave 0..1 unclamped.
+        {4, clear, clear, 1, {1, 1, 1, 0}, 0},
+        {11, clear, clear, 1, clear, 0},
+        {22, clear, clear, 1, clear, 0},
+        {4, clear, {0, 0.5f, 0.5f, 1}, 1, {0, 1, 1, 1}, 0},
+        {11, clear, {1, 0.5f, 0.5f, 1}, 1, {1, 0, 0, 1}, 0},
+        {22, clear, {0.3f, -0.6f, 0.9f, 1}, 1, {0.3f, 0.6f, 0.9f, 1}, 0},
+        {4, {0.5f, 0.5f, 0.5f, 2}, {0.5f, 0.5f, 0.5f, 3}, 1, {1, 1, 1, -1}, 0},
+        {11, {0.5f, 0.5f, 0.5f, 2}, {0.5f, 0.5f, 0.5f, 3}, 1, {-0.0f, -0.0f, -0.0f, -1}, 0},  // x = −2, times k = 0
+        {22, {0.5f, 0.5f, 0.5f, 2}, {0.5f, 0.5f, 0.5f, 3}, 1, {0, 0, 0, -1}, 0},
+        {4, {0, 0, 0, 0.5f}, {0, 0, 0, 0.1f}, 1, {-0.0101f, -0.0101f, -0.0101f, 0.55f}, 1e-4f},
+        {11, {1, 1, 1, 0.5f}, {0.9f, 0.9f, 0.9f, 0.5f}, 1, {1.2121f, 1.2121f, 1.2121f, 0.75f}, 1e-4f},
+        // Hue, Saturation, Color and Luminosity on the worked pixels, the tie
+        // and clips, greys, a transparent backdrop and the translucent example.
+        {26, hueB, hueS, 1, {0.8465f, 0.2465f, 0.3965f, 1}, 1e-4f},
+        {27, hueB, hueS, 1, {0.119f, 0.519f, 0.919f, 1}, 1e-4f},
+        {28, hueB, hueS, 1, {0.981f, 0.181f, 0.381f, 1}, 1e-4f},
+        {29, hueB, hueS, 1, {0.119f, 0.419f, 0.719f, 1}, 1e-4f},
+        {26, hueB, {0.8f, 0.8f, 0.2f, 1}, 1, {0.4978f, 0.4978f, 0, 1}, 1e-4f},
+        {26, {0.9f, 0.1f, 0.3f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {0.362f, 0.362f, 0.362f, 1}, 1e-4f},
+        {26, {0.2f, 0.2f, 0.2f, 1}, hueS, 1, {0.2f, 0.2f, 0.2f, 1}, 1e-4f},
+        {29, {0.9f, 0.1f, 0.3f, 1}, {1, 1, 1, 1}, 1, {1, 1, 1, 1}, 1e-4f},
+        {28, {0.1f, 0.1f, 0.1f, 1}, {0, 0, 1, 1}, 1, {0, 0, 0.909f, 1}, 5e-4f},
+        {26, {0.2f, 0.5f, 0.8f, 0.7f}, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.4516f, 0.3870f, 0.6358f, 0.79f}, 1e-4f},
+        {26, clear, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.9f, 0.1f, 0.3f, 0.3f}, 0},
+        {27, clear, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.9f, 0.1f, 0.3f, 0.3f}, 0},
+        {28, clear, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.9f, 0.1f, 0.3f, 0.3f}, 0},
+        {29, clear, {0.9f, 0.1f, 0.3f, 0.6f}, 0.5f, {0.9f, 0.1f, 0.3f, 0.3f}, 0},
+        {29, {0.2f, 0.5f, 0.8f, 0.7f}, {0.9f, 0.1f, 0.3f, 0.6f}, 0, {0.2f, 0.5f, 0.8f, 0.7f}, 0},
+        {28, clear, clear, 1, clear, 0},
+        {26, clear, {0.9f, 0.2f, 0.4f, 0.5f}, 1, {0.9f, 0.2f, 0.4f, 0.5f}, 0},
+        // Normal: half a top over an opaque backdrop; colours above 1 over a
+        // transparent one; ao < 0 takes r = as.
+        {0, {0.25f, 0.5f, 0.75f, 1}, {0.75f, 0, 0.25f, 0.5f}, 1, {0.5f, 0.25f, 0.5f, 1}, 0},
+        {0, {2, 2, 2, 0}, {3, 3, 3, 1}, 1, {3, 3, 3, 1}, 0},
+        {0, {0.5f, 0.5f, 0.5f, 2}, {1, 1, 1, 3}, 1, {2, 2, 2, -1}, 0},
+        // Darken: c = (1e-9 − 1)·1 + 1 rounds to 0, so 0, not 5e-10.
+        {1, {1e-9f, 1e-9f, 1e-9f, 1}, {5e-10f, 5e-10f, 5e-10f, 1}, 1, {0, 0, 0, 1}, 0},
+        // The separable light modes over a transparent backdrop: the top pixel.
+        {14, clear, {0.3f, 0.6f, 0.9f, 0.5f}, 1, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {16, clear, {0.3f, 0.6f, 0.9f, 0.5f}, 1, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {17, clear, {0.3f, 0.6f, 0.9f, 0.5f}, 1, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        {19, clear, {0.3f, 0.6f, 0.9f, 0.5f}, 1, {0.3f, 0.6f, 0.9f, 0.5f}, 0},
+        // Overlay at b = 0.5 and HardLight at s = 0.5 take the second form:
+        // three ulps above 0.1.
+        {14, {0.5f, 0.5f, 0.5f, 1}, {0.1f, 0.1f, 0.1f, 1}, 1, {kOverlayTie, kOverlayTie, kOverlayTie, 1}, 0},
+        {16, {0.1f, 0.1f, 0.1f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {kOverlayTie, kOverlayTie, kOverlayTie, 1}, 0},
+        // Classic modes: a negative ao; the v = 1 and u = 1 channels over a
+        // transparent backdrop; a transparent top (one ulp above 0.9 in the
+        // dodge; the k-bounded values); u = 1 reached at opacity 2; NaN colours
+        // give X = 1, a NaN backdrop alpha k = 0.
+        {4, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, -2}, 1, {1, 1, 1, -0.5f}, 0},
+        {11, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, -2}, 1, {0, 0, 0, -0.5f}, 0},
+        {22, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, -2}, 1, {0, 0, 0, -0.5f}, 0},
+        {11, clear, {2, 2, 2, 0.5f}, 1, {2, 2, 2, 0.5f}, 0},
+        {4, clear, {0, 0, 0, 1}, 1, {0, 0, 0, 1}, 0},
+        {22, clear, {-0.3f, -0.3f, -0.3f, 0.5f}, 1, {0.3f, 0.3f, 0.3f, 0.5f}, 0},
+        {11, {0.9f, 0.9f, 0.9f, 0.7f}, clear, 1, {kAbove09, kAbove09, kAbove09, 0.7f}, 0},
+        {4, {-0.5f, -0.5f, -0.5f, 1}, clear, 1, {0, 0, 0, 1}, 0},
+        {11, {2, 2, 2, 1}, clear, 1, {1, 1, 1, 1}, 0},
+        {11, {3, 3, 3, 0.5f}, clear, 1, {2, 2, 2, 0.5f}, 0},
+        {22, {-0.5f, -0.5f, -0.5f, 0.5f}, clear, 1, {0.5f, 0.5f, 0.5f, 0.5f}, 0},
+        {4, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}, 2, {kBelowThird, kBelowThird, kBelowThird, 1.5f}, 0},
+        {4, {nan, 0.75f, 0.75f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {0, 0.5f, 0.5f, 1}, 0},
+        {11, {0.25f, 0.25f, 0.25f, 1}, {nan, 0.5f, 0.5f, 1}, 1, {1, 0.5f, 0.5f, 1}, 0},
+        {4, {0.5f, 0.5f, 0.5f, nan}, {0.5f, 0.5f, 0.5f, 1}, 1, {1, 1, 1, nan}, 0},
+        {22, {nan, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {nan, 0, 0, 1}, 0},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    const Rgbaf got = blendFour(level, type, c.mode, c.b, c.s, c.opacity, shift);
+                    const float g[4] = {got.r, got.g, got.b, got.a}, w[4] = {c.want.r, c.want.g, c.want.b, c.want.a};
+                    SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", mode " << c.mode << ", shift "
+                                                      << shift << ", type " << int(type));
+                    if (c.tolerance == 0) {
+                        EXPECT_TRUE(sameBits(g, w)) << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
+                    } else {
+                        for (int k = 0; k < 4; ++k) EXPECT_NEAR(g[k], w[k], c.tolerance) << "channel " << k;
+                    }
+                }
+}
+
+// Near luma ties the two steps may keep different colours: the worked
+// pairs, each step's colour (exact, or within rounding of the kept pixel).
+TEST(BlendKernelF32, NearLumaTiesKeepEachStepsChoice) {
+    const Rgbaf b1{0, 0.3f, 0, 1}, s1{0.59f, 0, 1e-9f, 1};
+    const Rgbaf b2{0.71119177f, 0.93644059f, 0.42210701f, 1}, s2{0.71185184f, 0.93678123f, 0.41847977f, 1};
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s, quad, pixel;
+        float tolerance;
+    } cases[] = {
+        {6, b1, s1, s1, b1, 0},   // the 4-pixel d is 0: the top; the 1-pixel d is above 0: the backdrop
+        {6, b2, s2, b2, s2, 1e-6f},  // the 4-pixel d is just above 0, the 1-pixel d exactly 0
+        {13, b2, s2, s2, s2, 1e-6f},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (std::size_t shift : {0, 4})
+                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                    const Rgbaf got = blendFour(level, type, c.mode, c.b, c.s, 1.0f, shift);
+                    const Rgbaf want = shift == 0 ? c.quad : c.pixel;
+                    const float g[4] = {got.r, got.g, got.b, got.a}, w[4] = {want.r, want.g, want.b, want.a};
+                    SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", mode " << c.mode << ", shift "
+                                                      << shift << ", type " << int(type));
+                    for (int k = 0; k < 4; ++k) {
+                        if (c.tolerance == 0) EXPECT_EQ(g[k], w[k]) << "channel " << k;
+                        else EXPECT_NEAR(g[k], w[k], c.tolerance) << "channel " << k;
+                    }
+                }
+}
+
+// The colour-component examples give the same bits from both steps unless a
+// difference is named: Color over grey 0.5 (red and green two ulps, blue one
+// ulp higher in the 1-pixel step) and Hue of the ordinary pair (green and
+// blue one ulp higher).
+TEST(BlendKernelF32, ColourComponentStepsDifferOnlyWhereNamed) {
+    const Rgbaf pairB{0.6f, 0.3f, 0.1f, 1}, pairS{0.9f, 0.2f, 0.4f, 1};
+    struct Case {
+        std::int32_t mode;
+        Rgbaf b, s;
+        float opacity;
+        int ulps[3];  // 1-pixel minus 4-pixel bits per colour channel
+    } cases[] = {
+        {28, {0.2f, 0.2f, 0.2f, 1}, {1, 0, 0, 1}, 1, {0, 0, 0}},
+        {29, {1, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, 1, {0, 0, 0}},
+        {28, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 1, 1}, 1, {0, 0, 0}},
+        {29, {0, 0, 1, 1}, {0.8f, 0.8f, 0.8f, 1}, 1, {0, 0, 0}},
+        {28, {0.5f, 0.5f, 0.5f, 1}, {1.5f, -0.5f, 0.5f, 1}, 1, {2, 2, 1}},
+        {27, {0.5f, 0.5f, 0.5f, 1}, {1, 0, 0, 1}, 1, {0, 0, 0}},
+        {26, {1, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, 1, {0, 0, 0}},
+        {29, pairB, pairS, 1, {0, 0, 0}},
+        {29, pairB, pairS, 0.5f, {0, 0, 0}},
+        {29, {0.6f, 0.3f, 0.1f, 0.5f}, {0.9f, 0.2f, 0.4f, 0.5f}, 1, {0, 0, 0}},
+        {28, pairB, pairS, 1, {0, 0, 0}},
+        {27, pairB, pairS, 1, {0, 0, 0}},
+        {26, pairB, pairS, 1, {0, 1, 1}},
+    };
+    for (IsaLevel level : kernelBuilds())
+        for (const Case& c : cases)
+            for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                const Rgbaf quad = blendFour(level, type, c.mode, c.b, c.s, c.opacity, 0);
+                const Rgbaf pixel = blendFour(level, type, c.mode, c.b, c.s, c.opacity, 4);
+                const float q[3] = {quad.r, quad.g, quad.b}, p[3] = {pixel.r, pixel.g, pixel.b};
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(std::int64_t(bitsOf(p[k])) - std::int64_t(bitsOf(q[k])), c.ulps[k])
+                        << isaLevelName(level) << ", mode " << c.mode << ", type " << int(type) << ", channel " << k
+                        << ": " << q[k] << " / " << p[k];
+                EXPECT_EQ(bitsOf(quad.a), bitsOf(pixel.a));
+            }
+}
+
 // Geometry: offset, partial, disjoint and empty sources (a top layer of
 // zero height included, D1), misaligned and bottom-up rows, in place; Normal
 // and Behind give the portable path's bits at every position.
@@ -597,25 +860,6 @@ TEST(BlendKernelF32, NormalOverAwkwardGeometry) {
                             ASSERT_TRUE(samePixel<PixelType::RGBA_F32>(d.at(x, y), want.data())) << x << ", " << y;
                         }
                 }
-}
-
-// Modes without float kernels yet answer false and touch nothing, so the band
-// runs the portable drivers.
-TEST(BlendKernelF32, OtherModesFallBackToThePortableDrivers) {
-    for (IsaLevel level : kernelBuilds())
-        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
-            for (std::int32_t mode = 1; mode <= 40; ++mode) {
-                if (blendKernelModeBuilt(type, mode)) continue;
-                TestImage d(16, {{0, 0, 6, 2}}), src(16, {{0, 0, 6, 2}});
-                std::mt19937 rng{static_cast<unsigned>(mode)};
-                src.fillRandom(rng, true);
-                const auto before = d.bytes();
-                RecordingProgress progress;
-                EXPECT_FALSE(blendEntries(level)->entries[int(type)](d.view, src.view, src.view, {0, 0, 6, 2},
-                                                                     progress, mode, 0.5f));
-                EXPECT_EQ(d.bytes(), before);
-                EXPECT_TRUE(progress.reports.empty());
-            }
 }
 
 }  // namespace

@@ -1,173 +1,229 @@
 #pragma once
-// An independent float32 model of the float host types' blend kernels, for
-// the tests: each mode in the kernels' order of operations, x86 min/max, the
-// 4-pixel and 1-pixel forms where the two steps differ (`quad`). Pixels are
-// four floats in the type's memory order.
+// An independent scalar model of the float blend kernels (RGBA_F32, ARGB_F32,
+// BGRA_F32), for the tests: single-precision floats in the kernels' order of
+// operations, x86 min/max (a < b ? a : b), nothing clamped. The 4-pixel step
+// (and the vector-style 1-pixel step) and the 1-pixel step differ in the
+// scalar-style modes whose two forms differ. The types differ only in how
+// SetSat treats a grey (GreySat) and in their memory order.
 #include <array>
 #include <cmath>
 #include <cstdint>
 
 #include "image/PixelType.h"
+#include "tests/blend/BlendTestSupport.h"
 
 namespace OV::Image::BlendTest::FloatModel {
 
-// Normal per the float kernels: as = sa·opacity, ao = (ab + as) − ab·as,
-// r = as / ao where 0 < ao else as, colour (s − b)·r + b, alpha ao.
-template <PixelType T> inline std::array<float, 4> normalModel(const float* b, const float* s, float opacity) {
-    using Px = PixelTraits<T>;
-    const float ab = b[Px::a], as = s[Px::a] * opacity;
-    const float ao = (ab + as) - ab * as;
-    const float r = 0.0f < ao ? as / ao : as;
-    std::array<float, 4> out{};
-    for (int c : {Px::r, Px::g, Px::b}) out[c] = (s[c] - b[c]) * r + b[c];
-    out[Px::a] = ao;
-    return out;
-}
+// A grey (max = min) under SetSat: sat in every channel through the 4-pixel
+// step's equality placement (RGBA_F32, ARGB_F32), or 0 (BGRA_F32).
+enum class GreySat { Sat, Zero };
 
 inline float mn(float a, float b) { return a < b ? a : b; }
 inline float mx(float a, float b) { return a > b ? a : b; }
+inline float bound0(float t) { return t > 0.0f ? t : 0.0f; }  // NaN gives the bound
+inline float bound1(float t) { return t < 1.0f ? t : 1.0f; }
 
-// The float modes built so far, in the float kernels' forms (x86 min and max): the
-// separable ones as B then the generic composite (((B − s)·ab + s) − b)·r + b,
-// the others by their own rules; `quad` picks the 4-pixel step's form where
-// the two steps differ.
-inline float burn(float b, float d) { return d == 0.0f ? d : mx(1.0f - (1.0f - b) / d, 0.0f); }
-inline float dodge(float b, float d) { return d == 1.0f ? d : mn(b / (1.0f - d), 1.0f); }
-inline float vivid(float b, float s) { return s < 0.5f ? burn(b, s + s) : dodge(b, (s - 0.5f) + (s - 0.5f)); }
+inline float burn(float b, float t) { return t == 0.0f ? t : bound0(1.0f - (1.0f - b) / t); }
+inline float dodge(float b, float t) { return t == 1.0f ? t : bound1(b / (1.0f - t)); }
+inline float vivid(float b, float s) {
+    const float h = s - 0.5f;
+    return s < 0.5f ? burn(b, s + s) : dodge(b, h + h);
+}
 
-inline float separableB(std::int32_t mode, float b, float s) {
+// B(b, s) of the modes that take the generic composite.
+inline bool separable(int mode, float b, float s, float& B) {
+    const float h = s - 0.5f, d = h + h;
     switch (mode) {
-    case 3: return burn(b, s);
-    case 10: return dodge(b, s);
-    case 14: return b < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - b) * (1.0f - s));
-    case 16: return s < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - b) * (1.0f - s));
-    case 17: return s < 0.5f ? mx((2.0f * s + b) - 1.0f, 0.0f) : mn(2.0f * (s - 0.5f) + b, 1.0f);
-    case 18: return vivid(b, s);
-    case 19: return s < 0.5f ? mn(2.0f * s, b) : mx(2.0f * (s - 0.5f), b);
-    case 20: return vivid(b, s) < 0.5f ? 0.0f : 1.0f;
-    case 25: return 0.0f < s ? b / s : 0.0f;
-    case 38: return s == 1.0f ? 1.0f : mn((b * b) / (1.0f - s), 1.0f);
-    case 39: return b == 1.0f ? 1.0f : mn((s * s) / (1.0f - b), 1.0f);
-    case 2: return b * s;
-    case 5: return mx((b + s) - 1.0f, 0.0f);
-    case 7: return b + s;
-    case 9: return (b + s) - b * s;
-    case 12: return mn(b + s, 1.0f);
-    case 21: return std::fabs(b - s);
-    case 23: return (b + s) - (b + b) * s;
-    case 24: return b - s;
-    case 36: return (b + s) * 0.5f;
-    case 37: return 1.0f - std::fabs((1.0f - b) - s);
-    default: return (mn(b, s) - mx(b, s)) + 1.0f;  // 40
+    case 2: B = b * s; return true;
+    case 3: B = burn(b, s); return true;
+    case 5: B = bound0((b + s) - 1.0f); return true;
+    case 7: B = b + s; return true;
+    case 9: B = (b + s) - b * s; return true;
+    case 10: B = dodge(b, s); return true;
+    case 12: B = bound1(b + s); return true;
+    case 14: B = b < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - s) * (1.0f - b)); return true;
+    case 16: B = s < 0.5f ? 2.0f * (b * s) : 1.0f - 2.0f * ((1.0f - b) * (1.0f - s)); return true;
+    case 17: B = s < 0.5f ? bound0((2.0f * s + b) - 1.0f) : bound1(d + b); return true;
+    case 18: B = vivid(b, s); return true;
+    case 19: B = s < 0.5f ? (2.0f * s < b ? 2.0f * s : b) : (d > b ? d : b); return true;
+    case 20: B = vivid(b, s) < 0.5f ? 0.0f : 1.0f; return true;
+    case 21: B = std::fabs(b - s); return true;
+    case 23: B = (b + s) - ((b + b) * s); return true;
+    case 24: B = b - s; return true;
+    case 25: B = 0.0f < s ? b / s : 0.0f; return true;
+    case 36: B = (b + s) * 0.5f; return true;
+    case 37: B = 1.0f - std::fabs((1.0f - b) - s); return true;
+    case 38: B = s == 1.0f ? 1.0f : bound1((b * b) / (1.0f - s)); return true;
+    case 39: B = b == 1.0f ? 1.0f : bound1((s * s) / (1.0f - b)); return true;
+    case 40: B = (mn(b, s) - mx(b, s)) + 1.0f; return true;
+    default: return false;
     }
 }
-// The colour-component modes' 4-pixel form: luma (0.11B + 0.59G) + 0.3R for
-// the shift and the clip, SetSat without a grey test, ClipColor's zero
-// divisors giving the luma grey (D9).
-struct Rgb3 {
+
+struct Rgb {
     float r, g, b;
 };
-inline float lum4(Rgb3 c) { return (0.11f * c.b + 0.59f * c.g) + 0.3f * c.r; }
-inline Rgb3 clip4(Rgb3 c) {
-    const float l = lum4(c), n = mn(mn(c.r, c.g), c.b), x = mx(mx(c.r, c.g), c.b);
-    auto one = [&](float v) {
-        if (n < 0.0f) v = (l - n) == 0.0f ? l : (((v - l) * l) / (l - n)) + l;
-        if (x > 1.0f) v = (x - l) == 0.0f ? l : (((v - l) * (1.0f - l)) / (x - l)) + l;
-        return v;
-    };
-    return {one(c.r), one(c.g), one(c.b)};
-}
-inline Rgb3 setLum4(Rgb3 c, float l) {
-    const float d = l - lum4(c);
-    return clip4({c.r + d, c.g + d, c.b + d});
-}
-inline float sat4(Rgb3 c) { return mx(mx(c.r, c.g), c.b) - mn(mn(c.r, c.g), c.b); }
-inline Rgb3 setSat4(Rgb3 c, float s) {
-    const float lo = mn(c.r, c.g), hi = mx(c.r, c.g), cmin = mn(lo, c.b), t = mx(lo, c.b);
-    const float cmid = mn(hi, t), cmax = mx(hi, t);
-    const float m = ((cmid - cmin) * s) / (cmax - cmin);
-    auto place = [&](float v) { return v == cmax ? s : v == cmid ? m : 0.0f; };
-    return {place(c.r), place(c.g), place(c.b)};
-}
-inline Rgb3 colourModeB(std::int32_t mode, Rgb3 cb, Rgb3 cs) {
-    switch (mode) {
-    case 26: return setLum4(setSat4(cs, sat4(cb)), lum4(cb));
-    case 27: return setLum4(setSat4(cb, sat4(cs)), lum4(cb));
-    case 28: return setLum4(cs, lum4(cb));
-    default: return setLum4(cb, lum4(cs));
-    }
-}
+inline float vmax(Rgb v) { return mx(mx(v.r, v.g), v.b); }
+inline float vmin(Rgb v) { return mn(mn(v.r, v.g), v.b); }
 
-template <PixelType T> inline std::array<float, 4> modeModel(std::int32_t mode, const float* b, const float* s,
-                                                          float opacity, bool quad) {
-    using Px = PixelTraits<T>;
-    const float ab = b[Px::a], as = s[Px::a] * opacity;
-    const float ao = (ab + as) - ab * as;
-    const float r = 0.0f < ao ? as / ao : as;
-    std::array<float, 4> out{};
-    const float k = 0.0f < ao ? 1.0f / ao : 0.0f;
-    // DarkerColor and LighterColor: the luma difference summed B, G, R in the
-    // 4-pixel step and R, G, B in the 1-pixel step; a tie or NaN takes the top.
-    const float dR = s[Px::r] - b[Px::r], dG = s[Px::g] - b[Px::g], dB = s[Px::b] - b[Px::b];
-    const float d = quad ? (0.11f * dB + 0.59f * dG) + 0.3f * dR : (0.3f * dR + 0.59f * dG) + 0.11f * dB;
-    const bool takeBackdrop = mode == 6 ? d > 0.0f : d < 0.0f;
-    // AlphaAdd: the sum capped at 1; a NaN sum gives 1 in the 4-pixel step and
-    // stays NaN in the 1-pixel step.
-    const float sum = ab + as;
-    const float cap = quad ? (sum < 1.0f ? sum : 1.0f) : (1.0f < sum ? 1.0f : sum);
-    const float capR = cap > 0.0f ? as / cap : as;
-    const Rgb3 colourB = colourModeB(mode, {b[Px::r], b[Px::g], b[Px::b]}, {s[Px::r], s[Px::g], s[Px::b]});
-    for (int c : {Px::r, Px::g, Px::b}) {
-        if (mode == 4 || mode == 11) {  // the classic burn and dodge: premultiplied terms, then k
-            const float p = mode == 4 ? (1.0f - b[c]) * ab : b[c] * ab;
-            const float u = mode == 4 ? (1.0f - s[c]) * as : s[c] * as;
-            const float q = p / (1.0f - u);
-            const float x = u == 1.0f ? 1.0f : (q < 1.0f ? q : 1.0f);
-            out[c] = mode == 4 ? 1.0f - x * k : x * k;
-        } else if (mode == 22) {
-            out[c] = std::fabs(b[c] * ab - s[c] * as) * k;
-        } else if (mode == 1 || mode == 8) {  // the backdrop folded by its alpha, then moved by r
-            const float m = mode == 1 ? mn((b[c] - 1.0f) * ab + 1.0f, s[c]) : mx(ab * b[c], s[c]);
-            out[c] = (m - b[c]) * r + b[c];
-        } else if (mode == 34) {
-            out[c] = (s[c] - b[c]) * capR + b[c];
-        } else if (mode == 15) {  // the lower branch's product grouped by step
-            const float cc = (b[c] - 0.5f) * ab + 0.5f;
-            const float dd = cc < 0.25f ? ((16.0f * cc - 12.0f) * cc + 4.0f) * cc : std::sqrt(cc);
-            const float u = s[c] + s[c];
-            const float lo = quad ? cc - ((1.0f - cc) * cc) * (1.0f - u) : cc - (1.0f - cc) * ((1.0f - u) * cc);
-            const float hi = quad ? cc - (cc - dd) * (u - 1.0f) : cc + (dd - cc) * (u - 1.0f);
-            out[c] = ((s[c] < 0.5f ? lo : hi) - b[c]) * r + b[c];
-        } else if (mode == 35) {  // the top colour by k alone; w where ao ≤ 0 differs by step
-            const float w = 1.0f - (0.0f < ao ? as * k : (quad ? as * 0.0f : as));
-            out[c] = s[c] * k + b[c] * w;
-        } else if (mode >= 26 && mode <= 29) {
-            const float B = c == Px::r ? colourB.r : c == Px::g ? colourB.g : colourB.b;
-            out[c] = (((B - s[c]) * ab + s[c]) - b[c]) * r + b[c];
-        } else if (mode == 6 || mode == 13) {
-            const float B = takeBackdrop ? b[c] : s[c];
-            out[c] = (((B - s[c]) * ab + s[c]) - b[c]) * r + b[c];
-        } else {
-            out[c] = (((separableB(mode, b[c], s[c]) - s[c]) * ab + s[c]) - b[c]) * r + b[c];
+// The two forms of the colour functions: the 4-pixel step's (lumas summed
+// B, G, R; SetSat by equality) and the 1-pixel step's (Lum100 for the shift,
+// (R, G), B for the clip; SetSat by position), the latter BGRA_F32's: the
+// other float types' 1-pixel colour steps are the portable functions and are
+// tested against those.
+struct ColourForms {
+    bool pixel;
+    GreySat grey;
+    float lum(Rgb v) const {
+        return pixel ? ((30.0f * v.r + 59.0f * v.g) + 11.0f * v.b) / 100.0f : (0.11f * v.b + 0.59f * v.g) + 0.3f * v.r;
+    }
+    float clipLum(Rgb v) const {
+        return pixel ? (0.3f * v.r + 0.59f * v.g) + 0.11f * v.b : (0.11f * v.b + 0.59f * v.g) + 0.3f * v.r;
+    }
+    Rgb setSat(Rgb v, float s) const {
+        const float hi = mx(v.r, v.g), lo = mn(v.r, v.g);
+        const float top = mx(hi, mx(lo, v.b)), med = mn(hi, mx(lo, v.b)), bot = mn(lo, v.b);
+        if (grey == GreySat::Zero && !(top > bot)) return {0.0f, 0.0f, 0.0f};
+        const float mid = ((med - bot) * s) / (top - bot);
+        if (!pixel) {
+            auto place = [&](float c) { return c == top ? s : c == med ? mid : 0.0f; };
+            return {place(v.r), place(v.g), place(v.b)};
+        }
+        if (v.r == top) return v.g > v.b ? Rgb{s, mid, 0.0f} : Rgb{s, 0.0f, mid};
+        if (v.g == top) return v.r > v.b ? Rgb{mid, s, 0.0f} : Rgb{0.0f, s, mid};
+        return v.r > v.g ? Rgb{mid, 0.0f, s} : Rgb{0.0f, mid, s};
+    }
+    // D9: a zero denominator leaves the luma grey.
+    Rgb clip(Rgb v) const {
+        const float l = clipLum(v), n = vmin(v), x = vmax(v);
+        auto one = [&](float c) {
+            if (n < 0.0f) c = (l - n) == 0.0f ? l : (((c - l) * l) / (l - n)) + l;
+            if (x > 1.0f) c = (x - l) == 0.0f ? l : (((c - l) * (1.0f - l)) / (x - l)) + l;
+            return c;
+        };
+        return {one(v.r), one(v.g), one(v.b)};
+    }
+    Rgb setLum(Rgb v, float l) const {
+        const float e = l - lum(v);
+        return clip({v.r + e, v.g + e, v.b + e});
+    }
+    Rgb blend(int mode, Rgb cb, Rgb cs) const {
+        auto sat = [](Rgb v) { return vmax(v) - vmin(v); };
+        switch (mode) {
+        case 26: return setLum(setSat(cs, sat(cb)), lum(cb));
+        case 27: return setLum(setSat(cb, sat(cs)), lum(cb));
+        case 28: return setLum(cs, lum(cb));
+        default: return setLum(cb, lum(cs));
         }
     }
-    out[Px::a] = mode == 34 ? cap : ao;
-    return out;
+};
+
+// Mode 0–40 on one pixel pair; `pixel` selects the 1-pixel step's forms.
+inline Rgbaf blend(int mode, Rgbaf b, Rgbaf s, float opacity, bool pixel, GreySat grey) {
+    const float ab = b.a, as = s.a * opacity;
+    const float ao = (ab + as) - ab * as;
+    const float r = 0.0f < ao ? as / ao : as;
+    const float k = 0.0f < ao ? 1.0f / ao : 0.0f;
+    auto composite = [&](float bc, float sc, float B) { return ((((B - sc) * ab) + sc) - bc) * r + bc; };
+    auto each = [&](auto f, float alpha) { return Rgbaf{f(b.r, s.r), f(b.g, s.g), f(b.b, s.b), alpha}; };
+    float probe;
+    if (separable(mode, 0.5f, 0.5f, probe)) {
+        return each([&](float bc, float sc) {
+            float B;
+            separable(mode, bc, sc, B);
+            return composite(bc, sc, B);
+        }, ao);
+    }
+    const float luma = pixel ? 0.11f * s.b + (0.59f * s.g + 0.3f * s.r) : (0.11f * s.b + 0.59f * s.g) + 0.3f * s.r;
+    auto keep = [&](float alpha) { return Rgbaf{b.r, b.g, b.b, alpha}; };
+    switch (mode) {
+    case 1: return each([&](float bc, float sc) { return (mn((bc - 1.0f) * ab + 1.0f, sc) - bc) * r + bc; }, ao);
+    case 8: return each([&](float bc, float sc) { return (mx(ab * bc, sc) - bc) * r + bc; }, ao);
+    case 15:
+        return each([&](float bc, float sc) {
+            const float c = (bc - 0.5f) * ab + 0.5f;
+            const float d = c < 0.25f ? ((16.0f * c - 12.0f) * c + 4.0f) * c : std::sqrt(c);
+            const float u = sc + sc;
+            const float m = sc < 0.5f ? (pixel ? c - (1.0f - c) * ((1.0f - u) * c) : c - ((1.0f - c) * c) * (1.0f - u))
+                                      : c + (d - c) * (u - 1.0f);
+            return (m - bc) * r + bc;
+        }, ao);
+    case 4:
+        return each([&](float bc, float sc) {
+            const float u = (1.0f - sc) * as;
+            const float x = u == 1.0f ? 1.0f : bound1(((1.0f - bc) * ab) / (1.0f - u));
+            return 1.0f - x * k;
+        }, ao);
+    case 11:
+        return each([&](float bc, float sc) {
+            const float v = sc * as;
+            const float x = v == 1.0f ? 1.0f : bound1((bc * ab) / (1.0f - v));
+            return x * k;
+        }, ao);
+    case 22: return each([&](float bc, float sc) { return std::fabs(bc * ab - sc * as) * k; }, ao);
+    case 6:
+    case 13: {
+        const float dr = s.r - b.r, dg = s.g - b.g, db = s.b - b.b;
+        const float d = pixel ? 0.11f * db + (0.59f * dg + 0.3f * dr) : (0.11f * db + 0.59f * dg) + 0.3f * dr;
+        const bool back = mode == 6 ? d > 0.0f : d < 0.0f;
+        return each([&](float bc, float sc) { return composite(bc, sc, back ? bc : sc); }, ao);
+    }
+    case 26:
+    case 27:
+    case 28:
+    case 29: {
+        const Rgb X = ColourForms{pixel, grey}.blend(mode, {b.r, b.g, b.b}, {s.r, s.g, s.b});
+        return {composite(b.r, s.r, X.r), composite(b.g, s.g, X.g), composite(b.b, s.b, X.b), ao};
+    }
+    case 30: return keep(as * ab);
+    case 31: return keep((luma * as) * ab);
+    case 32: return keep((1.0f - as) * ab);
+    case 33: return keep((1.0f - luma * as) * ab);
+    case 34: {
+        const float sum = ab + as;
+        const float a = pixel ? (sum >= 1.0f ? 1.0f : sum) : (sum < 1.0f ? sum : 1.0f);
+        const float t = 0.0f < a ? as / a : as;
+        return each([&](float bc, float sc) { return (sc - bc) * t + bc; }, a);
+    }
+    case 35: {
+        const float w = pixel && !(0.0f < ao) ? 1.0f - as : 1.0f - as * k;
+        return each([&](float bc, float sc) { return sc * k + bc * w; }, ao);
+    }
+    default: return each([&](float bc, float sc) { return (sc - bc) * r + bc; }, ao);  // Normal
+    }
 }
 
-// The stencil and silhouette modes: the backdrop's colour bits, and the alpha
-// with the luma summed B, G, R in the 4-pixel step and R, G, B in the 1-pixel
-// step (opacity × sa the same value either way).
-template <PixelType T> inline std::array<float, 4> maskModel(std::int32_t mode, const float* b, const float* s, float opacity,
-                                                     bool quad) {
+// Any mode number as the dispatcher reads it: 41 is Normal with the pixels
+// exchanged, everything outside 1–41 Normal.
+inline Rgbaf byMode(std::int32_t mode, Rgbaf b, Rgbaf s, float opacity, bool pixel, GreySat grey) {
+    if (mode == 41) return blend(0, s, b, opacity, pixel, grey);
+    return blend(std::uint32_t(mode) - 1u < 40u ? mode : 0, b, s, opacity, pixel, grey);
+}
+
+// The same on pixels in a type's memory order; `quad` is the 4-pixel step
+// (and the vector-style 1-pixel step).
+template <PixelType T> constexpr GreySat greySatOf() { return T == PixelType::BGRA_F32 ? GreySat::Zero : GreySat::Sat; }
+
+template <PixelType T> inline std::array<float, 4> inLayout(const float* b, const float* s, float opacity, bool quad,
+                                                            std::int32_t mode) {
     using Px = PixelTraits<T>;
-    const float as = s[Px::a] * opacity, ab = b[Px::a];
-    const float luma = quad ? ((0.11f * s[Px::b]) + (0.59f * s[Px::g])) + (0.3f * s[Px::r])
-                            : ((0.3f * s[Px::r]) + (0.59f * s[Px::g])) + (0.11f * s[Px::b]);
-    std::array<float, 4> out{b[0], b[1], b[2], b[3]};
-    out[Px::a] = mode == 30 ? as * ab : mode == 31 ? (luma * as) * ab : mode == 32 ? (1.0f - as) * ab
-                                                                                  : (1.0f - luma * as) * ab;
+    auto read = [](const float* p) { return Rgbaf{p[Px::r], p[Px::g], p[Px::b], p[Px::a]}; };
+    const Rgbaf o = byMode(mode, read(b), read(s), opacity, !quad, greySatOf<T>());
+    std::array<float, 4> out{};
+    out[Px::r] = o.r;
+    out[Px::g] = o.g;
+    out[Px::b] = o.b;
+    out[Px::a] = o.a;
     return out;
 }
+template <PixelType T> inline std::array<float, 4> normalModel(const float* b, const float* s, float opacity) {
+    return inLayout<T>(b, s, opacity, true, 0);
+}
+// Any mode number, as byMode.
+template <PixelType T> inline std::array<float, 4> modeModel(std::int32_t mode, const float* b, const float* s,
+                                                             float opacity, bool quad) {
+    return inLayout<T>(b, s, opacity, quad, mode);
+}
+
 
 }  // namespace OV::Image::BlendTest::FloatModel

@@ -10,7 +10,6 @@
 #include "image/blend/BlendEntries.h"
 #include "image/blend/BlendKernels.h"
 #include "tests/blend/BlendKernelModel.h"
-#include "tests/blend/BlendKernelModelBgraF32.h"
 #include "tests/blend/BlendKernelModelF32.h"
 
 namespace OV::Image {
@@ -63,7 +62,7 @@ template <PixelType T> std::array<float, 4> floatModel(std::int32_t mode, const 
     using namespace FloatModel;
     if (mode == 41) return normalModel<T>(s, b, opacity);
     if (std::uint32_t(mode) - 1u >= 40u) return normalModel<T>(b, s, opacity);
-    if (mode >= 30 && mode <= 33) return maskModel<T>(mode, b, s, opacity, quad);
+    if (mode >= 30 && mode <= 33) return modeModel<T>(mode, b, s, opacity, quad);
     return modeModel<T>(mode, b, s, opacity, quad);
 }
 
@@ -124,7 +123,8 @@ void smokeBgraF32(std::mt19937& rng, IsaLevel expected) {
                 std::memcpy(sp.v, sv.pixels + 16 * x, 16);
                 std::memcpy(dp.v, dv.pixels + 16 * x, 16);
                 const bool quad = shift == 0 && x < 40;
-                const Rgbaf want = KernelModelF32::byMode(mode, rgbaOf<T>(bp), rgbaOf<T>(sp), 0.7f, !quad);
+                const Rgbaf want = FloatModel::byMode(mode, rgbaOf<T>(bp), rgbaOf<T>(sp), 0.7f, !quad,
+                                                            FloatModel::GreySat::Zero);
                 const auto w = floatsOf<T>(want);
                 ASSERT_EQ(std::memcmp(dp.v, w.data(), 16), 0) << "mode " << mode << ", pixel " << x << ", shift " << shift;
             }

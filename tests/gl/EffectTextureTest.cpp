@@ -4,6 +4,8 @@
 // into the output texture, so both paths give the same pixels.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -156,6 +158,31 @@ protected:
     }
 };
 
+// Float frames of the two routes may differ in the last bits of a pixel
+// whose alpha came out of StencilLuma differently: the bitmap route pads its
+// rows, so the same pixel can meet the blend kernels' 4-pixel step on one
+// route and their 1-pixel step on the other, and the two steps sum the luma
+// in different orders (one ulp apart, carried through two products into the
+// alpha: at most 2 ulps); the premultiplying output then carries that alpha
+// into the colours (at most 3 ulps). A pixel whose alpha is the same is the
+// same in every bit, and every 8-bit frame is exact.
+void expectSameFloatPixels(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    const auto ulps = [](const std::uint8_t* a, const std::uint8_t* b) {
+        std::int32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        // Same-sign floats: their bit patterns count ulps.
+        return (x ^ y) < 0 ? INT32_MAX : x > y ? x - y : y - x;
+    };
+    for (std::size_t p = 0; p + 16 <= got.size(); p += 16) {
+        const std::int32_t alpha = ulps(&got[p + 12], &want[p + 12]);
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_LE(ulps(&got[p + 4 * c], &want[p + 4 * c]), alpha == 0 ? 0 : c == 3 ? 2 : 3)
+                << "channel " << c << " of pixel " << p / 16;
+    }
+}
+
 TEST_P(EffectThroughTextures, SamePixelsAsTheBitmapPath) {
     const int depth = std::get<0>(GetParam());
     const std::vector<float> rgba = randomPixels(41);
@@ -170,7 +197,8 @@ TEST_P(EffectThroughTextures, SamePixelsAsTheBitmapPath) {
     const std::vector<std::uint8_t> throughTextures = download<std::uint8_t>(*out);
     EXPECT_EQ(ref.memory().liveBlocks(), 0u);
 
-    EXPECT_EQ(throughTextures, renderBitmaps(rgba, depth));
+    if (depth == 8) EXPECT_EQ(throughTextures, renderBitmaps(rgba, depth));
+    else expectSameFloatPixels(throughTextures, renderBitmaps(rgba, depth));
     // The masked on-frame changes the picture: the comparison is not of copies.
     if (std::string(std::get<1>(GetParam()).name) == "MaskedOn") {
         EXPECT_NE(throughTextures, download<std::uint8_t>(*in));
