@@ -108,8 +108,8 @@ template <int Byte> inline __m128 byteLanes(__m128i px) {
 // The 4-pixel step of a mask mode on 8-bit pixels: the planes the mode reads
 // taken straight from the bytes (the backdrop's alpha, the top's alpha, and
 // the top's colours for the luma modes), the alpha stored as the vector store
-// would (×255 clamped from above, rounded to even, negatives and NaN to 0)
-// into the alpha bytes, every colour byte kept.
+// would (×255 clamped to 0..255, NaN to 0, rounded to even) into the alpha
+// bytes, every colour byte kept.
 template <PixelType T, bool Aligned, int M>
 inline void blendMaskQuadBytes(const F4& opacity, std::uint8_t* d, const std::uint8_t* bp, const std::uint8_t* sp) {
     using Px = typename BlendKernelTraits<T>::Px;
@@ -128,9 +128,9 @@ inline void blendMaskQuadBytes(const F4& opacity, std::uint8_t* d, const std::ui
         s.r = s.g = s.b = _mm_setzero_ps();
     }
     quadMath<M>(b, s, opacity, o);
+    // max first: NaN (its first operand) gives 0.
     const __m128 unit = _mm_set1_ps(255.0f);
-    __m128i a = _mm_cvtps_epi32(_mm_min_ps(unit, _mm_mul_ps(o.a.v, unit)));
-    a = _mm_andnot_si128(_mm_srai_epi32(a, 31), a);
+    const __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(o.a.v, unit), _mm_setzero_ps()), unit));
     const __m128i keep = _mm_set1_epi32(static_cast<int>(~(0xFFu << shift)));
     const __m128i out = _mm_or_si128(_mm_and_si128(keep, raw), _mm_slli_epi32(a, shift));
     _mm_store_si128(reinterpret_cast<__m128i*>(d), out);
