@@ -85,10 +85,6 @@ template <int M> struct InlineMath {
     void operator()(const Planes& b, const Planes& s, const F4& op, Planes& o) const { quadMath<M>(b, s, op, o); }
 };
 
-// The 4-pixel step of a mask mode on 8-bit pixels: the backdrop's alpha plane
-// loaded straight from its bytes, the alpha stored as the vector store would
-// (×255 clamped from above, rounded to even, negatives and NaN to 0) into the
-// alpha bytes, every colour byte kept.
 // The arithmetic of the mask modes is light enough to run inline, chosen per
 // step by a branch the processor predicts, for every mode 30–33.
 inline void maskMath(int mode, const Planes& b, const Planes& s, const F4& op, Planes& o) {
@@ -100,23 +96,52 @@ inline void maskMath(int mode, const Planes& b, const Planes& s, const F4& op, P
     }
 }
 
-template <PixelType T, bool Aligned>
-inline void blendMaskQuadBytes(int mode, const F4& opacity, std::uint8_t* d, const std::uint8_t* bp,
-                               const std::uint8_t* sp) {
-    using K = BlendKernelTraits<T>;
-    constexpr int shift = 8 * K::Px::a;
+// One byte of each 32-bit lane (the channel at that byte of four pixels) as
+// floats, byte × K: the values the transposing load gives that channel.
+template <int Byte> inline __m128 byteLanes(__m128i px) {
+    __m128i v = px;
+    if constexpr (Byte > 0) v = _mm_srli_epi32(v, 8 * Byte);
+    if constexpr (Byte < 3) v = _mm_and_si128(v, _mm_set1_epi32(0xFF));
+    return _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(1.0f / 255.0f));
+}
+
+// The 4-pixel step of a mask mode on 8-bit pixels: the planes the mode reads
+// taken straight from the bytes (the backdrop's alpha, the top's alpha, and
+// the top's colours for the luma modes), the alpha stored as the vector store
+// would (×255 clamped to 0..255, NaN to 0, rounded to even) into the alpha
+// bytes, every colour byte kept.
+template <PixelType T, bool Aligned, int M>
+inline void blendMaskQuadBytes(const F4& opacity, std::uint8_t* d, const std::uint8_t* bp, const std::uint8_t* sp) {
+    using Px = typename BlendKernelTraits<T>::Px;
+    constexpr int shift = 8 * Px::a;
     const __m128i raw = sampleLoad<Aligned>(bp);
-    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i top = sampleLoad<Aligned>(sp);
     Planes b, s, o;
     b.r = b.g = b.b = _mm_setzero_ps();
-    b.a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(raw, shift), byteMask)), _mm_set1_ps(1.0f / 255.0f));
-    K::template load<Aligned>(sp, s);
-    maskMath(mode, b, s, opacity, o);
+    b.a = byteLanes<Px::a>(raw);
+    s.a = byteLanes<Px::a>(top);
+    if constexpr (M == 31 || M == 33) {
+        s.r = byteLanes<Px::r>(top);
+        s.g = byteLanes<Px::g>(top);
+        s.b = byteLanes<Px::b>(top);
+    } else {
+        s.r = s.g = s.b = _mm_setzero_ps();
+    }
+    quadMath<M>(b, s, opacity, o);
+    // max first: NaN (its first operand) gives 0.
     const __m128 unit = _mm_set1_ps(255.0f);
-    __m128i a = _mm_cvtps_epi32(_mm_min_ps(unit, _mm_mul_ps(o.a.v, unit)));
-    a = _mm_andnot_si128(_mm_srai_epi32(a, 31), a);
-    const __m128i out = _mm_or_si128(_mm_andnot_si128(_mm_slli_epi32(byteMask, shift), raw), _mm_slli_epi32(a, shift));
+    const __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(o.a.v, unit), _mm_setzero_ps()), unit));
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(~(0xFFu << shift)));
+    const __m128i out = _mm_or_si128(_mm_and_si128(keep, raw), _mm_slli_epi32(a, shift));
     _mm_store_si128(reinterpret_cast<__m128i*>(d), out);
+}
+
+template <PixelType T, bool Aligned, int M>
+inline void blendMaskQuadBytesRun(const F4& opacity, std::uint8_t* d, const std::uint8_t* bp, const std::uint8_t* sp,
+                                  std::int64_t quads) {
+    constexpr std::int64_t step = 16;
+    for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step)
+        blendMaskQuadBytes<T, Aligned, M>(opacity, d, bp, sp);
 }
 
 inline bool kernelAligned16(const std::uint8_t* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
@@ -153,16 +178,21 @@ inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, c
     // The mask modes run their light arithmetic inline rather than through
     // the table (on 8-bit pixels converting the alpha alone).
     if (const int mask = math.maskMode(); mask >= 0) {
-        for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step) {
-            if constexpr (K::byteMaskStep) {
-                blendMaskQuadBytes<T, Aligned>(mask, opacity, d, bp, sp);
-            } else {
-                Planes b, s, o;
-                K::template load<Aligned>(bp, b);
-                K::template load<Aligned>(sp, s);
-                maskMath(mask, b, s, opacity, o);
-                K::store(d, o);
+        if constexpr (K::byteMaskStep) {
+            switch (mask) {
+            case 30: blendMaskQuadBytesRun<T, Aligned, 30>(opacity, d, bp, sp, quads); break;
+            case 32: blendMaskQuadBytesRun<T, Aligned, 32>(opacity, d, bp, sp, quads); break;
+            case 33: blendMaskQuadBytesRun<T, Aligned, 33>(opacity, d, bp, sp, quads); break;
+            default: blendMaskQuadBytesRun<T, Aligned, 31>(opacity, d, bp, sp, quads); break;
             }
+            return;
+        }
+        for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step) {
+            Planes b, s, o;
+            K::template load<Aligned>(bp, b);
+            K::template load<Aligned>(sp, s);
+            maskMath(mask, b, s, opacity, o);
+            K::store(d, o);
         }
         return;
     }

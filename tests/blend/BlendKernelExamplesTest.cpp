@@ -641,5 +641,77 @@ TEST(BlendKernelEdges, RgbaU8) { checkSharedEdges<PixelType::RGBA_U8>(); }
 TEST(BlendKernelEdges, ArgbU8) { checkSharedEdges<PixelType::ARGB_U8>(); }
 TEST(BlendKernelEdges, BgraU8) { checkSharedEdges<PixelType::BGRA_U8>(); }
 
+// The sample conversions, seen where a mode's result is the converted value
+// itself. Normal over a transparent backdrop under an opaque top has alpha
+// ao = as = (255·K)·opacity = opacity on every step (all vector style);
+// StencilAlpha over an opaque backdrop under an opaque top has alpha
+// as·ab = opacity on the 4-pixel step (vector store) and (255·opacity)/255 on
+// the 1-pixel step (scalar store: halves go up).
+struct Conversion {
+    float value;  // the unit-scale value, given as the opacity
+    int vector, scalar;
+};
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const Conversion kConversions[] = {
+    {1.5f, 255, 255},
+    {-0.25f, 0, 0},
+    {126.5f / 255.0f, 126, 127},  // halves: to even, and up
+    {0.5f / 255.0f, 0, 1},
+    {2.5f / 255.0f, 2, 3},
+    {4.5f / 255.0f, 4, 5},
+    {0.5f, 128, 128},  // 127.5
+    {1.0f, 255, 255},
+    {1.01f, 255, 255},
+    {300.0f / 255.0f, 255, 255},
+    {-0.001f, 0, 0},
+    {-0.01f, 0, 0},
+    {kNaN, 0, 0},
+    {2147483648.0f / 255.0f, 255, 255},  // 2^31 once scaled: saturates, never wraps to 0
+    {1e8f, 255, 255},
+    {-1e8f, 0, 0},
+};
+
+template <PixelType T> void checkConversions() {
+    const Rgba8 clear{0, 0, 0, 0}, opaque{60, 120, 200, 255}, top{200, 100, 30, 255};
+    for (const Conversion& c : kConversions) {
+        // The data are what they claim: the scaled values fall where stated.
+        const float scalar = ((255.0f * c.value) / 255.0f) * 255.0f + 0.5f;
+        if (c.vector != c.scalar) {
+            ASSERT_EQ(c.value * 255.0f, float(c.vector) + 0.5f);
+            ASSERT_EQ(scalar, float(c.scalar));
+        }
+        for (IsaLevel level : kernelBuilds()) {
+            SCOPED_TRACE(std::string(isaLevelName(level)) + ", value " + std::to_string(c.value));
+            for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel})
+                EXPECT_EQ(runKernelPixel<T>(level, 0, c.value, clear, top, step).a, c.vector) << stepName(step);
+            for (Step step : {Step::Quad, Step::QuadUnaligned})
+                EXPECT_EQ(runKernelPixel<T>(level, 30, c.value, opaque, top, step),
+                          (Rgba8{opaque.r, opaque.g, opaque.b, c.vector}))
+                    << stepName(step);
+            EXPECT_EQ(runKernelPixel<T>(level, 30, c.value, opaque, top, Step::Pixel),
+                      (Rgba8{opaque.r, opaque.g, opaque.b, c.scalar}));
+        }
+    }
+    // Every byte survives the vector load and store (Normal at opacity 1 over
+    // a transparent backdrop gives the top's bytes), and 255 loads as exactly
+    // 1 on the scalar unit scale (StencilAlpha keeps every backdrop alpha).
+    std::vector<Rgba8> b(256), s(256), layer(256);
+    for (int v = 0; v < 256; ++v) {
+        b[v] = {v, 255 - v, v, v};
+        s[v] = {v, 255 - v, (v * 7) & 255, 255};
+        layer[v] = {255 - v, v, v, 255};
+    }
+    for (IsaLevel level : kernelBuilds())
+        for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel}) {
+            EXPECT_EQ(runKernelRow<T>(level, 0, 1.0f, std::vector<Rgba8>(256, clear), s, step), s)
+                << isaLevelName(level) << ", " << stepName(step);
+            EXPECT_EQ(runKernelRow<T>(level, 30, 1.0f, b, layer, step), b)
+                << isaLevelName(level) << ", " << stepName(step);
+        }
+}
+
+TEST(BlendKernelConversions, RgbaU8) { checkConversions<PixelType::RGBA_U8>(); }
+TEST(BlendKernelConversions, ArgbU8) { checkConversions<PixelType::ARGB_U8>(); }
+
 }  // namespace
 }  // namespace OV::Image

@@ -180,8 +180,8 @@ inline Rgba8 quad(int mode, Rgba8 bp, Rgba8 sp, float opacity) {
     }
 }
 
-// The scalar-style 1-pixel step (modes 1, 6, 8, 13, 15, 26–35) as the kernels define it: the portable one-pixel
-// functions, except AlphaAdd, whose sum test keeps NaN out of the alpha.
+// The portable path's pixel, which the scalar-style 1-pixel steps (modes 1, 6, 8, 13, 15, 26–35) share, except
+// AlphaAdd, whose sum test keeps NaN out of the alpha. Scalar::pixel below models those steps independently.
 template <PixelType T> inline Rgba8 scalarStep(std::int32_t mode, Rgba8 b, Rgba8 s, float opacity) {
     if (mode == 34) {
         const float ab = float(b.a) / 255.0f, as = (float(s.a) * opacity) / 255.0f;
@@ -196,5 +196,148 @@ template <PixelType T> inline Rgba8 scalarStep(std::int32_t mode, Rgba8 b, Rgba8
     std::memcpy(&w, out.data(), 4);
     return rgbaOf<T>(w);
 }
+
+
+// ---------------------------------------------------------------------------
+// The scalar-style 1-pixel step of the 8-bit host types, modelled from its own
+// rules rather than through the portable functions: bytes divided by 255 (or
+// kept raw), each operation in single precision in the kernels' order, stores
+// as trunc(x + 0.5) clamped to 0..255 (NaN 0, 2^31 and above 255).
+namespace Scalar {
+
+inline int byteOf(float x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483648.0f) return 255;
+    if (x <= -2147483648.0f) return 0;
+    const long v = static_cast<long>(x);  // truncates toward zero
+    return v < 0 ? 0 : v > 255 ? 255 : int(v);
+}
+inline int unitByte(float v) { return byteOf(v * 255.0f + 0.5f); }
+inline int rawByte(float v) { return byteOf(v + 0.5f); }
+inline float unit(int byte) { return float(byte) / 255.0f; }
+
+constexpr float wR = 0.3f, wG = 0.59f, wB = 0.11f;
+
+struct Alphas {
+    float ab, as, ao, t;
+};
+inline Alphas alphas(int backdropAlpha, int topAlpha, float opacity) {
+    Alphas a;
+    a.ab = float(backdropAlpha) / 255.0f;
+    a.as = (float(topAlpha) * opacity) / 255.0f;
+    a.ao = (a.ab + a.as) - a.ab * a.as;
+    a.t = a.ao > 0.0f ? a.as / a.ao : a.as;
+    return a;
+}
+
+// The composite on the 0..255 scale of an already rounded blended colour.
+inline Rgba8 composite(Rgba8 b, Rgba8 s, Rgba8 blended, float opacity) {
+    const Alphas a = alphas(b.a, blended.a, opacity);
+    auto one = [&](int bc, int sc, int B) {
+        return rawByte(((((float(B) - float(sc)) * a.ab) + float(sc)) - float(bc)) * a.t + float(bc));
+    };
+    return {one(b.r, s.r, blended.r), one(b.g, s.g, blended.g), one(b.b, s.b, blended.b), unitByte(a.ao)};
+}
+
+inline float lum100(Rgb v) { return ((30.0f * v.r + 59.0f * v.g) + 11.0f * v.b) / 100.0f; }
+inline Rgb setLum100(Rgb v, float l) {
+    const float d = l - lum100(v);
+    return {v.r + d, v.g + d, v.b + d};
+}
+inline float sat(Rgb v) { return mx(mx(v.r, v.g), v.b) - mn(mn(v.r, v.g), v.b); }
+// Channels placed by position, the first matching row of the table deciding.
+inline Rgb setSatByPosition(Rgb v, float s) {
+    const float x = mx(mx(v.r, v.g), v.b), n = mn(mn(v.r, v.g), v.b);
+    if (!(x > n)) return {0.0f, 0.0f, 0.0f};
+    const float md = mn(mx(v.r, v.g), mx(mn(v.r, v.g), v.b));
+    const float m = ((md - n) * s) / (x - n);
+    if (v.r == x) return v.g > v.b ? Rgb{s, m, 0.0f} : Rgb{s, 0.0f, m};
+    if (v.g == x) return v.r > v.b ? Rgb{m, s, 0.0f} : Rgb{0.0f, s, m};
+    return v.r > v.g ? Rgb{m, 0.0f, s} : Rgb{0.0f, m, s};
+}
+// Luma summed R, G, B; a grey at L − n = 0 goes to 0 (the 8-bit guard).
+inline Rgb clipColor(Rgb v) {
+    const float l = (wR * v.r + wG * v.g) + wB * v.b;
+    const float n = mn(mn(v.r, v.g), v.b), x = mx(mx(v.r, v.g), v.b);
+    auto one = [&](float c) {
+        if (n < 0.0f) c = (l - n) == 0.0f ? 0.0f : (((c - l) * l) / (l - n)) + l;
+        if (x > 1.0f) c = (((c - l) * (1.0f - l)) / (x - l)) + l;
+        return c;
+    };
+    return {one(v.r), one(v.g), one(v.b)};
+}
+inline Rgba8 colourFunction(int mode, Rgba8 b, Rgba8 s) {
+    const Rgb cb{unit(b.r), unit(b.g), unit(b.b)}, cs{unit(s.r), unit(s.g), unit(s.b)};
+    const Rgb c = mode == 26   ? clipColor(setLum100(setSatByPosition(cs, sat(cb)), lum100(cb)))
+                  : mode == 27 ? clipColor(setLum100(setSatByPosition(cb, sat(cs)), lum100(cb)))
+                  : mode == 28 ? clipColor(setLum100(cs, lum100(cb)))
+                               : clipColor(setLum100(cb, lum100(cs)));
+    return {unitByte(c.r), unitByte(c.g), unitByte(c.b), s.a};
+}
+
+// Modes 1, 6, 8, 13, 15 and 26–35; channels named R, G, B, A.
+inline Rgba8 pixel(int mode, Rgba8 b, Rgba8 s, float opacity) {
+    const Alphas a = alphas(b.a, s.a, opacity);
+    auto perChannel = [&](auto f, int alpha) { return Rgba8{f(b.r, s.r), f(b.g, s.g), f(b.b, s.b), alpha}; };
+    switch (mode) {
+    case 1:
+        return perChannel([&](int bc, int sc) {
+            const float bu = unit(bc), su = unit(sc);
+            const float d = (bu - 1.0f) * a.ab + 1.0f;
+            return unitByte(((d < su ? d : su) - bu) * a.t + bu);
+        }, unitByte(a.ao));
+    case 8:
+        return perChannel([&](int bc, int sc) {
+            const float p = a.ab * float(bc);
+            return rawByte(((p > float(sc) ? p : float(sc)) - float(bc)) * a.t + float(bc));
+        }, unitByte(a.ao));
+    case 15:
+        return perChannel([&](int bc, int sc) {
+            const float bu = unit(bc), su = unit(sc);
+            const float c = (bu - 0.5f) * a.ab + 0.5f;
+            const float d = c < 0.25f ? ((16.0f * c - 12.0f) * c + 4.0f) * c : std::sqrt(c);
+            const float u = su + su;
+            const float r = su < 0.5f ? c - (1.0f - c) * ((1.0f - u) * c) : c + (d - c) * (u - 1.0f);
+            return unitByte((r - bu) * a.t + bu);
+        }, unitByte(a.ao));
+    case 6:
+    case 13: {
+        const float d = (wR * float(s.r - b.r) + wG * float(s.g - b.g)) + wB * float(s.b - b.b);
+        const bool back = mode == 6 ? d > 0.0f : d < 0.0f;
+        const Rgba8 chosen = back ? b : s;
+        return composite(b, s, {chosen.r, chosen.g, chosen.b, s.a}, opacity);
+    }
+    case 26:
+    case 27:
+    case 28:
+    case 29: return composite(b, s, colourFunction(mode, b, s), opacity);
+    case 30:
+    case 31:
+    case 32:
+    case 33: {
+        const float l = ((float(s.r) * wR + float(s.g) * wG) + float(s.b) * wB) / 255.0f;
+        const float alpha = mode == 30   ? a.as * a.ab
+                            : mode == 31 ? (l * a.as) * a.ab
+                            : mode == 32 ? (1.0f - a.as) * a.ab
+                                         : (1.0f - l * a.as) * a.ab;
+        return {b.r, b.g, b.b, unitByte(alpha)};
+    }
+    case 34: {
+        const float sum = a.ab + a.as;
+        const float ao = sum < 1.0f ? sum : 1.0f;
+        const float t = ao > 0.0f ? a.as / ao : a.as;
+        return perChannel([&](int bc, int sc) { return rawByte((float(sc) - float(bc)) * t + float(bc)); },
+                          unitByte(ao));
+    }
+    case 35: {
+        const float k = a.ao > 0.0f ? 1.0f / a.ao : 0.0f;
+        const float w = a.ao > 0.0f ? 1.0f - a.as * k : 1.0f - a.as;
+        return perChannel([&](int bc, int sc) { return rawByte(float(sc) * k + float(bc) * w); }, unitByte(a.ao));
+    }
+    default: return {-1, -1, -1, -1};  // not a scalar-style mode
+    }
+}
+
+}  // namespace Scalar
 
 }  // namespace OV::Image::BlendTest::KernelModel

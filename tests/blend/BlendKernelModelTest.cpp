@@ -31,14 +31,24 @@ std::vector<Rgba8> randomPixels(std::mt19937& rng, std::size_t n) {
     return p;
 }
 
-const float kOpacities[] = {0.0f, 1.0f, 2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.0f, 0.0f};
+// kRandom stands for a random opacity in [0, 1].
+constexpr float kRandom = -100.0f;
+const float kOpacities[] = {kRandom, 1.0f, 2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f,
+                            kRandom, kRandom, 0.0f};
+
+// The scalar-style 1-pixel step: the independent model for the two host types;
+// BGRA_U8's is checked against its portable functions.
+template <PixelType T> Rgba8 scalarStepModel(std::int32_t mode, Rgba8 b, Rgba8 s, float opacity) {
+    if constexpr (T == PixelType::BGRA_U8) return KernelModel::scalarStep<T>(mode, b, s, opacity);
+    else return KernelModel::Scalar::pixel(mode, b, s, opacity);
+}
 
 template <PixelType T> void checkAgainstModel() {
     std::mt19937 rng(2024);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (std::int32_t mode = 0; mode <= 40; ++mode) {
         for (float opacity : kOpacities) {
-            if (opacity == 0.0f) opacity = unit(rng);  // the random ones
+            if (opacity == kRandom) opacity = unit(rng);
             const auto b = randomPixels(rng, 256), s = randomPixels(rng, 256);
             for (IsaLevel level : kernelBuilds()) {
                 for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel}) {
@@ -46,7 +56,7 @@ template <PixelType T> void checkAgainstModel() {
                     int wrong = 0;
                     for (std::size_t i = 0; i < b.size() && wrong < 3; ++i) {
                         const Rgba8 want = step == Step::Pixel && blendScalarStyle(mode)
-                                               ? KernelModel::scalarStep<T>(mode, b[i], s[i], opacity)
+                                               ? scalarStepModel<T>(mode, b[i], s[i], opacity)
                                                : KernelModel::quad(mode, b[i], s[i], opacity);
                         if (got[i] == want) continue;
                         ++wrong;
@@ -63,6 +73,31 @@ template <PixelType T> void checkAgainstModel() {
 TEST(BlendKernelModel, RgbaU8EveryModeBuildAndStep) { checkAgainstModel<PixelType::RGBA_U8>(); }
 TEST(BlendKernelModel, ArgbU8EveryModeBuildAndStep) { checkAgainstModel<PixelType::ARGB_U8>(); }
 TEST(BlendKernelModel, BgraU8EveryModeBuildAndStep) { checkAgainstModel<PixelType::BGRA_U8>(); }
+
+// The scalar-style 1-pixel steps on many pixels: their groupings and
+// roundings show only on a few pairs in a thousand.
+template <PixelType T> void checkScalarStepsOnManyPixels() {
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto b = randomPixels(rng, 1 << 13), s = randomPixels(rng, 1 << 13);
+    for (std::int32_t mode : {1, 6, 8, 13, 15, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35})
+        for (float opacity : {1.0f, unit(rng)})
+            for (IsaLevel level : kernelBuilds()) {
+                const auto got = runKernelRow<T>(level, mode, opacity, b, s, Step::Pixel);
+                int wrong = 0;
+                for (std::size_t i = 0; i < b.size() && wrong < 3; ++i) {
+                    const Rgba8 want = KernelModel::Scalar::pixel(mode, b[i], s[i], opacity);
+                    if (got[i] == want) continue;
+                    ++wrong;
+                    ADD_FAILURE() << isaLevelName(level) << ", mode " << mode << ", opacity " << opacity << ": "
+                                  << b[i] << " under " << s[i] << " gave " << got[i] << ", want " << want;
+                }
+            }
+}
+TEST(BlendKernelModel, ScalarStyleStepsOnManyPixels) {
+    checkScalarStepsOnManyPixels<PixelType::RGBA_U8>();
+    checkScalarStepsOnManyPixels<PixelType::ARGB_U8>();
+}
 
 // ARGB_U8 is RGBA_U8 with the channels moved: the same pixels, every mode,
 // build and step, give the same colours and alphas.
