@@ -15,6 +15,7 @@
 #include "image/blend/BlendKernels.h"
 #include "tests/blend/BlendKernelModel.h"
 #include "tests/blend/BlendKernelTestSupport.h"
+#include "tests/blend/BlendRowWalk.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image {
@@ -32,8 +33,6 @@ Rgba8 rgbaAt(const std::uint8_t* p, PixelType type) {
     }
 }
 
-bool holds(const Rect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
-
 // The expected destination of one kernel call over `area`: the row walk
 // replayed on the destination's addresses, each pixel from the 4-pixel model
 // or the 1-pixel step. `b` and `s` hold the sources' pixels before the call.
@@ -41,49 +40,21 @@ template <PixelType T>
 PixelGrid expectedRows(TestImage& dst, const PixelGrid& b, const PixelGrid& s, const Rect& area, std::int32_t mode,
                        float opacity) {
     PixelGrid want(dst, 4);
-    const PixelGrid* first = mode == 41 ? &s : &b;
-    const PixelGrid* second = mode == 41 ? &b : &s;
     const std::int32_t m = std::uint32_t(mode) - 1u < 40u ? mode : 0;
-    Rect in = area;
-    for (const PixelGrid* g : {first, second}) {
-        in.x0 = std::max(in.x0, g->bounds.x0);
-        in.y0 = std::max(in.y0, g->bounds.y0);
-        in.x1 = std::min(in.x1, g->bounds.x1);
-        in.y1 = std::min(in.y1, g->bounds.y1);
-    }
-    if (!holds(first->bounds) || !holds(second->bounds) || !holds(in)) in = Rect{area.x0, area.y0, area.x0, area.y0};
     const Rgba8 zero{0, 0, 0, 0};
-    auto read = [&](const PixelGrid* g, std::int32_t x, std::int32_t y) {
-        const std::uint8_t* p = g->at(x, y);
+    auto read = [&](const PixelGrid& g, std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = g.at(x, y);
         return p ? rgbaAt(p, T) : zero;
     };
-    auto put = [&](std::int32_t x, std::int32_t y, Rgba8 v) {
-        std::memcpy(const_cast<std::uint8_t*>(want.at(x, y)), bytesOf<T>(v).data(), 4);
-    };
-    auto one = [&](std::int32_t x, std::int32_t y, bool quad) {
-        const Rgba8 bp = read(first, x, y), sp = read(second, x, y);
-        put(x, y, !quad && blendScalarStyle(m) ? KernelModel::scalarStep<T>(m, bp, sp, opacity)
-                                               : KernelModel::quad(m, bp, sp, opacity));
-    };
-    for (std::int32_t y = area.y0; y < area.y1; ++y) {
-        std::int32_t x = area.x0;
-        if (y >= in.y0 && y < in.y1) {
-            for (; x < in.x0; ++x) one(x, y, false);
-            for (; x < area.x1 && reinterpret_cast<std::uintptr_t>(dst.at(x, y)) % 16 != 0; ++x) one(x, y, false);
-            if (x + 3 < in.x1)
-                for (const std::int32_t end = x + (in.x1 - x) / 4 * 4; x < end; ++x) one(x, y, true);
-        }
-        for (; x < area.x1; ++x) one(x, y, false);
-    }
+    replayRowWalk(dst, b, s, area, mode,
+                  [&](const PixelGrid& first, const PixelGrid& second, std::int32_t x, std::int32_t y, bool quad) {
+                      const Rgba8 bp = read(first, x, y), sp = read(second, x, y);
+                      const Rgba8 v = !quad && blendScalarStyle(m) ? KernelModel::scalarStep<T>(m, bp, sp, opacity)
+                                                                   : KernelModel::quad(m, bp, sp, opacity);
+                      std::memcpy(const_cast<std::uint8_t*>(want.at(x, y)), bytesOf<T>(v).data(), 4);
+                  });
     return want;
 }
-
-struct Scenario {
-    const char* name;
-    ImageShape dst, backdrop, top;
-    Rect area;
-    int inPlace;  // 0 none, 1 over the backdrop, 2 over the top
-};
 
 // Rows starting at 16k + 4, 8, 12 and at odd addresses (every pixel through
 // the 1-pixel step), padded rows that change the alignment from row to row,

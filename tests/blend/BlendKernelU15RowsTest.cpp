@@ -16,6 +16,7 @@
 #include "image/blend/BlendKernels.h"
 #include "tests/blend/BlendKernelModelU15.h"
 #include "tests/blend/BlendKernelU15TestSupport.h"
+#include "tests/blend/BlendRowWalk.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image {
@@ -23,51 +24,23 @@ namespace {
 
 using namespace BlendTest;
 
-bool holds(const Rect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
-
 PixelGrid expectedRows(PixelType t, IsaLevel level, TestImage& dst, const PixelGrid& b, const PixelGrid& s,
                        const Rect& area, std::int32_t mode, float opacity) {
     PixelGrid want(dst, 8);
-    const PixelGrid* first = mode == 41 ? &s : &b;
-    const PixelGrid* second = mode == 41 ? &b : &s;
     const std::int32_t m = std::uint32_t(mode) - 1u < 40u ? mode : 0;
-    Rect in = area;
-    for (const PixelGrid* g : {first, second}) {
-        in.x0 = std::max(in.x0, g->bounds.x0);
-        in.y0 = std::max(in.y0, g->bounds.y0);
-        in.x1 = std::min(in.x1, g->bounds.x1);
-        in.y1 = std::min(in.y1, g->bounds.y1);
-    }
-    if (!holds(first->bounds) || !holds(second->bounds) || !holds(in)) in = Rect{area.x0, area.y0, area.x0, area.y0};
-    auto read = [&](const PixelGrid* g, std::int32_t x, std::int32_t y) {
-        const std::uint8_t* p = g->at(x, y);
+    auto read = [&](const PixelGrid& g, std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = g.at(x, y);
         return p ? px16At(t, p) : Px16{0, 0, 0, 0};
     };
-    auto one = [&](std::int32_t x, std::int32_t y, bool quad) {
-        const Px16 bp = read(first, x, y), sp = read(second, x, y);
-        const Px16 v = !quad && blendScalarStyle(m) ? KernelModelU15::scalarStep(t, m, bp, sp, opacity)
-                                                    : KernelModelU15::quad(m, bp, sp, opacity, level);
-        putPx16(t, const_cast<std::uint8_t*>(want.at(x, y)), v);
-    };
-    for (std::int32_t y = area.y0; y < area.y1; ++y) {
-        std::int32_t x = area.x0;
-        if (y >= in.y0 && y < in.y1) {
-            for (; x < in.x0; ++x) one(x, y, false);
-            for (; x < area.x1 && reinterpret_cast<std::uintptr_t>(dst.at(x, y)) % 16 != 0; ++x) one(x, y, false);
-            if (x + 3 < in.x1)
-                for (const std::int32_t end = x + (in.x1 - x) / 4 * 4; x < end; ++x) one(x, y, true);
-        }
-        for (; x < area.x1; ++x) one(x, y, false);
-    }
+    replayRowWalk(dst, b, s, area, mode,
+                  [&](const PixelGrid& first, const PixelGrid& second, std::int32_t x, std::int32_t y, bool quad) {
+                      const Px16 bp = read(first, x, y), sp = read(second, x, y);
+                      const Px16 v = !quad && blendScalarStyle(m) ? KernelModelU15::scalarStep(t, m, bp, sp, opacity)
+                                                                  : KernelModelU15::quad(m, bp, sp, opacity, level);
+                      putPx16(t, const_cast<std::uint8_t*>(want.at(x, y)), v);
+                  });
     return want;
 }
-
-struct Scenario {
-    const char* name;
-    ImageShape dst, backdrop, top;
-    Rect area;
-    int inPlace;  // 0 none, 1 over the backdrop, 2 over the top
-};
 
 // Rows starting at 16k + 8 and at addresses that never reach a 16-byte
 // boundary (every pixel through the 1-pixel step), padded rows that change

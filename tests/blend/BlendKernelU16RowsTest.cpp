@@ -13,6 +13,7 @@
 #include "image/Exception.h"
 #include "image/blend/BlendKernels.h"
 #include "tests/blend/BlendKernelU16Model.h"
+#include "tests/blend/BlendRowWalk.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image {
@@ -21,51 +22,23 @@ namespace {
 using namespace BlendTest;
 namespace M = BlendTest::U16Model;
 
-bool holds(const Rect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
-
 // The destination after one kernel call over `area` of build `level`.
 template <PixelType T>
 PixelGrid expectedRows(TestImage& dst, const PixelGrid& b, const PixelGrid& s, const Rect& area, std::int32_t mode,
                        float opacity, IsaLevel level) {
     PixelGrid want(dst, 8);
-    const PixelGrid* first = mode == 41 ? &s : &b;
-    const PixelGrid* second = mode == 41 ? &b : &s;
-    Rect in = area;
-    for (const PixelGrid* g : {first, second}) {
-        in.x0 = std::max(in.x0, g->bounds.x0);
-        in.y0 = std::max(in.y0, g->bounds.y0);
-        in.x1 = std::min(in.x1, g->bounds.x1);
-        in.y1 = std::min(in.y1, g->bounds.y1);
-    }
-    if (!holds(first->bounds) || !holds(second->bounds) || !holds(in)) in = Rect{area.x0, area.y0, area.x0, area.y0};
-    auto read = [&](const PixelGrid* g, std::int32_t x, std::int32_t y) {
-        const std::uint8_t* p = g->at(x, y);
+    auto read = [&](const PixelGrid& g, std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = g.at(x, y);
         return p ? rgba16Of<T>(p) : Rgba16{0, 0, 0, 0};
     };
-    auto one = [&](std::int32_t x, std::int32_t y, bool quad) {
-        const Rgba16 v = M::expected(mode == 41 ? 0 : mode, read(first, x, y), read(second, x, y), opacity, level,
-                                     !quad, M::policyOf(T));
-        std::memcpy(const_cast<std::uint8_t*>(want.at(x, y)), bytes16<T>(v).data(), 8);
-    };
-    for (std::int32_t y = area.y0; y < area.y1; ++y) {
-        std::int32_t x = area.x0;
-        if (y >= in.y0 && y < in.y1) {
-            for (; x < in.x0; ++x) one(x, y, false);
-            for (; x < area.x1 && reinterpret_cast<std::uintptr_t>(dst.at(x, y)) % 16 != 0; ++x) one(x, y, false);
-            if (x + 3 < in.x1)
-                for (const std::int32_t end = x + (in.x1 - x) / 4 * 4; x < end; ++x) one(x, y, true);
-        }
-        for (; x < area.x1; ++x) one(x, y, false);
-    }
+    replayRowWalk(dst, b, s, area, mode,
+                  [&](const PixelGrid& first, const PixelGrid& second, std::int32_t x, std::int32_t y, bool quad) {
+                      const Rgba16 v = M::expected(mode == 41 ? 0 : mode, read(first, x, y), read(second, x, y),
+                                                   opacity, level, !quad, M::policyOf(T));
+                      std::memcpy(const_cast<std::uint8_t*>(want.at(x, y)), bytes16<T>(v).data(), 8);
+                  });
     return want;
 }
-
-struct Scenario {
-    const char* name;
-    ImageShape dst, backdrop, top;
-    Rect area;
-    int inPlace;  // 0 none, 1 over the backdrop, 2 over the top
-};
 
 // Rows at 16k and 16k + 8 (one alignment pixel), rows at an even address
 // that never aligns (every pixel through the 1-pixel step), row bytes an odd
