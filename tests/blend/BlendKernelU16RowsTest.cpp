@@ -4,9 +4,6 @@
 // and the portable fall-back these types do not have.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <random>
 #include <string>
 
@@ -96,42 +93,12 @@ TEST(BlendKernelU16Rows, GeometryAgainstTheReplayedRowWalk) {
 }
 
 // ---------------------------------------------------------------------------
-// Sources flush against inaccessible pages: any read past either end of a
-// source faults, whatever ASan sees.
-class GuardedImage {
-public:
-    GuardedImage(const Rect& bounds, bool bottomUp) {
-        page_ = std::size_t(sysconf(_SC_PAGESIZE));
-        const std::size_t w = std::size_t(bounds.x1 - bounds.x0), h = std::size_t(bounds.y1 - bounds.y0);
-        const std::size_t bytes = 8 * w * h;
-        inner_ = (bytes + page_ - 1) / page_ * page_;
-        map_ = static_cast<std::uint8_t*>(
-            mmap(nullptr, inner_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (map_ == MAP_FAILED) throw std::bad_alloc();
-        mprotect(map_, page_, PROT_NONE);
-        mprotect(map_ + page_ + inner_, page_, PROT_NONE);
-        std::uint8_t* first = bottomUp ? map_ + page_ : map_ + page_ + inner_ - bytes;
-        std::mt19937 rng{static_cast<unsigned>(bytes)};
-        for (std::size_t i = 0; i < bytes; ++i) first[i] = std::uint8_t(rng());
-        view.bounds = bounds;
-        view.rowBytes = std::int64_t(8 * w) * (bottomUp ? -1 : 1);
-        view.pixels = bottomUp ? first + 8 * w * (h - 1) : first;
-    }
-    ~GuardedImage() { munmap(map_, inner_ + 2 * page_); }
-    GuardedImage(const GuardedImage&) = delete;
-    GuardedImage& operator=(const GuardedImage&) = delete;
-    ImageView view;
-
-private:
-    std::size_t page_ = 0, inner_ = 0;
-    std::uint8_t* map_ = nullptr;
-};
-
+// Sources flush against inaccessible pages.
 TEST(BlendKernelU16Rows, SourcesAgainstGuardPages) {
     for (IsaLevel level : kernelBuilds())
         for (bool bottomUp : {false, true})
             for (std::int32_t w : {13, 14, 15, 16}) {
-                GuardedImage b({0, 0, w, 5}, bottomUp), s({1, 0, w - 1, 5}, !bottomUp);
+                GuardedImage b({0, 0, w, 5}, bottomUp, 8), s({1, 0, w - 1, 5}, !bottomUp, 8);
                 TestImage d(8, {{-2, 0, w + 3, 5}, false, 0, 8});
                 for (PixelType type : kU16Types)
                     for (std::int32_t mode = 0; mode <= 41; ++mode) {
