@@ -152,53 +152,22 @@ TEST(BlendKernelRows, ProgressEveryThirtyTwoRows) {
         TestImage d(4, {{0, 0, 9, 64}}), src(4, {{0, 0, 9, 64}});
         std::mt19937 rng(3);
         src.fillRandom(rng, false);
-        RecordingProgress progress;
-        blendEntries(level)->entries[int(PixelType::RGBA_U8)](d.view, src.view, src.view, {0, 0, 9, 64}, progress, 2,
-                                                             1.0f);
-        EXPECT_EQ(progress.reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 64}, {32, 64}}));
+        EXPECT_EQ(progressReports(blendEntries(level)->entries[int(PixelType::RGBA_U8)], d, src, src, {0, 0, 9, 64}, 2),
+                  (ProgressReports{{0, 64}, {32, 64}}));
         TestImage tall(4, {{0, 0, 9, 100}});
-        RecordingProgress bgra;
-        blendEntries(level)->entries[int(PixelType::BGRA_U8)](tall.view, tall.view, tall.view, {0, 0, 9, 100}, bgra,
-                                                             15, 1.0f);
-        EXPECT_EQ(bgra.reports,
-                  (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 100}, {32, 100}, {64, 100}, {96, 100}}));
-
-        // No columns: nothing written, the rows still reported; no rows: nothing.
-        const auto before = d.bytes();
-        RecordingProgress empty;
-        blendEntries(level)->entries[int(PixelType::ARGB_U8)](d.view, src.view, src.view, {5, 0, 5, 40}, empty, 31,
-                                                             1.0f);
-        EXPECT_EQ(empty.reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 40}, {32, 40}}));
-        RecordingProgress none;
-        blendEntries(level)->entries[int(PixelType::ARGB_U8)](d.view, src.view, src.view, {0, 9, 9, 9}, none, 31,
-                                                             1.0f);
-        EXPECT_TRUE(none.reports.empty());
-        EXPECT_EQ(d.bytes(), before);
+        EXPECT_EQ(progressReports(blendEntries(level)->entries[int(PixelType::BGRA_U8)], tall, tall, tall,
+                                  {0, 0, 9, 100}, 15),
+                  (ProgressReports{{0, 100}, {32, 100}, {64, 100}, {96, 100}}));
+        checkProgressWithoutColumnsOrRows(blendEntries(level)->entries[int(PixelType::ARGB_U8)], d, src);
     }
 }
 
 TEST(BlendKernelRows, CancelLeavesTheFinishedRowsWritten) {
     for (PixelType type : {PixelType::RGBA_U8, PixelType::BGRA_U8})
-    for (IsaLevel level : kernelBuilds())
-        for (int cancelAt : {1, 2}) {
-            std::mt19937 rng(11);
-            TestImage b(4, {{0, 0, 21, 70}}), s(4, {{0, 0, 21, 70}}), d(4, {{0, 0, 21, 70}}), whole(4, {{0, 0, 21, 70}});
-            b.fillRandom(rng, false);
-            s.fillRandom(rng, false);
-            d.fillRandom(rng, false);
-            const PixelGrid original(d, 4);
-            Progress quiet;
-            blendEntries(level)->entries[int(type)](whole.view, b.view, s.view, {0, 0, 21, 70}, quiet, 31, 0.9f);
-            RecordingProgress cancelling(cancelAt);
-            EXPECT_THROW(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, {0, 0, 21, 70}, cancelling,
-                                                                31, 0.9f),
-                         OV::Interrupted);
-            const std::int32_t finished = cancelAt == 1 ? 1 : 33;  // rows done before the throwing report
-            for (std::int32_t y = 0; y < 70; ++y)
-                for (std::int32_t x = 0; x < 21; ++x)
-                    ASSERT_EQ(std::memcmp(d.at(x, y), y < finished ? whole.at(x, y) : original.at(x, y), 4), 0)
-                        << isaLevelName(level) << ", row " << y;
-        }
+        for (IsaLevel level : kernelBuilds())
+            for (int cancelAt : {1, 2})
+                ASSERT_NO_FATAL_FAILURE(
+                    checkCancelLeavesTheFinishedRows(blendEntries(level)->entries[int(type)], 4, 31, cancelAt, level));
 }
 
 TEST(BlendKernelRows, BandsGiveTheWholeAreasBytes) {
@@ -207,17 +176,11 @@ TEST(BlendKernelRows, BandsGiveTheWholeAreasBytes) {
     b.fillRandom(rng, false);
     s.fillRandom(rng, false);
     for (PixelType type : {PixelType::RGBA_U8, PixelType::BGRA_U8})
-    for (IsaLevel level : kernelBuilds())
-        for (std::int32_t mode : {0, 15, 31}) {
-            TestImage banded(4, {{0, 0, 27, 40}, false, 0, 4});
-            Progress progress;
-            const auto entry = blendEntries(level)->entries[int(type)];
-            entry(whole.view, b.view, s.view, {0, 0, 27, 40}, progress, mode, 0.6f);
-            for (std::int32_t y0 : {0, 7, 8, 33})
-                entry(banded.view, b.view, s.view, {0, y0, 27, y0 == 0 ? 7 : y0 == 7 ? 8 : y0 == 8 ? 33 : 40},
-                      progress, mode, 0.6f);
-            EXPECT_EQ(banded.bytes(), whole.bytes()) << mode;
-        }
+        for (IsaLevel level : kernelBuilds())
+            for (std::int32_t mode : {0, 15, 31}) {
+                TestImage banded(4, {{0, 0, 27, 40}, false, 0, 4});
+                checkBandsGiveTheWholeAreasBytes(blendEntries(level)->entries[int(type)], whole, banded, b, s, mode);
+            }
 }
 
 // ---------------------------------------------------------------------------

@@ -118,30 +118,17 @@ TEST(BlendKernelU15Rows, SourcesAgainstGuardPages) {
 // Progress, cancel and bands.
 
 TEST(BlendKernelU15Rows, ProgressEveryThirtyTwoRows) {
-    using Reports = std::vector<std::pair<std::int64_t, std::int64_t>>;
     for (PixelType t : kU15Types)
         for (IsaLevel level : kernelBuilds()) {
             TestImage d(8, {{0, 0, 9, 100}}), src(8, {{0, 0, 9, 100}});
             std::mt19937 rng(3);
             src.fillRandom(rng, false);
             const auto entry = blendEntries(level)->entries[int(t)];
-            RecordingProgress progress;
-            entry(d.view, src.view, src.view, {0, 0, 9, 100}, progress, 2, 1.0f);
-            EXPECT_EQ(progress.reports, (Reports{{0, 100}, {32, 100}, {64, 100}, {96, 100}}));
-            RecordingProgress one, thirtyThree;
-            entry(d.view, src.view, src.view, {0, 0, 9, 1}, one, 15, 1.0f);
-            entry(d.view, src.view, src.view, {0, 0, 9, 33}, thirtyThree, 15, 1.0f);
-            EXPECT_EQ(one.reports, (Reports{{0, 1}}));
-            EXPECT_EQ(thirtyThree.reports, (Reports{{0, 33}, {32, 33}}));
-
-            // No columns: nothing written, the rows still reported; no rows: nothing.
-            const auto before = d.bytes();
-            RecordingProgress empty, none;
-            entry(d.view, src.view, src.view, {5, 0, 5, 40}, empty, 31, 1.0f);
-            EXPECT_EQ(empty.reports, (Reports{{0, 40}, {32, 40}}));
-            entry(d.view, src.view, src.view, {0, 9, 9, 9}, none, 31, 1.0f);
-            EXPECT_TRUE(none.reports.empty());
-            EXPECT_EQ(d.bytes(), before);
+            EXPECT_EQ(progressReports(entry, d, src, src, {0, 0, 9, 100}, 2),
+                      (ProgressReports{{0, 100}, {32, 100}, {64, 100}, {96, 100}}));
+            EXPECT_EQ(progressReports(entry, d, src, src, {0, 0, 9, 1}, 15), (ProgressReports{{0, 1}}));
+            EXPECT_EQ(progressReports(entry, d, src, src, {0, 0, 9, 33}, 15), (ProgressReports{{0, 33}, {32, 33}}));
+            checkProgressWithoutColumnsOrRows(entry, d, src);
         }
 }
 
@@ -149,23 +136,9 @@ TEST(BlendKernelU15Rows, CancelLeavesTheFinishedRowsWritten) {
     for (PixelType t : kU15Types)
         for (IsaLevel level : kernelBuilds())
             for (int cancelAt : {1, 2}) {
-                std::mt19937 rng(11);
-                TestImage b(8, {{0, 0, 21, 70}}), s(8, {{0, 0, 21, 70}}), d(8, {{0, 0, 21, 70}}),
-                    whole(8, {{0, 0, 21, 70}});
-                b.fillRandom(rng, false);
-                s.fillRandom(rng, false);
-                d.fillRandom(rng, false);
-                const PixelGrid original(d, 8);
-                const auto entry = blendEntries(level)->entries[int(t)];
-                Progress quiet;
-                entry(whole.view, b.view, s.view, {0, 0, 21, 70}, quiet, 31, 0.9f);
-                RecordingProgress cancelling(cancelAt);
-                EXPECT_THROW(entry(d.view, b.view, s.view, {0, 0, 21, 70}, cancelling, 31, 0.9f), OV::Interrupted);
-                const std::int32_t finished = cancelAt == 1 ? 1 : 33;  // rows done before the throwing report
-                for (std::int32_t y = 0; y < 70; ++y)
-                    for (std::int32_t x = 0; x < 21; ++x)
-                        ASSERT_EQ(std::memcmp(d.at(x, y), y < finished ? whole.at(x, y) : original.at(x, y), 8), 0)
-                            << u15Name(t) << ", " << isaLevelName(level) << ", row " << y;
+                SCOPED_TRACE(u15Name(t));
+                ASSERT_NO_FATAL_FAILURE(
+                    checkCancelLeavesTheFinishedRows(blendEntries(level)->entries[int(t)], 8, 31, cancelAt, level));
             }
 }
 
@@ -177,14 +150,9 @@ TEST(BlendKernelU15Rows, BandsGiveTheWholeAreasBytes) {
     for (PixelType t : kU15Types)
         for (IsaLevel level : kernelBuilds())
             for (std::int32_t mode : {0, 15, 29, 31}) {
+                SCOPED_TRACE(u15Name(t));
                 TestImage banded(8, {{0, 0, 27, 40}, false, 0, 8});
-                Progress progress;
-                const auto entry = blendEntries(level)->entries[int(t)];
-                entry(whole.view, b.view, s.view, {0, 0, 27, 40}, progress, mode, 0.6f);
-                for (std::int32_t y0 : {0, 7, 8, 33})
-                    entry(banded.view, b.view, s.view, {0, y0, 27, y0 == 0 ? 7 : y0 == 7 ? 8 : y0 == 8 ? 33 : 40},
-                          progress, mode, 0.6f);
-                EXPECT_EQ(banded.bytes(), whole.bytes()) << u15Name(t) << ", mode " << mode;
+                checkBandsGiveTheWholeAreasBytes(blendEntries(level)->entries[int(t)], whole, banded, b, s, mode);
             }
 }
 

@@ -115,53 +115,27 @@ TEST(BlendKernelU16Rows, SourcesAgainstGuardPages) {
 // Progress, cancel and bands.
 
 TEST(BlendKernelU16Rows, ProgressEveryThirtyTwoRows) {
-    using Reports = std::vector<std::pair<std::int64_t, std::int64_t>>;
     for (IsaLevel level : kernelBuilds())
         for (PixelType type : kU16Types) {
             TestImage d(8, {{0, 0, 9, 100}}), src(8, {{0, 0, 9, 100}});
             std::mt19937 rng(3);
             src.fillRandom(rng, false);
             const auto entry = blendEntries(level)->entries[int(type)];
-            for (const auto& [rows, want] : {std::pair<int, Reports>{100, {{0, 100}, {32, 100}, {64, 100}, {96, 100}}},
-                                             std::pair<int, Reports>{32, {{0, 32}}},
-                                             std::pair<int, Reports>{33, {{0, 33}, {32, 33}}}}) {
-                RecordingProgress progress;
-                entry(d.view, src.view, src.view, {0, 0, 9, rows}, progress, 2, 1.0f);
-                EXPECT_EQ(progress.reports, want) << rows;
-            }
-            // No columns: nothing written, the rows still reported; no rows: nothing.
-            const auto before = d.bytes();
-            RecordingProgress empty, none;
-            entry(d.view, src.view, src.view, {5, 0, 5, 40}, empty, 31, 1.0f);
-            EXPECT_EQ(empty.reports, (Reports{{0, 40}, {32, 40}}));
-            entry(d.view, src.view, src.view, {0, 9, 9, 9}, none, 31, 1.0f);
-            EXPECT_TRUE(none.reports.empty());
-            EXPECT_EQ(d.bytes(), before);
+            for (const auto& [rows, want] :
+                 {std::pair<int, ProgressReports>{100, {{0, 100}, {32, 100}, {64, 100}, {96, 100}}},
+                  std::pair<int, ProgressReports>{32, {{0, 32}}},
+                  std::pair<int, ProgressReports>{33, {{0, 33}, {32, 33}}}})
+                EXPECT_EQ(progressReports(entry, d, src, src, {0, 0, 9, rows}, 2), want) << rows;
+            checkProgressWithoutColumnsOrRows(entry, d, src);
         }
 }
 
 TEST(BlendKernelU16Rows, CancelLeavesTheFinishedRowsWritten) {
     for (IsaLevel level : kernelBuilds())
         for (PixelType type : kU16Types)
-            for (int cancelAt : {1, 2}) {
-                std::mt19937 rng(11);
-                TestImage b(8, {{0, 0, 21, 70}}), s(8, {{0, 0, 21, 70}}), d(8, {{0, 0, 21, 70}}),
-                    whole(8, {{0, 0, 21, 70}});
-                b.fillRandom(rng, false);
-                s.fillRandom(rng, false);
-                d.fillRandom(rng, false);
-                const PixelGrid original(d, 8);
-                const auto entry = blendEntries(level)->entries[int(type)];
-                Progress quiet;
-                entry(whole.view, b.view, s.view, {0, 0, 21, 70}, quiet, 26, 0.9f);
-                RecordingProgress cancelling(cancelAt);
-                EXPECT_THROW(entry(d.view, b.view, s.view, {0, 0, 21, 70}, cancelling, 26, 0.9f), OV::Interrupted);
-                const std::int32_t finished = cancelAt == 1 ? 1 : 33;  // rows done before the throwing report
-                for (std::int32_t y = 0; y < 70; ++y)
-                    for (std::int32_t x = 0; x < 21; ++x)
-                        ASSERT_EQ(std::memcmp(d.at(x, y), y < finished ? whole.at(x, y) : original.at(x, y), 8), 0)
-                            << isaLevelName(level) << ", row " << y;
-            }
+            for (int cancelAt : {1, 2})
+                ASSERT_NO_FATAL_FAILURE(
+                    checkCancelLeavesTheFinishedRows(blendEntries(level)->entries[int(type)], 8, 26, cancelAt, level));
 }
 
 TEST(BlendKernelU16Rows, BandsGiveTheWholeAreasBytes) {
@@ -173,13 +147,7 @@ TEST(BlendKernelU16Rows, BandsGiveTheWholeAreasBytes) {
         for (PixelType type : kU16Types)
             for (std::int32_t mode : {0, 15, 27, 31}) {
                 TestImage whole(8, {{0, 0, 27, 40}, false, 0, 8}), banded(8, {{0, 0, 27, 40}, false, 0, 8});
-                Progress progress;
-                const auto entry = blendEntries(level)->entries[int(type)];
-                entry(whole.view, b.view, s.view, {0, 0, 27, 40}, progress, mode, 0.6f);
-                for (std::int32_t y0 : {0, 7, 8, 33})
-                    entry(banded.view, b.view, s.view, {0, y0, 27, y0 == 0 ? 7 : y0 == 7 ? 8 : y0 == 8 ? 33 : 40},
-                          progress, mode, 0.6f);
-                EXPECT_EQ(banded.bytes(), whole.bytes()) << mode;
+                checkBandsGiveTheWholeAreasBytes(blendEntries(level)->entries[int(type)], whole, banded, b, s, mode);
             }
 }
 

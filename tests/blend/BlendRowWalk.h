@@ -1,8 +1,10 @@
 #pragma once
 // What the row-driver tests of the integer kernels share: the replay of the
 // row walk (the destination's 16-byte alignment decides which pixels take
-// the 1-pixel step), the geometry scenario type, and sources against guard
-// pages.
+// the 1-pixel step), the geometry scenario type, sources against guard
+// pages, and the progress, cancel and band-split checks.
+#include <gtest/gtest.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,7 +12,12 @@
 #include <cstdint>
 #include <new>
 #include <random>
+#include <utility>
+#include <vector>
 
+#include "image/CpuFeatures.h"
+#include "image/Exception.h"
+#include "image/blend/BlendEntries.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image::BlendTest {
@@ -89,5 +96,58 @@ private:
     std::size_t page_ = 0, inner_ = 0;
     std::uint8_t* map_ = nullptr;
 };
+
+using ProgressReports = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+// The progress reports of one kernel call.
+inline ProgressReports progressReports(BlendEntry entry, TestImage& d, const TestImage& b, const TestImage& s,
+                                       const Rect& area, std::int32_t mode) {
+    RecordingProgress progress;
+    entry(d.view, b.view, s.view, area, progress, mode, 1.0f);
+    return progress.reports;
+}
+
+// No columns: nothing written, the rows still reported; no rows: nothing.
+inline void checkProgressWithoutColumnsOrRows(BlendEntry entry, TestImage& d, const TestImage& src) {
+    const auto before = d.bytes();
+    EXPECT_EQ(progressReports(entry, d, src, src, {5, 0, 5, 40}, 31), (ProgressReports{{0, 40}, {32, 40}}));
+    EXPECT_TRUE(progressReports(entry, d, src, src, {0, 9, 9, 9}, 31).empty());
+    EXPECT_EQ(d.bytes(), before);
+}
+
+// Cancelled at report `cancelAt` of 21 x 70 pixels, the rows finished before
+// the throwing report hold the whole call's result, the others their old
+// bytes.
+inline void checkCancelLeavesTheFinishedRows(BlendEntry entry, std::size_t pixelBytes, std::int32_t mode,
+                                             int cancelAt, IsaLevel level) {
+    std::mt19937 rng(11);
+    TestImage b(pixelBytes, {{0, 0, 21, 70}}), s(pixelBytes, {{0, 0, 21, 70}}), d(pixelBytes, {{0, 0, 21, 70}}),
+        whole(pixelBytes, {{0, 0, 21, 70}});
+    b.fillRandom(rng, false);
+    s.fillRandom(rng, false);
+    d.fillRandom(rng, false);
+    const PixelGrid original(d, pixelBytes);
+    Progress quiet;
+    entry(whole.view, b.view, s.view, {0, 0, 21, 70}, quiet, mode, 0.9f);
+    RecordingProgress cancelling(cancelAt);
+    EXPECT_THROW(entry(d.view, b.view, s.view, {0, 0, 21, 70}, cancelling, mode, 0.9f), OV::Interrupted);
+    const std::int32_t finished = cancelAt == 1 ? 1 : 33;  // rows done before the throwing report
+    for (std::int32_t y = 0; y < 70; ++y)
+        for (std::int32_t x = 0; x < 21; ++x)
+            ASSERT_EQ(std::memcmp(d.at(x, y), y < finished ? whole.at(x, y) : original.at(x, y), pixelBytes), 0)
+                << isaLevelName(level) << ", row " << y;
+}
+
+// The 27 x 40 area in one call into `whole` and in bands of 7, 1, 25 and 7
+// rows into `banded` gives the same bytes.
+inline void checkBandsGiveTheWholeAreasBytes(BlendEntry entry, TestImage& whole, TestImage& banded,
+                                             const TestImage& b, const TestImage& s, std::int32_t mode) {
+    Progress progress;
+    entry(whole.view, b.view, s.view, {0, 0, 27, 40}, progress, mode, 0.6f);
+    for (std::int32_t y0 : {0, 7, 8, 33})
+        entry(banded.view, b.view, s.view, {0, y0, 27, y0 == 0 ? 7 : y0 == 7 ? 8 : y0 == 8 ? 33 : 40}, progress,
+              mode, 0.6f);
+    EXPECT_EQ(banded.bytes(), whole.bytes()) << mode;
+}
 
 }  // namespace OV::Image::BlendTest
