@@ -78,4 +78,29 @@ Rgba8 runKernelPixel(IsaLevel level, std::int32_t mode, float opacity, Rgba8 b, 
     return runKernelRow<T>(level, mode, opacity, std::vector<Rgba8>(n, b), std::vector<Rgba8>(n, s), step)[0];
 }
 
+// A worked example of a kernel: both 4-pixel steps give `quad`, the 1-pixel
+// step `pixel`.
+template <class Px> struct KernelExample {
+    std::int32_t mode;
+    Px backdrop, top;
+    float opacity;
+    Px quad;   // both 4-pixel steps
+    Px pixel;  // the 1-pixel step
+    bool alphaOnly = false;  // the example gives the alpha alone
+};
+
+// Every example on every build and step; run(level, mode, opacity, backdrop,
+// top, step) gives the kernel's pixel.
+template <class Examples, class Run> void checkKernelExamples(const Examples& examples, Run run) {
+    for (IsaLevel level : kernelBuilds())
+        for (const auto& e : examples)
+            for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel}) {
+                const auto want = step == Step::Pixel ? e.pixel : e.quad;
+                auto got = run(level, e.mode, e.opacity, e.backdrop, e.top, step);
+                if (e.alphaOnly) got = {want.r, want.g, want.b, got.a};
+                EXPECT_EQ(got, want) << isaLevelName(level) << ", mode " << e.mode << ", " << stepName(step) << ", "
+                                     << e.backdrop << " under " << e.top << " at " << e.opacity;
+            }
+}
+
 }  // namespace OV::Image::BlendTest
