@@ -41,34 +41,48 @@ private:
     std::uint8_t* base_;
 };
 
-// One row of n pixel pairs through mode `mode` of type T in `level`.
-template <PixelType T>
-std::vector<Rgba8> runKernelRow(IsaLevel level, std::int32_t mode, float opacity, const std::vector<Rgba8>& b,
-                                const std::vector<Rgba8>& s, Step step) {
+// One row of n pixel pairs through mode `mode` of `type` in `level`, for any
+// pixel size: put(p, px) lays a pixel out in memory, get(p) reads one back.
+// The unaligned sources sit one pixel off the 16-byte grid; the destination
+// of the 1-pixel step one sample off it, where it never reaches the grid.
+template <class Px, class Put, class Get>
+std::vector<Px> runKernelRowOf(PixelType type, std::size_t pixelBytes, IsaLevel level, std::int32_t mode,
+                               float opacity, const std::vector<Px>& b, const std::vector<Px>& s, Step step, Put put,
+                               Get get) {
     const std::size_t n = b.size();
-    const std::size_t srcShift = step == Step::QuadUnaligned ? 4 : 0;
-    const std::size_t dstShift = step == Step::Pixel ? 1 : 0;
-    RowBuffer bb(4 * n, srcShift), sb(4 * n, srcShift), db(4 * n, dstShift);
+    const std::size_t srcShift = step == Step::QuadUnaligned ? pixelBytes : 0;
+    const std::size_t dstShift = step == Step::Pixel ? pixelBytes / 4 : 0;
+    RowBuffer bb(pixelBytes * n, srcShift), sb(pixelBytes * n, srcShift), db(pixelBytes * n, dstShift);
     for (std::size_t i = 0; i < n; ++i) {
-        std::memcpy(bb.data() + 4 * i, bytesOf<T>(b[i]).data(), 4);
-        std::memcpy(sb.data() + 4 * i, bytesOf<T>(s[i]).data(), 4);
+        put(bb.data() + pixelBytes * i, b[i]);
+        put(sb.data() + pixelBytes * i, s[i]);
     }
     const Rect bounds{0, 0, std::int32_t(n), 1};
     ImageView dv, bv, sv;
     dv.bounds = bv.bounds = sv.bounds = bounds;
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(4 * n);
+    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(pixelBytes * n);
     dv.pixels = db.data();
     bv.pixels = bb.data();
     sv.pixels = sb.data();
     Progress progress;
-    EXPECT_TRUE(blendEntries(level)->entries[int(T)](dv, bv, sv, bounds, progress, mode, opacity));
-    std::vector<Rgba8> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t w;
-        std::memcpy(&w, db.data() + 4 * i, 4);
-        out[i] = rgbaOf<T>(w);
-    }
+    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, bounds, progress, mode, opacity));
+    std::vector<Px> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = get(db.data() + pixelBytes * i);
     return out;
+}
+
+// One row of n pixel pairs through mode `mode` of type T in `level`.
+template <PixelType T>
+std::vector<Rgba8> runKernelRow(IsaLevel level, std::int32_t mode, float opacity, const std::vector<Rgba8>& b,
+                                const std::vector<Rgba8>& s, Step step) {
+    return runKernelRowOf(
+        T, 4, level, mode, opacity, b, s, step,
+        [](std::uint8_t* p, Rgba8 v) { std::memcpy(p, bytesOf<T>(v).data(), 4); },
+        [](const std::uint8_t* p) {
+            std::uint32_t w;
+            std::memcpy(&w, p, 4);
+            return rgbaOf<T>(w);
+        });
 }
 
 // One pixel pair through the given step (the pair repeated over a 4-pixel run).

@@ -42,26 +42,10 @@ inline Rgba16 rgba16At(PixelType type, const std::uint8_t* p) {
 template <PixelType T>
 std::vector<Rgba16> runKernelRow16(IsaLevel level, std::int32_t mode, float opacity, const std::vector<Rgba16>& b,
                                    const std::vector<Rgba16>& s, Step step) {
-    const std::size_t n = b.size();
-    const std::size_t srcShift = step == Step::QuadUnaligned ? 8 : 0;
-    const std::size_t dstShift = step == Step::Pixel ? 2 : 0;
-    RowBuffer bb(8 * n, srcShift), sb(8 * n, srcShift), db(8 * n, dstShift);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::memcpy(bb.data() + 8 * i, bytes16<T>(b[i]).data(), 8);
-        std::memcpy(sb.data() + 8 * i, bytes16<T>(s[i]).data(), 8);
-    }
-    const Rect bounds{0, 0, std::int32_t(n), 1};
-    ImageView dv, bv, sv;
-    dv.bounds = bv.bounds = sv.bounds = bounds;
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(8 * n);
-    dv.pixels = db.data();
-    bv.pixels = bb.data();
-    sv.pixels = sb.data();
-    Progress progress;
-    EXPECT_TRUE(blendEntries(level)->entries[int(T)](dv, bv, sv, bounds, progress, mode, opacity));
-    std::vector<Rgba16> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = rgba16Of<T>(db.data() + 8 * i);
-    return out;
+    return runKernelRowOf(
+        T, 8, level, mode, opacity, b, s, step,
+        [](std::uint8_t* p, Rgba16 v) { std::memcpy(p, bytes16<T>(v).data(), 8); },
+        [](const std::uint8_t* p) { return rgba16Of<T>(p); });
 }
 
 template <PixelType T>
