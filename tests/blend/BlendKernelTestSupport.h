@@ -5,6 +5,7 @@
 // runs every pixel through the 1-pixel step.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -90,6 +91,26 @@ template <PixelType T>
 Rgba8 runKernelPixel(IsaLevel level, std::int32_t mode, float opacity, Rgba8 b, Rgba8 s, Step step) {
     const std::size_t n = step == Step::Pixel ? 1 : 4;
     return runKernelRow<T>(level, mode, opacity, std::vector<Rgba8>(n, b), std::vector<Rgba8>(n, s), step)[0];
+}
+
+// Pixels of 16-bit samples: (R, G, B, A) laid out in type T's memory order,
+// and read back.
+template <PixelType T, class Px> std::array<std::uint8_t, 8> bytesOf16(const Px& p) {
+    using Tr = PixelTraits<T>;
+    std::uint16_t w[4];
+    w[Tr::r] = std::uint16_t(p.r);
+    w[Tr::g] = std::uint16_t(p.g);
+    w[Tr::b] = std::uint16_t(p.b);
+    w[Tr::a] = std::uint16_t(p.a);
+    std::array<std::uint8_t, 8> out;
+    std::memcpy(out.data(), w, 8);
+    return out;
+}
+template <PixelType T, class Px> Px pixel16At(const std::uint8_t* p) {
+    using Tr = PixelTraits<T>;
+    std::uint16_t w[4];
+    std::memcpy(w, p, 8);
+    return {w[Tr::r], w[Tr::g], w[Tr::b], w[Tr::a]};
 }
 
 // A worked example of a kernel: both 4-pixel steps give `quad`, the 1-pixel

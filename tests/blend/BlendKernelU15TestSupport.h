@@ -25,22 +25,7 @@ struct Px16 {
 
 inline constexpr PixelType kU15Types[] = {PixelType::RGBA_U15, PixelType::BGRA_U15, PixelType::ARGB_U15};
 
-template <PixelType T> std::array<std::uint16_t, 4> samplesOf(Px16 p) {
-    using Tr = PixelTraits<T>;
-    std::array<std::uint16_t, 4> m{};
-    m[Tr::r] = std::uint16_t(p.r);
-    m[Tr::g] = std::uint16_t(p.g);
-    m[Tr::b] = std::uint16_t(p.b);
-    m[Tr::a] = std::uint16_t(p.a);
-    return m;
-}
-
-template <PixelType T> Px16 px16At(const std::uint8_t* p) {
-    using Tr = PixelTraits<T>;
-    std::uint16_t m[4];
-    std::memcpy(m, p, 8);
-    return {m[Tr::r], m[Tr::g], m[Tr::b], m[Tr::a]};
-}
+template <PixelType T> Px16 px16At(const std::uint8_t* p) { return pixel16At<T, Px16>(p); }
 
 inline Px16 px16At(PixelType t, const std::uint8_t* p) {
     switch (t) {
@@ -50,11 +35,11 @@ inline Px16 px16At(PixelType t, const std::uint8_t* p) {
     }
 }
 inline void putPx16(PixelType t, std::uint8_t* p, Px16 v) {
-    std::array<std::uint16_t, 4> m;
+    std::array<std::uint8_t, 8> m;
     switch (t) {
-    case PixelType::RGBA_U15: m = samplesOf<PixelType::RGBA_U15>(v); break;
-    case PixelType::BGRA_U15: m = samplesOf<PixelType::BGRA_U15>(v); break;
-    default: m = samplesOf<PixelType::ARGB_U15>(v); break;
+    case PixelType::RGBA_U15: m = bytesOf16<PixelType::RGBA_U15>(v); break;
+    case PixelType::BGRA_U15: m = bytesOf16<PixelType::BGRA_U15>(v); break;
+    default: m = bytesOf16<PixelType::ARGB_U15>(v); break;
     }
     std::memcpy(p, m.data(), 8);
 }

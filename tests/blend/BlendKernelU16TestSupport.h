@@ -15,24 +15,8 @@ namespace OV::Image::BlendTest {
 
 using Rgba16 = Rgba8;  // int samples, any range
 
-template <PixelType T> std::array<std::uint8_t, 8> bytes16(Rgba16 p) {
-    using Tr = PixelTraits<T>;
-    std::uint16_t w[4];
-    w[Tr::r] = std::uint16_t(p.r);
-    w[Tr::g] = std::uint16_t(p.g);
-    w[Tr::b] = std::uint16_t(p.b);
-    w[Tr::a] = std::uint16_t(p.a);
-    std::array<std::uint8_t, 8> out;
-    std::memcpy(out.data(), w, 8);
-    return out;
-}
-
-template <PixelType T> Rgba16 rgba16Of(const std::uint8_t* p) {
-    using Tr = PixelTraits<T>;
-    std::uint16_t w[4];
-    std::memcpy(w, p, 8);
-    return {w[Tr::r], w[Tr::g], w[Tr::b], w[Tr::a]};
-}
+template <PixelType T> std::array<std::uint8_t, 8> bytes16(Rgba16 p) { return bytesOf16<T>(p); }
+template <PixelType T> Rgba16 rgba16Of(const std::uint8_t* p) { return pixel16At<T, Rgba16>(p); }
 
 inline Rgba16 rgba16At(PixelType type, const std::uint8_t* p) {
     return visitPixelType(type, [&]<PixelType T>() { return rgba16Of<T>(p); });
