@@ -95,24 +95,7 @@ TEST(BlendKernelU15Rows, GeometryAgainstTheReplayedRowWalk) {
 
 // ---------------------------------------------------------------------------
 // Sources flush against inaccessible pages.
-TEST(BlendKernelU15Rows, SourcesAgainstGuardPages) {
-    // Widths that leave 1 to 3 pixels after the last 4-pixel step, and
-    // sources narrower than the area on both sides.
-    for (IsaLevel level : kernelBuilds())
-        for (bool bottomUp : {false, true})
-            for (std::int32_t w : {13, 14, 15, 16}) {
-                GuardedImage b({0, 0, w, 5}, bottomUp, 8), s({1, 0, w - 1, 5}, !bottomUp, 8);
-                TestImage d(8, {{-2, 0, w + 3, 5}, false, 0, 8});
-                for (PixelType t : kU15Types)
-                    for (std::int32_t mode = 0; mode <= 41; ++mode) {
-                        Progress progress;
-                        EXPECT_TRUE(blendEntries(level)->entries[int(t)](d.view, b.view, s.view, d.view.bounds,
-                                                                         progress, mode, 0.8f));
-                        EXPECT_TRUE(blendEntries(level)->entries[int(t)](d.view, s.view, b.view, d.view.bounds,
-                                                                         progress, mode, 0.8f));
-                    }
-            }
-}
+TEST(BlendKernelU15Rows, SourcesAgainstGuardPages) { checkSourcesAgainstGuardPages(kU15Types, 8); }
 
 // ---------------------------------------------------------------------------
 // Progress, cancel and bands.

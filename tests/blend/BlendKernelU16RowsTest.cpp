@@ -94,22 +94,7 @@ TEST(BlendKernelU16Rows, GeometryAgainstTheReplayedRowWalk) {
 
 // ---------------------------------------------------------------------------
 // Sources flush against inaccessible pages.
-TEST(BlendKernelU16Rows, SourcesAgainstGuardPages) {
-    for (IsaLevel level : kernelBuilds())
-        for (bool bottomUp : {false, true})
-            for (std::int32_t w : {13, 14, 15, 16}) {
-                GuardedImage b({0, 0, w, 5}, bottomUp, 8), s({1, 0, w - 1, 5}, !bottomUp, 8);
-                TestImage d(8, {{-2, 0, w + 3, 5}, false, 0, 8});
-                for (PixelType type : kU16Types)
-                    for (std::int32_t mode = 0; mode <= 41; ++mode) {
-                        Progress progress;
-                        EXPECT_TRUE(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, d.view.bounds,
-                                                                            progress, mode, 0.8f));
-                        EXPECT_TRUE(blendEntries(level)->entries[int(type)](d.view, s.view, b.view, d.view.bounds,
-                                                                            progress, mode, 0.8f));
-                    }
-            }
-}
+TEST(BlendKernelU16Rows, SourcesAgainstGuardPages) { checkSourcesAgainstGuardPages(kU16Types, 8); }
 
 // ---------------------------------------------------------------------------
 // Progress, cancel and bands.

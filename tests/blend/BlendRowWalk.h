@@ -18,6 +18,7 @@
 #include "image/CpuFeatures.h"
 #include "image/Exception.h"
 #include "image/blend/BlendEntries.h"
+#include "tests/blend/BlendKernelTestSupport.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image::BlendTest {
@@ -96,6 +97,27 @@ private:
     std::size_t page_ = 0, inner_ = 0;
     std::uint8_t* map_ = nullptr;
 };
+
+// Widths that leave 1 to 3 pixels after the last 4-pixel step, sources
+// narrower than the area on both sides and against guard pages, the
+// destination at 16k + 8: each type with the sources both ways round, in
+// every build.
+template <class Types> void checkSourcesAgainstGuardPages(const Types& types, std::size_t pixelBytes) {
+    for (IsaLevel level : kernelBuilds())
+        for (bool bottomUp : {false, true})
+            for (std::int32_t w : {13, 14, 15, 16}) {
+                GuardedImage b({0, 0, w, 5}, bottomUp, pixelBytes), s({1, 0, w - 1, 5}, !bottomUp, pixelBytes);
+                TestImage d(pixelBytes, {{-2, 0, w + 3, 5}, false, 0, 8});
+                for (PixelType type : types)
+                    for (std::int32_t mode = 0; mode <= 41; ++mode) {
+                        Progress progress;
+                        EXPECT_TRUE(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, d.view.bounds,
+                                                                            progress, mode, 0.8f));
+                        EXPECT_TRUE(blendEntries(level)->entries[int(type)](d.view, s.view, b.view, d.view.bounds,
+                                                                            progress, mode, 0.8f));
+                    }
+            }
+}
 
 using ProgressReports = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
