@@ -79,20 +79,12 @@ const Scenario kScenarios[] = {
 
 template <PixelType T> void checkScenario(IsaLevel level, const Scenario& sc, std::int32_t mode, float opacity) {
     SCOPED_TRACE(std::string(isaLevelName(level)) + ", " + sc.name + ", mode " + std::to_string(mode));
-    std::mt19937 rng(77u + unsigned(mode));
-    TestImage backdrop(4, sc.backdrop), top(4, sc.top), separate(4, sc.dst);
-    backdrop.fillRandom(rng, false);
-    top.fillRandom(rng, false);
-    TestImage& dst = sc.inPlace == 1 ? backdrop : sc.inPlace == 2 ? top : separate;
-    const PixelGrid b(backdrop, 4), s(top, 4);
-    const PixelGrid want = expectedRows<T>(dst, b, s, sc.area, mode, opacity);
-    Progress progress;
-    ASSERT_TRUE(blendEntries(level)->entries[int(T)](dst.view, backdrop.view, top.view, sc.area, progress, mode,
-                                                     opacity));
-    const PixelGrid got(dst, 4);
-    for (std::int32_t y = dst.view.bounds.y0; y < dst.view.bounds.y1; ++y)
-        for (std::int32_t x = dst.view.bounds.x0; x < dst.view.bounds.x1; ++x)
-            ASSERT_EQ(rgbaAt(got.at(x, y), T), rgbaAt(want.at(x, y), T)) << "at " << x << ", " << y;
+    BlendTest::checkScenario(
+        T, 4, level, sc, mode, opacity, 77u + unsigned(mode),
+        [&](TestImage& dst, const PixelGrid& b, const PixelGrid& s) {
+            return expectedRows<T>(dst, b, s, sc.area, mode, opacity);
+        },
+        [](const std::uint8_t* p) { return rgbaAt(p, T); });
 }
 
 TEST(BlendKernelRows, GeometryAgainstTheReplayedRowWalk) {

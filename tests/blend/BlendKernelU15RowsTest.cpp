@@ -75,21 +75,13 @@ TEST(BlendKernelU15Rows, GeometryAgainstTheReplayedRowWalk) {
                 for (std::int32_t mode : modes) {
                     SCOPED_TRACE(std::string(u15Name(t)) + ", " + isaLevelName(level) + ", " + sc.name + ", mode " +
                                  std::to_string(mode));
-                    std::mt19937 rng(77u + unsigned(mode));
-                    TestImage backdrop(8, sc.backdrop), top(8, sc.top), separate(8, sc.dst);
-                    backdrop.fillRandom(rng, false);
-                    top.fillRandom(rng, false);
-                    TestImage& dst = sc.inPlace == 1 ? backdrop : sc.inPlace == 2 ? top : separate;
-                    const PixelGrid b(backdrop, 8), s(top, 8);
                     const float opacity = 0.7f;
-                    const PixelGrid want = expectedRows(t, level, dst, b, s, sc.area, mode, opacity);
-                    Progress progress;
-                    ASSERT_TRUE(blendEntries(level)->entries[int(t)](dst.view, backdrop.view, top.view, sc.area,
-                                                                     progress, mode, opacity));
-                    const PixelGrid got(dst, 8);
-                    for (std::int32_t y = dst.view.bounds.y0; y < dst.view.bounds.y1; ++y)
-                        for (std::int32_t x = dst.view.bounds.x0; x < dst.view.bounds.x1; ++x)
-                            ASSERT_EQ(px16At(t, got.at(x, y)), px16At(t, want.at(x, y))) << "at " << x << ", " << y;
+                    ASSERT_NO_FATAL_FAILURE(checkScenario(
+                        t, 8, level, sc, mode, opacity, 77u + unsigned(mode),
+                        [&](TestImage& dst, const PixelGrid& b, const PixelGrid& s) {
+                            return expectedRows(t, level, dst, b, s, sc.area, mode, opacity);
+                        },
+                        [t](const std::uint8_t* p) { return px16At(t, p); }));
                 }
 }
 

@@ -63,20 +63,12 @@ const Scenario kScenarios[] = {
 template <PixelType T> void checkScenario(IsaLevel level, const Scenario& sc, std::int32_t mode, float opacity) {
     SCOPED_TRACE(std::string(isaLevelName(level)) + ", " + sc.name + ", mode " + std::to_string(mode) + ", type " +
                  std::to_string(int(T)));
-    std::mt19937 rng(101u + unsigned(mode));
-    TestImage backdrop(8, sc.backdrop), top(8, sc.top), separate(8, sc.dst);
-    backdrop.fillRandom(rng, false);
-    top.fillRandom(rng, false);
-    TestImage& dst = sc.inPlace == 1 ? backdrop : sc.inPlace == 2 ? top : separate;
-    const PixelGrid b(backdrop, 8), s(top, 8);
-    const PixelGrid want = expectedRows<T>(dst, b, s, sc.area, mode, opacity, level);
-    Progress progress;
-    ASSERT_TRUE(blendEntries(level)->entries[int(T)](dst.view, backdrop.view, top.view, sc.area, progress, mode,
-                                                     opacity));
-    const PixelGrid got(dst, 8);
-    for (std::int32_t y = dst.view.bounds.y0; y < dst.view.bounds.y1; ++y)
-        for (std::int32_t x = dst.view.bounds.x0; x < dst.view.bounds.x1; ++x)
-            ASSERT_EQ(rgba16Of<T>(got.at(x, y)), rgba16Of<T>(want.at(x, y))) << "at " << x << ", " << y;
+    BlendTest::checkScenario(
+        T, 8, level, sc, mode, opacity, 101u + unsigned(mode),
+        [&](TestImage& dst, const PixelGrid& b, const PixelGrid& s) {
+            return expectedRows<T>(dst, b, s, sc.area, mode, opacity, level);
+        },
+        [](const std::uint8_t* p) { return rgba16Of<T>(p); });
 }
 
 TEST(BlendKernelU16Rows, GeometryAgainstTheReplayedRowWalk) {

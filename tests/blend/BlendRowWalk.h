@@ -64,6 +64,28 @@ struct Scenario {
     int inPlace;  // 0 none, 1 over the backdrop, 2 over the top
 };
 
+// Scenario `sc` through `type` in `level`, on random pixels from `seed`:
+// the whole destination as expected(dst, backdrop, top) gives it (the
+// sources' pixels before the call), compared as read(bytes) reads a pixel.
+template <class Expected, class Read>
+void checkScenario(PixelType type, std::size_t pixelBytes, IsaLevel level, const Scenario& sc, std::int32_t mode,
+                   float opacity, unsigned seed, Expected expected, Read read) {
+    std::mt19937 rng(seed);
+    TestImage backdrop(pixelBytes, sc.backdrop), top(pixelBytes, sc.top), separate(pixelBytes, sc.dst);
+    backdrop.fillRandom(rng, false);
+    top.fillRandom(rng, false);
+    TestImage& dst = sc.inPlace == 1 ? backdrop : sc.inPlace == 2 ? top : separate;
+    const PixelGrid b(backdrop, pixelBytes), s(top, pixelBytes);
+    const PixelGrid want = expected(dst, b, s);
+    Progress progress;
+    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dst.view, backdrop.view, top.view, sc.area, progress, mode,
+                                                        opacity));
+    const PixelGrid got(dst, pixelBytes);
+    for (std::int32_t y = dst.view.bounds.y0; y < dst.view.bounds.y1; ++y)
+        for (std::int32_t x = dst.view.bounds.x0; x < dst.view.bounds.x1; ++x)
+            ASSERT_EQ(read(got.at(x, y)), read(want.at(x, y))) << "at " << x << ", " << y;
+}
+
 // Sources flush against inaccessible pages: any read past either end of a
 // source faults, whatever ASan sees.
 class GuardedImage {
