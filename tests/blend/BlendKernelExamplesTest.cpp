@@ -16,14 +16,7 @@ namespace {
 
 using namespace BlendTest;
 
-struct Example {
-    std::int32_t mode;
-    Rgba8 backdrop, top;
-    float opacity;
-    Rgba8 quad;   // both 4-pixel steps
-    Rgba8 pixel;  // the 1-pixel step
-    bool alphaOnly = false;  // the example gives the alpha alone
-};
+using Example = KernelExample<Rgba8>;
 
 constexpr Rgba8 grey(int v, int a = 255) { return {v, v, v, a}; }
 // The same result on both steps.
@@ -561,18 +554,7 @@ std::vector<Example> bgraTables() {
 }
 
 template <PixelType T, class Examples> void checkExamples(const Examples& examples) {
-    for (IsaLevel level : kernelBuilds()) {
-        for (const Example& e : examples) {
-            for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel}) {
-                const Rgba8 want = step == Step::Pixel ? e.pixel : e.quad;
-                Rgba8 got = runKernelPixel<T>(level, e.mode, e.opacity, e.backdrop, e.top, step);
-                if (e.alphaOnly) got = {want.r, want.g, want.b, got.a};
-                EXPECT_EQ(got, want)
-                    << isaLevelName(level) << ", mode " << e.mode << ", " << stepName(step) << ", " << e.backdrop
-                    << " under " << e.top << " at " << e.opacity;
-            }
-        }
-    }
+    checkKernelExamples(examples, runKernelPixel<T>);
 }
 
 // Each type's own examples, and the other type's: the two 8-bit families are

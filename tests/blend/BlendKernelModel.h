@@ -97,17 +97,19 @@ inline Rgb clip(Rgb v) {
     return {one(v.r), one(v.g), one(v.b)};
 }
 
-// The 4-pixel step (and the vector-style 1-pixel step) of modes 0–40.
-inline Rgba8 quad(int mode, Rgba8 bp, Rgba8 sp, float opacity) {
-    const Px b{load(bp.r), load(bp.g), load(bp.b), load(bp.a)};
-    const Px s{load(sp.r), load(sp.g), load(sp.b), load(sp.a)};
+// The 4-pixel step (and the vector-style 1-pixel step) of modes 0–40 on
+// loaded factors, for any integer type: `store` gives a stored sample, `clip`
+// is the type's ClipColor, keep(alpha) the pixel of the modes that keep the
+// backdrop's colour.
+template <class Out, class Store, class Clip, class Keep>
+Out quadOf(int mode, const Px& b, const Px& s, float opacity, Store store, Clip clip, Keep keep) {
     const float ab = b.a, as = s.a * opacity;
     const float ao = (ab + as) - ab * as;
     const float t = ao > 0.0f ? as / ao : as;
     const float k = ao > 0.0f ? 1.0f / ao : 0.0f;
     auto composite = [&](float bc, float sc, float B) { return (((B - sc) * ab + sc) - bc) * t + bc; };
     auto each = [&](auto f, float alpha) {
-        return Rgba8{store(f(b.r, s.r)), store(f(b.g, s.g)), store(f(b.b, s.b)), store(alpha)};
+        return Out{store(f(b.r, s.r)), store(f(b.g, s.g)), store(f(b.b, s.b)), store(alpha)};
     };
     float probe;
     if (separableValue(mode, 0.5f, 0.5f, probe)) {
@@ -118,7 +120,6 @@ inline Rgba8 quad(int mode, Rgba8 bp, Rgba8 sp, float opacity) {
         }, ao);
     }
     const float luma = ((s.b * 0.11f) + (s.g * 0.59f)) + (s.r * 0.3f);
-    auto keep = [&](float alpha) { return Rgba8{bp.r, bp.g, bp.b, store(alpha)}; };
     switch (mode) {
     case 1: return each([&](float bc, float sc) { return (mn((bc - 1.0f) * ab + 1.0f, sc) - bc) * t + bc; }, ao);
     case 8: return each([&](float bc, float sc) { return (mx(ab * bc, sc) - bc) * t + bc; }, ao);
@@ -159,8 +160,8 @@ inline Rgba8 quad(int mode, Rgba8 bp, Rgba8 sp, float opacity) {
                       : mode == 27 ? clip(setLum(setSat(cb, sat(cs)), lum(cb)))
                       : mode == 28 ? clip(setLum(cs, lum(cb)))
                                    : clip(setLum(cb, lum(cs)));
-        return {store(composite(b.r, s.r, B.r)), store(composite(b.g, s.g, B.g)), store(composite(b.b, s.b, B.b)),
-                store(ao)};
+        return Out{store(composite(b.r, s.r, B.r)), store(composite(b.g, s.g, B.g)),
+                   store(composite(b.b, s.b, B.b)), store(ao)};
     }
     case 30: return keep(as * ab);
     case 31: return keep((luma * as) * ab);
@@ -178,6 +179,14 @@ inline Rgba8 quad(int mode, Rgba8 bp, Rgba8 sp, float opacity) {
     }
     default: return each([&](float bc, float sc) { return (sc - bc) * t + bc; }, ao);  // Normal
     }
+}
+
+// The 4-pixel step (and the vector-style 1-pixel step) of modes 0–40.
+inline Rgba8 quad(int mode, Rgba8 bp, Rgba8 sp, float opacity) {
+    const Px b{load(bp.r), load(bp.g), load(bp.b), load(bp.a)};
+    const Px s{load(sp.r), load(sp.g), load(sp.b), load(sp.a)};
+    return quadOf<Rgba8>(mode, b, s, opacity, store, clip,
+                         [&](float alpha) { return Rgba8{bp.r, bp.g, bp.b, store(alpha)}; });
 }
 
 // The portable path's pixel, which the scalar-style 1-pixel steps (modes 1, 6, 8, 13, 15, 26–35) share, except

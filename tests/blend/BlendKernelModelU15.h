@@ -56,89 +56,11 @@ inline Rgb clipGrey(Rgb v) {
 
 // The 4-pixel step (and the vector-style 1-pixel step) of modes 0–40.
 inline Px16 quad(int mode, Px16 bp, Px16 sp, float opacity, IsaLevel level) {
-    struct P {
-        float r, g, b, a;
-    };
-    const P b{load(bp.r), load(bp.g), load(bp.b), load(bp.a)};
-    const P s{load(sp.r), load(sp.g), load(sp.b), load(sp.a)};
-    const float ab = b.a, as = s.a * opacity;
-    const float ao = (ab + as) - ab * as;
-    const float t = ao > 0.0f ? as / ao : as;
-    const float k = ao > 0.0f ? 1.0f / ao : 0.0f;
+    const KernelModel::Px b{load(bp.r), load(bp.g), load(bp.b), load(bp.a)};
+    const KernelModel::Px s{load(sp.r), load(sp.g), load(sp.b), load(sp.a)};
     auto st = [&](float v) { return storeVector(v, level); };
-    auto composite = [&](float bc, float sc, float B) { return (((B - sc) * ab + sc) - bc) * t + bc; };
-    auto each = [&](auto f, float alpha) {
-        return Px16{st(f(b.r, s.r)), st(f(b.g, s.g)), st(f(b.b, s.b)), st(alpha)};
-    };
-    float probe;
-    if (KernelModel::separableValue(mode, 0.5f, 0.5f, probe)) {
-        return each([&](float bc, float sc) {
-            float B;
-            KernelModel::separableValue(mode, bc, sc, B);
-            return composite(bc, sc, B);
-        }, ao);
-    }
-    const float luma = ((s.b * 0.11f) + (s.g * 0.59f)) + (s.r * 0.3f);
-    auto keep = [&](float alpha) { return Px16{st(b.r), st(b.g), st(b.b), st(alpha)}; };
-    switch (mode) {
-    case 1: return each([&](float bc, float sc) { return (mn((bc - 1.0f) * ab + 1.0f, sc) - bc) * t + bc; }, ao);
-    case 8: return each([&](float bc, float sc) { return (mx(ab * bc, sc) - bc) * t + bc; }, ao);
-    case 4:
-        return each([&](float bc, float sc) {
-            const float u = (1.0f - sc) * as;
-            const float x = u == 1.0f ? 1.0f : mn(((1.0f - bc) * ab) / (1.0f - u), 1.0f);
-            return 1.0f - x * k;
-        }, ao);
-    case 11:
-        return each([&](float bc, float sc) {
-            const float u = sc * as;
-            const float x = u == 1.0f ? 1.0f : mn((bc * ab) / (1.0f - u), 1.0f);
-            return x * k;
-        }, ao);
-    case 22: return each([&](float bc, float sc) { return std::fabs(bc * ab - sc * as) * k; }, ao);
-    case 15:
-        return each([&](float bc, float sc) {
-            const float c = (bc - 0.5f) * ab + 0.5f;
-            const float d = c < 0.25f ? ((16.0f * c - 12.0f) * c + 4.0f) * c : std::sqrt(c);
-            const float u = sc + sc;
-            const float sl = sc < 0.5f ? c - ((1.0f - c) * c) * (1.0f - u) : c - (c - d) * (u - 1.0f);
-            return (sl - bc) * t + bc;
-        }, ao);
-    case 6:
-    case 13: {
-        const float d = (0.11f * (s.b - b.b) + 0.59f * (s.g - b.g)) + 0.3f * (s.r - b.r);
-        const bool back = mode == 6 ? d > 0.0f : d < 0.0f;
-        return each([&](float bc, float sc) { return composite(bc, sc, back ? bc : sc); }, ao);
-    }
-    case 26:
-    case 27:
-    case 28:
-    case 29: {
-        const Rgb cb{b.r, b.g, b.b}, cs{s.r, s.g, s.b};
-        auto sat = [](Rgb v) { return KernelModel::vmax(v) - KernelModel::vmin(v); };
-        using KernelModel::lum, KernelModel::setLum, KernelModel::setSat;
-        const Rgb B = mode == 26   ? clipGrey(setLum(setSat(cs, sat(cb)), lum(cb)))
-                      : mode == 27 ? clipGrey(setLum(setSat(cb, sat(cs)), lum(cb)))
-                      : mode == 28 ? clipGrey(setLum(cs, lum(cb)))
-                                   : clipGrey(setLum(cb, lum(cs)));
-        return {st(composite(b.r, s.r, B.r)), st(composite(b.g, s.g, B.g)), st(composite(b.b, s.b, B.b)), st(ao)};
-    }
-    case 30: return keep(as * ab);
-    case 31: return keep((luma * as) * ab);
-    case 32: return keep((1.0f - as) * ab);
-    case 33: return keep((1.0f - luma * as) * ab);
-    case 34: {
-        const float sum = ab + as;
-        const float a = sum < 1.0f ? sum : 1.0f;
-        const float r = a > 0.0f ? as / a : as;
-        return each([&](float bc, float sc) { return ((sc - bc) * r) + bc; }, a);
-    }
-    case 35: {
-        const float w = 1.0f - as * k;
-        return each([&](float bc, float sc) { return (sc * k) + (bc * w); }, ao);
-    }
-    default: return each([&](float bc, float sc) { return (sc - bc) * t + bc; }, ao);  // Normal
-    }
+    return KernelModel::quadOf<Px16>(mode, b, s, opacity, st, clipGrey,
+                                     [&](float alpha) { return Px16{st(b.r), st(b.g), st(b.b), st(alpha)}; });
 }
 
 // The scalar-style 1-pixel step (modes 1, 6, 8, 13, 15, 26–35) of type T.

@@ -4,9 +4,6 @@
 // cancel.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <climits>
 #include <random>
 #include <string>
@@ -15,6 +12,7 @@
 #include "image/blend/BlendKernels.h"
 #include "tests/blend/BlendKernelModel.h"
 #include "tests/blend/BlendKernelTestSupport.h"
+#include "tests/blend/BlendRowWalk.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image {
@@ -32,8 +30,6 @@ Rgba8 rgbaAt(const std::uint8_t* p, PixelType type) {
     }
 }
 
-bool holds(const Rect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
-
 // The expected destination of one kernel call over `area`: the row walk
 // replayed on the destination's addresses, each pixel from the 4-pixel model
 // or the 1-pixel step. `b` and `s` hold the sources' pixels before the call.
@@ -41,49 +37,21 @@ template <PixelType T>
 PixelGrid expectedRows(TestImage& dst, const PixelGrid& b, const PixelGrid& s, const Rect& area, std::int32_t mode,
                        float opacity) {
     PixelGrid want(dst, 4);
-    const PixelGrid* first = mode == 41 ? &s : &b;
-    const PixelGrid* second = mode == 41 ? &b : &s;
     const std::int32_t m = std::uint32_t(mode) - 1u < 40u ? mode : 0;
-    Rect in = area;
-    for (const PixelGrid* g : {first, second}) {
-        in.x0 = std::max(in.x0, g->bounds.x0);
-        in.y0 = std::max(in.y0, g->bounds.y0);
-        in.x1 = std::min(in.x1, g->bounds.x1);
-        in.y1 = std::min(in.y1, g->bounds.y1);
-    }
-    if (!holds(first->bounds) || !holds(second->bounds) || !holds(in)) in = Rect{area.x0, area.y0, area.x0, area.y0};
     const Rgba8 zero{0, 0, 0, 0};
-    auto read = [&](const PixelGrid* g, std::int32_t x, std::int32_t y) {
-        const std::uint8_t* p = g->at(x, y);
+    auto read = [&](const PixelGrid& g, std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = g.at(x, y);
         return p ? rgbaAt(p, T) : zero;
     };
-    auto put = [&](std::int32_t x, std::int32_t y, Rgba8 v) {
-        std::memcpy(const_cast<std::uint8_t*>(want.at(x, y)), bytesOf<T>(v).data(), 4);
-    };
-    auto one = [&](std::int32_t x, std::int32_t y, bool quad) {
-        const Rgba8 bp = read(first, x, y), sp = read(second, x, y);
-        put(x, y, !quad && blendScalarStyle(m) ? KernelModel::scalarStep<T>(m, bp, sp, opacity)
-                                               : KernelModel::quad(m, bp, sp, opacity));
-    };
-    for (std::int32_t y = area.y0; y < area.y1; ++y) {
-        std::int32_t x = area.x0;
-        if (y >= in.y0 && y < in.y1) {
-            for (; x < in.x0; ++x) one(x, y, false);
-            for (; x < area.x1 && reinterpret_cast<std::uintptr_t>(dst.at(x, y)) % 16 != 0; ++x) one(x, y, false);
-            if (x + 3 < in.x1)
-                for (const std::int32_t end = x + (in.x1 - x) / 4 * 4; x < end; ++x) one(x, y, true);
-        }
-        for (; x < area.x1; ++x) one(x, y, false);
-    }
+    replayRowWalk(dst, b, s, area, mode,
+                  [&](const PixelGrid& first, const PixelGrid& second, std::int32_t x, std::int32_t y, bool quad) {
+                      const Rgba8 bp = read(first, x, y), sp = read(second, x, y);
+                      const Rgba8 v = !quad && blendScalarStyle(m) ? KernelModel::scalarStep<T>(m, bp, sp, opacity)
+                                                                   : KernelModel::quad(m, bp, sp, opacity);
+                      std::memcpy(const_cast<std::uint8_t*>(want.at(x, y)), bytesOf<T>(v).data(), 4);
+                  });
     return want;
 }
-
-struct Scenario {
-    const char* name;
-    ImageShape dst, backdrop, top;
-    Rect area;
-    int inPlace;  // 0 none, 1 over the backdrop, 2 over the top
-};
 
 // Rows starting at 16k + 4, 8, 12 and at odd addresses (every pixel through
 // the 1-pixel step), padded rows that change the alignment from row to row,
@@ -111,20 +79,12 @@ const Scenario kScenarios[] = {
 
 template <PixelType T> void checkScenario(IsaLevel level, const Scenario& sc, std::int32_t mode, float opacity) {
     SCOPED_TRACE(std::string(isaLevelName(level)) + ", " + sc.name + ", mode " + std::to_string(mode));
-    std::mt19937 rng(77u + unsigned(mode));
-    TestImage backdrop(4, sc.backdrop), top(4, sc.top), separate(4, sc.dst);
-    backdrop.fillRandom(rng, false);
-    top.fillRandom(rng, false);
-    TestImage& dst = sc.inPlace == 1 ? backdrop : sc.inPlace == 2 ? top : separate;
-    const PixelGrid b(backdrop, 4), s(top, 4);
-    const PixelGrid want = expectedRows<T>(dst, b, s, sc.area, mode, opacity);
-    Progress progress;
-    ASSERT_TRUE(blendEntries(level)->entries[int(T)](dst.view, backdrop.view, top.view, sc.area, progress, mode,
-                                                     opacity));
-    const PixelGrid got(dst, 4);
-    for (std::int32_t y = dst.view.bounds.y0; y < dst.view.bounds.y1; ++y)
-        for (std::int32_t x = dst.view.bounds.x0; x < dst.view.bounds.x1; ++x)
-            ASSERT_EQ(rgbaAt(got.at(x, y), T), rgbaAt(want.at(x, y), T)) << "at " << x << ", " << y;
+    BlendTest::checkScenario(
+        T, 4, level, sc, mode, opacity, 77u + unsigned(mode),
+        [&](TestImage& dst, const PixelGrid& b, const PixelGrid& s) {
+            return expectedRows<T>(dst, b, s, sc.area, mode, opacity);
+        },
+        [](const std::uint8_t* p) { return rgbaAt(p, T); });
 }
 
 TEST(BlendKernelRows, GeometryAgainstTheReplayedRowWalk) {
@@ -141,47 +101,14 @@ TEST(BlendKernelRows, GeometryAgainstTheReplayedRowWalk) {
 }
 
 // ---------------------------------------------------------------------------
-// Sources flush against inaccessible pages: any read past either end of a
-// source faults, whatever ASan sees.
-class GuardedImage {
-public:
-    // rows x width pixels, tightly packed, ending at the last byte before the
-    // trailing guard page (bottomUp: the first row in memory starts right
-    // after the leading guard page, the view's pixels point at the last row).
-    GuardedImage(const Rect& bounds, bool bottomUp, std::size_t pixelBytes = 4) {
-        page_ = std::size_t(sysconf(_SC_PAGESIZE));
-        const std::size_t w = std::size_t(bounds.x1 - bounds.x0), h = std::size_t(bounds.y1 - bounds.y0);
-        const std::size_t bytes = pixelBytes * w * h;
-        inner_ = (bytes + page_ - 1) / page_ * page_;
-        map_ = static_cast<std::uint8_t*>(
-            mmap(nullptr, inner_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (map_ == MAP_FAILED) throw std::bad_alloc();
-        mprotect(map_, page_, PROT_NONE);
-        mprotect(map_ + page_ + inner_, page_, PROT_NONE);
-        std::uint8_t* first = bottomUp ? map_ + page_ : map_ + page_ + inner_ - bytes;
-        std::mt19937 rng{static_cast<unsigned>(bytes)};
-        for (std::size_t i = 0; i < bytes; ++i) first[i] = std::uint8_t(rng());
-        view.bounds = bounds;
-        view.rowBytes = std::int64_t(pixelBytes * w) * (bottomUp ? -1 : 1);
-        view.pixels = bottomUp ? first + pixelBytes * w * (h - 1) : first;
-    }
-    ~GuardedImage() { munmap(map_, inner_ + 2 * page_); }
-    GuardedImage(const GuardedImage&) = delete;
-    GuardedImage& operator=(const GuardedImage&) = delete;
-    ImageView view;
-
-private:
-    std::size_t page_ = 0, inner_ = 0;
-    std::uint8_t* map_ = nullptr;
-};
-
+// Sources flush against inaccessible pages.
 TEST(BlendKernelRows, SourcesAgainstGuardPages) {
     // Widths that leave 1 to 3 pixels after the last 4-pixel step, and
     // sources narrower than the area on both sides.
     for (IsaLevel level : kernelBuilds())
         for (bool bottomUp : {false, true})
             for (std::int32_t w : {13, 14, 15, 16}) {
-                GuardedImage b({0, 0, w, 5}, bottomUp), s({1, 0, w - 1, 5}, !bottomUp);
+                GuardedImage b({0, 0, w, 5}, bottomUp, 4), s({1, 0, w - 1, 5}, !bottomUp, 4);
                 TestImage d(4, {{-2, 0, w + 3, 5}, false, 0, 4});
                 for (std::int32_t mode = 0; mode <= 41; ++mode) {
                     Progress progress;
@@ -217,53 +144,22 @@ TEST(BlendKernelRows, ProgressEveryThirtyTwoRows) {
         TestImage d(4, {{0, 0, 9, 64}}), src(4, {{0, 0, 9, 64}});
         std::mt19937 rng(3);
         src.fillRandom(rng, false);
-        RecordingProgress progress;
-        blendEntries(level)->entries[int(PixelType::RGBA_U8)](d.view, src.view, src.view, {0, 0, 9, 64}, progress, 2,
-                                                             1.0f);
-        EXPECT_EQ(progress.reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 64}, {32, 64}}));
+        EXPECT_EQ(progressReports(blendEntries(level)->entries[int(PixelType::RGBA_U8)], d, src, src, {0, 0, 9, 64}, 2),
+                  (ProgressReports{{0, 64}, {32, 64}}));
         TestImage tall(4, {{0, 0, 9, 100}});
-        RecordingProgress bgra;
-        blendEntries(level)->entries[int(PixelType::BGRA_U8)](tall.view, tall.view, tall.view, {0, 0, 9, 100}, bgra,
-                                                             15, 1.0f);
-        EXPECT_EQ(bgra.reports,
-                  (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 100}, {32, 100}, {64, 100}, {96, 100}}));
-
-        // No columns: nothing written, the rows still reported; no rows: nothing.
-        const auto before = d.bytes();
-        RecordingProgress empty;
-        blendEntries(level)->entries[int(PixelType::ARGB_U8)](d.view, src.view, src.view, {5, 0, 5, 40}, empty, 31,
-                                                             1.0f);
-        EXPECT_EQ(empty.reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 40}, {32, 40}}));
-        RecordingProgress none;
-        blendEntries(level)->entries[int(PixelType::ARGB_U8)](d.view, src.view, src.view, {0, 9, 9, 9}, none, 31,
-                                                             1.0f);
-        EXPECT_TRUE(none.reports.empty());
-        EXPECT_EQ(d.bytes(), before);
+        EXPECT_EQ(progressReports(blendEntries(level)->entries[int(PixelType::BGRA_U8)], tall, tall, tall,
+                                  {0, 0, 9, 100}, 15),
+                  (ProgressReports{{0, 100}, {32, 100}, {64, 100}, {96, 100}}));
+        checkProgressWithoutColumnsOrRows(blendEntries(level)->entries[int(PixelType::ARGB_U8)], d, src);
     }
 }
 
 TEST(BlendKernelRows, CancelLeavesTheFinishedRowsWritten) {
     for (PixelType type : {PixelType::RGBA_U8, PixelType::BGRA_U8})
-    for (IsaLevel level : kernelBuilds())
-        for (int cancelAt : {1, 2}) {
-            std::mt19937 rng(11);
-            TestImage b(4, {{0, 0, 21, 70}}), s(4, {{0, 0, 21, 70}}), d(4, {{0, 0, 21, 70}}), whole(4, {{0, 0, 21, 70}});
-            b.fillRandom(rng, false);
-            s.fillRandom(rng, false);
-            d.fillRandom(rng, false);
-            const PixelGrid original(d, 4);
-            Progress quiet;
-            blendEntries(level)->entries[int(type)](whole.view, b.view, s.view, {0, 0, 21, 70}, quiet, 31, 0.9f);
-            RecordingProgress cancelling(cancelAt);
-            EXPECT_THROW(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, {0, 0, 21, 70}, cancelling,
-                                                                31, 0.9f),
-                         OV::Interrupted);
-            const std::int32_t finished = cancelAt == 1 ? 1 : 33;  // rows done before the throwing report
-            for (std::int32_t y = 0; y < 70; ++y)
-                for (std::int32_t x = 0; x < 21; ++x)
-                    ASSERT_EQ(std::memcmp(d.at(x, y), y < finished ? whole.at(x, y) : original.at(x, y), 4), 0)
-                        << isaLevelName(level) << ", row " << y;
-        }
+        for (IsaLevel level : kernelBuilds())
+            for (int cancelAt : {1, 2})
+                ASSERT_NO_FATAL_FAILURE(
+                    checkCancelLeavesTheFinishedRows(blendEntries(level)->entries[int(type)], 4, 31, cancelAt, level));
 }
 
 TEST(BlendKernelRows, BandsGiveTheWholeAreasBytes) {
@@ -272,17 +168,11 @@ TEST(BlendKernelRows, BandsGiveTheWholeAreasBytes) {
     b.fillRandom(rng, false);
     s.fillRandom(rng, false);
     for (PixelType type : {PixelType::RGBA_U8, PixelType::BGRA_U8})
-    for (IsaLevel level : kernelBuilds())
-        for (std::int32_t mode : {0, 15, 31}) {
-            TestImage banded(4, {{0, 0, 27, 40}, false, 0, 4});
-            Progress progress;
-            const auto entry = blendEntries(level)->entries[int(type)];
-            entry(whole.view, b.view, s.view, {0, 0, 27, 40}, progress, mode, 0.6f);
-            for (std::int32_t y0 : {0, 7, 8, 33})
-                entry(banded.view, b.view, s.view, {0, y0, 27, y0 == 0 ? 7 : y0 == 7 ? 8 : y0 == 8 ? 33 : 40},
-                      progress, mode, 0.6f);
-            EXPECT_EQ(banded.bytes(), whole.bytes()) << mode;
-        }
+        for (IsaLevel level : kernelBuilds())
+            for (std::int32_t mode : {0, 15, 31}) {
+                TestImage banded(4, {{0, 0, 27, 40}, false, 0, 4});
+                checkBandsGiveTheWholeAreasBytes(blendEntries(level)->entries[int(type)], whole, banded, b, s, mode);
+            }
 }
 
 // ---------------------------------------------------------------------------

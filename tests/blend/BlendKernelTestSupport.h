@@ -5,6 +5,7 @@
 // runs every pixel through the 1-pixel step.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -41,34 +42,48 @@ private:
     std::uint8_t* base_;
 };
 
-// One row of n pixel pairs through mode `mode` of type T in `level`.
-template <PixelType T>
-std::vector<Rgba8> runKernelRow(IsaLevel level, std::int32_t mode, float opacity, const std::vector<Rgba8>& b,
-                                const std::vector<Rgba8>& s, Step step) {
+// One row of n pixel pairs through mode `mode` of `type` in `level`, for any
+// pixel size: put(p, px) lays a pixel out in memory, get(p) reads one back.
+// The unaligned sources sit one pixel off the 16-byte grid; the destination
+// of the 1-pixel step one sample off it, where it never reaches the grid.
+template <class Px, class Put, class Get>
+std::vector<Px> runKernelRowOf(PixelType type, std::size_t pixelBytes, IsaLevel level, std::int32_t mode,
+                               float opacity, const std::vector<Px>& b, const std::vector<Px>& s, Step step, Put put,
+                               Get get) {
     const std::size_t n = b.size();
-    const std::size_t srcShift = step == Step::QuadUnaligned ? 4 : 0;
-    const std::size_t dstShift = step == Step::Pixel ? 1 : 0;
-    RowBuffer bb(4 * n, srcShift), sb(4 * n, srcShift), db(4 * n, dstShift);
+    const std::size_t srcShift = step == Step::QuadUnaligned ? pixelBytes : 0;
+    const std::size_t dstShift = step == Step::Pixel ? pixelBytes / 4 : 0;
+    RowBuffer bb(pixelBytes * n, srcShift), sb(pixelBytes * n, srcShift), db(pixelBytes * n, dstShift);
     for (std::size_t i = 0; i < n; ++i) {
-        std::memcpy(bb.data() + 4 * i, bytesOf<T>(b[i]).data(), 4);
-        std::memcpy(sb.data() + 4 * i, bytesOf<T>(s[i]).data(), 4);
+        put(bb.data() + pixelBytes * i, b[i]);
+        put(sb.data() + pixelBytes * i, s[i]);
     }
     const Rect bounds{0, 0, std::int32_t(n), 1};
     ImageView dv, bv, sv;
     dv.bounds = bv.bounds = sv.bounds = bounds;
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(4 * n);
+    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(pixelBytes * n);
     dv.pixels = db.data();
     bv.pixels = bb.data();
     sv.pixels = sb.data();
     Progress progress;
-    EXPECT_TRUE(blendEntries(level)->entries[int(T)](dv, bv, sv, bounds, progress, mode, opacity));
-    std::vector<Rgba8> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t w;
-        std::memcpy(&w, db.data() + 4 * i, 4);
-        out[i] = rgbaOf<T>(w);
-    }
+    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, bounds, progress, mode, opacity));
+    std::vector<Px> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = get(db.data() + pixelBytes * i);
     return out;
+}
+
+// One row of n pixel pairs through mode `mode` of type T in `level`.
+template <PixelType T>
+std::vector<Rgba8> runKernelRow(IsaLevel level, std::int32_t mode, float opacity, const std::vector<Rgba8>& b,
+                                const std::vector<Rgba8>& s, Step step) {
+    return runKernelRowOf(
+        T, 4, level, mode, opacity, b, s, step,
+        [](std::uint8_t* p, Rgba8 v) { std::memcpy(p, bytesOf<T>(v).data(), 4); },
+        [](const std::uint8_t* p) {
+            std::uint32_t w;
+            std::memcpy(&w, p, 4);
+            return rgbaOf<T>(w);
+        });
 }
 
 // One pixel pair through the given step (the pair repeated over a 4-pixel run).
@@ -76,6 +91,51 @@ template <PixelType T>
 Rgba8 runKernelPixel(IsaLevel level, std::int32_t mode, float opacity, Rgba8 b, Rgba8 s, Step step) {
     const std::size_t n = step == Step::Pixel ? 1 : 4;
     return runKernelRow<T>(level, mode, opacity, std::vector<Rgba8>(n, b), std::vector<Rgba8>(n, s), step)[0];
+}
+
+// Pixels of 16-bit samples: (R, G, B, A) laid out in type T's memory order,
+// and read back.
+template <PixelType T, class Px> std::array<std::uint8_t, 8> bytesOf16(const Px& p) {
+    using Tr = PixelTraits<T>;
+    std::uint16_t w[4];
+    w[Tr::r] = std::uint16_t(p.r);
+    w[Tr::g] = std::uint16_t(p.g);
+    w[Tr::b] = std::uint16_t(p.b);
+    w[Tr::a] = std::uint16_t(p.a);
+    std::array<std::uint8_t, 8> out;
+    std::memcpy(out.data(), w, 8);
+    return out;
+}
+template <PixelType T, class Px> Px pixel16At(const std::uint8_t* p) {
+    using Tr = PixelTraits<T>;
+    std::uint16_t w[4];
+    std::memcpy(w, p, 8);
+    return {w[Tr::r], w[Tr::g], w[Tr::b], w[Tr::a]};
+}
+
+// A worked example of a kernel: both 4-pixel steps give `quad`, the 1-pixel
+// step `pixel`.
+template <class Px> struct KernelExample {
+    std::int32_t mode;
+    Px backdrop, top;
+    float opacity;
+    Px quad;   // both 4-pixel steps
+    Px pixel;  // the 1-pixel step
+    bool alphaOnly = false;  // the example gives the alpha alone
+};
+
+// Every example on every build and step; run(level, mode, opacity, backdrop,
+// top, step) gives the kernel's pixel.
+template <class Examples, class Run> void checkKernelExamples(const Examples& examples, Run run) {
+    for (IsaLevel level : kernelBuilds())
+        for (const auto& e : examples)
+            for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel}) {
+                const auto want = step == Step::Pixel ? e.pixel : e.quad;
+                auto got = run(level, e.mode, e.opacity, e.backdrop, e.top, step);
+                if (e.alphaOnly) got = {want.r, want.g, want.b, got.a};
+                EXPECT_EQ(got, want) << isaLevelName(level) << ", mode " << e.mode << ", " << stepName(step) << ", "
+                                     << e.backdrop << " under " << e.top << " at " << e.opacity;
+            }
 }
 
 }  // namespace OV::Image::BlendTest

@@ -5,9 +5,6 @@
 // range.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <random>
 #include <string>
@@ -16,6 +13,7 @@
 #include "image/blend/BlendKernels.h"
 #include "tests/blend/BlendKernelModelU15.h"
 #include "tests/blend/BlendKernelU15TestSupport.h"
+#include "tests/blend/BlendRowWalk.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image {
@@ -23,51 +21,23 @@ namespace {
 
 using namespace BlendTest;
 
-bool holds(const Rect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
-
 PixelGrid expectedRows(PixelType t, IsaLevel level, TestImage& dst, const PixelGrid& b, const PixelGrid& s,
                        const Rect& area, std::int32_t mode, float opacity) {
     PixelGrid want(dst, 8);
-    const PixelGrid* first = mode == 41 ? &s : &b;
-    const PixelGrid* second = mode == 41 ? &b : &s;
     const std::int32_t m = std::uint32_t(mode) - 1u < 40u ? mode : 0;
-    Rect in = area;
-    for (const PixelGrid* g : {first, second}) {
-        in.x0 = std::max(in.x0, g->bounds.x0);
-        in.y0 = std::max(in.y0, g->bounds.y0);
-        in.x1 = std::min(in.x1, g->bounds.x1);
-        in.y1 = std::min(in.y1, g->bounds.y1);
-    }
-    if (!holds(first->bounds) || !holds(second->bounds) || !holds(in)) in = Rect{area.x0, area.y0, area.x0, area.y0};
-    auto read = [&](const PixelGrid* g, std::int32_t x, std::int32_t y) {
-        const std::uint8_t* p = g->at(x, y);
+    auto read = [&](const PixelGrid& g, std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = g.at(x, y);
         return p ? px16At(t, p) : Px16{0, 0, 0, 0};
     };
-    auto one = [&](std::int32_t x, std::int32_t y, bool quad) {
-        const Px16 bp = read(first, x, y), sp = read(second, x, y);
-        const Px16 v = !quad && blendScalarStyle(m) ? KernelModelU15::scalarStep(t, m, bp, sp, opacity)
-                                                    : KernelModelU15::quad(m, bp, sp, opacity, level);
-        putPx16(t, const_cast<std::uint8_t*>(want.at(x, y)), v);
-    };
-    for (std::int32_t y = area.y0; y < area.y1; ++y) {
-        std::int32_t x = area.x0;
-        if (y >= in.y0 && y < in.y1) {
-            for (; x < in.x0; ++x) one(x, y, false);
-            for (; x < area.x1 && reinterpret_cast<std::uintptr_t>(dst.at(x, y)) % 16 != 0; ++x) one(x, y, false);
-            if (x + 3 < in.x1)
-                for (const std::int32_t end = x + (in.x1 - x) / 4 * 4; x < end; ++x) one(x, y, true);
-        }
-        for (; x < area.x1; ++x) one(x, y, false);
-    }
+    replayRowWalk(dst, b, s, area, mode,
+                  [&](const PixelGrid& first, const PixelGrid& second, std::int32_t x, std::int32_t y, bool quad) {
+                      const Px16 bp = read(first, x, y), sp = read(second, x, y);
+                      const Px16 v = !quad && blendScalarStyle(m) ? KernelModelU15::scalarStep(t, m, bp, sp, opacity)
+                                                                  : KernelModelU15::quad(m, bp, sp, opacity, level);
+                      putPx16(t, const_cast<std::uint8_t*>(want.at(x, y)), v);
+                  });
     return want;
 }
-
-struct Scenario {
-    const char* name;
-    ImageShape dst, backdrop, top;
-    Rect area;
-    int inPlace;  // 0 none, 1 over the backdrop, 2 over the top
-};
 
 // Rows starting at 16k + 8 and at addresses that never reach a 16-byte
 // boundary (every pixel through the 1-pixel step), padded rows that change
@@ -105,103 +75,35 @@ TEST(BlendKernelU15Rows, GeometryAgainstTheReplayedRowWalk) {
                 for (std::int32_t mode : modes) {
                     SCOPED_TRACE(std::string(u15Name(t)) + ", " + isaLevelName(level) + ", " + sc.name + ", mode " +
                                  std::to_string(mode));
-                    std::mt19937 rng(77u + unsigned(mode));
-                    TestImage backdrop(8, sc.backdrop), top(8, sc.top), separate(8, sc.dst);
-                    backdrop.fillRandom(rng, false);
-                    top.fillRandom(rng, false);
-                    TestImage& dst = sc.inPlace == 1 ? backdrop : sc.inPlace == 2 ? top : separate;
-                    const PixelGrid b(backdrop, 8), s(top, 8);
                     const float opacity = 0.7f;
-                    const PixelGrid want = expectedRows(t, level, dst, b, s, sc.area, mode, opacity);
-                    Progress progress;
-                    ASSERT_TRUE(blendEntries(level)->entries[int(t)](dst.view, backdrop.view, top.view, sc.area,
-                                                                     progress, mode, opacity));
-                    const PixelGrid got(dst, 8);
-                    for (std::int32_t y = dst.view.bounds.y0; y < dst.view.bounds.y1; ++y)
-                        for (std::int32_t x = dst.view.bounds.x0; x < dst.view.bounds.x1; ++x)
-                            ASSERT_EQ(px16At(t, got.at(x, y)), px16At(t, want.at(x, y))) << "at " << x << ", " << y;
+                    ASSERT_NO_FATAL_FAILURE(checkScenario(
+                        t, 8, level, sc, mode, opacity, 77u + unsigned(mode),
+                        [&](TestImage& dst, const PixelGrid& b, const PixelGrid& s) {
+                            return expectedRows(t, level, dst, b, s, sc.area, mode, opacity);
+                        },
+                        [t](const std::uint8_t* p) { return px16At(t, p); }));
                 }
 }
 
 // ---------------------------------------------------------------------------
-// Sources flush against inaccessible pages: any read past either end of a
-// source faults, whatever ASan sees.
-class GuardedImage {
-public:
-    GuardedImage(const Rect& bounds, bool bottomUp) {
-        page_ = std::size_t(sysconf(_SC_PAGESIZE));
-        const std::size_t w = std::size_t(bounds.x1 - bounds.x0), h = std::size_t(bounds.y1 - bounds.y0);
-        const std::size_t bytes = 8 * w * h;
-        inner_ = (bytes + page_ - 1) / page_ * page_;
-        map_ = static_cast<std::uint8_t*>(
-            mmap(nullptr, inner_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (map_ == MAP_FAILED) throw std::bad_alloc();
-        mprotect(map_, page_, PROT_NONE);
-        mprotect(map_ + page_ + inner_, page_, PROT_NONE);
-        std::uint8_t* first = bottomUp ? map_ + page_ : map_ + page_ + inner_ - bytes;
-        std::mt19937 rng{static_cast<unsigned>(bytes)};
-        for (std::size_t i = 0; i < bytes; ++i) first[i] = std::uint8_t(rng());
-        view.bounds = bounds;
-        view.rowBytes = std::int64_t(8 * w) * (bottomUp ? -1 : 1);
-        view.pixels = bottomUp ? first + 8 * w * (h - 1) : first;
-    }
-    ~GuardedImage() { munmap(map_, inner_ + 2 * page_); }
-    GuardedImage(const GuardedImage&) = delete;
-    GuardedImage& operator=(const GuardedImage&) = delete;
-    ImageView view;
-
-private:
-    std::size_t page_ = 0, inner_ = 0;
-    std::uint8_t* map_ = nullptr;
-};
-
-TEST(BlendKernelU15Rows, SourcesAgainstGuardPages) {
-    // Widths that leave 1 to 3 pixels after the last 4-pixel step, and
-    // sources narrower than the area on both sides.
-    for (IsaLevel level : kernelBuilds())
-        for (bool bottomUp : {false, true})
-            for (std::int32_t w : {13, 14, 15, 16}) {
-                GuardedImage b({0, 0, w, 5}, bottomUp), s({1, 0, w - 1, 5}, !bottomUp);
-                TestImage d(8, {{-2, 0, w + 3, 5}, false, 0, 8});
-                for (PixelType t : kU15Types)
-                    for (std::int32_t mode = 0; mode <= 41; ++mode) {
-                        Progress progress;
-                        EXPECT_TRUE(blendEntries(level)->entries[int(t)](d.view, b.view, s.view, d.view.bounds,
-                                                                         progress, mode, 0.8f));
-                        EXPECT_TRUE(blendEntries(level)->entries[int(t)](d.view, s.view, b.view, d.view.bounds,
-                                                                         progress, mode, 0.8f));
-                    }
-            }
-}
+// Sources flush against inaccessible pages.
+TEST(BlendKernelU15Rows, SourcesAgainstGuardPages) { checkSourcesAgainstGuardPages(kU15Types, 8); }
 
 // ---------------------------------------------------------------------------
 // Progress, cancel and bands.
 
 TEST(BlendKernelU15Rows, ProgressEveryThirtyTwoRows) {
-    using Reports = std::vector<std::pair<std::int64_t, std::int64_t>>;
     for (PixelType t : kU15Types)
         for (IsaLevel level : kernelBuilds()) {
             TestImage d(8, {{0, 0, 9, 100}}), src(8, {{0, 0, 9, 100}});
             std::mt19937 rng(3);
             src.fillRandom(rng, false);
             const auto entry = blendEntries(level)->entries[int(t)];
-            RecordingProgress progress;
-            entry(d.view, src.view, src.view, {0, 0, 9, 100}, progress, 2, 1.0f);
-            EXPECT_EQ(progress.reports, (Reports{{0, 100}, {32, 100}, {64, 100}, {96, 100}}));
-            RecordingProgress one, thirtyThree;
-            entry(d.view, src.view, src.view, {0, 0, 9, 1}, one, 15, 1.0f);
-            entry(d.view, src.view, src.view, {0, 0, 9, 33}, thirtyThree, 15, 1.0f);
-            EXPECT_EQ(one.reports, (Reports{{0, 1}}));
-            EXPECT_EQ(thirtyThree.reports, (Reports{{0, 33}, {32, 33}}));
-
-            // No columns: nothing written, the rows still reported; no rows: nothing.
-            const auto before = d.bytes();
-            RecordingProgress empty, none;
-            entry(d.view, src.view, src.view, {5, 0, 5, 40}, empty, 31, 1.0f);
-            EXPECT_EQ(empty.reports, (Reports{{0, 40}, {32, 40}}));
-            entry(d.view, src.view, src.view, {0, 9, 9, 9}, none, 31, 1.0f);
-            EXPECT_TRUE(none.reports.empty());
-            EXPECT_EQ(d.bytes(), before);
+            EXPECT_EQ(progressReports(entry, d, src, src, {0, 0, 9, 100}, 2),
+                      (ProgressReports{{0, 100}, {32, 100}, {64, 100}, {96, 100}}));
+            EXPECT_EQ(progressReports(entry, d, src, src, {0, 0, 9, 1}, 15), (ProgressReports{{0, 1}}));
+            EXPECT_EQ(progressReports(entry, d, src, src, {0, 0, 9, 33}, 15), (ProgressReports{{0, 33}, {32, 33}}));
+            checkProgressWithoutColumnsOrRows(entry, d, src);
         }
 }
 
@@ -209,23 +111,9 @@ TEST(BlendKernelU15Rows, CancelLeavesTheFinishedRowsWritten) {
     for (PixelType t : kU15Types)
         for (IsaLevel level : kernelBuilds())
             for (int cancelAt : {1, 2}) {
-                std::mt19937 rng(11);
-                TestImage b(8, {{0, 0, 21, 70}}), s(8, {{0, 0, 21, 70}}), d(8, {{0, 0, 21, 70}}),
-                    whole(8, {{0, 0, 21, 70}});
-                b.fillRandom(rng, false);
-                s.fillRandom(rng, false);
-                d.fillRandom(rng, false);
-                const PixelGrid original(d, 8);
-                const auto entry = blendEntries(level)->entries[int(t)];
-                Progress quiet;
-                entry(whole.view, b.view, s.view, {0, 0, 21, 70}, quiet, 31, 0.9f);
-                RecordingProgress cancelling(cancelAt);
-                EXPECT_THROW(entry(d.view, b.view, s.view, {0, 0, 21, 70}, cancelling, 31, 0.9f), OV::Interrupted);
-                const std::int32_t finished = cancelAt == 1 ? 1 : 33;  // rows done before the throwing report
-                for (std::int32_t y = 0; y < 70; ++y)
-                    for (std::int32_t x = 0; x < 21; ++x)
-                        ASSERT_EQ(std::memcmp(d.at(x, y), y < finished ? whole.at(x, y) : original.at(x, y), 8), 0)
-                            << u15Name(t) << ", " << isaLevelName(level) << ", row " << y;
+                SCOPED_TRACE(u15Name(t));
+                ASSERT_NO_FATAL_FAILURE(
+                    checkCancelLeavesTheFinishedRows(blendEntries(level)->entries[int(t)], 8, 31, cancelAt, level));
             }
 }
 
@@ -237,14 +125,9 @@ TEST(BlendKernelU15Rows, BandsGiveTheWholeAreasBytes) {
     for (PixelType t : kU15Types)
         for (IsaLevel level : kernelBuilds())
             for (std::int32_t mode : {0, 15, 29, 31}) {
+                SCOPED_TRACE(u15Name(t));
                 TestImage banded(8, {{0, 0, 27, 40}, false, 0, 8});
-                Progress progress;
-                const auto entry = blendEntries(level)->entries[int(t)];
-                entry(whole.view, b.view, s.view, {0, 0, 27, 40}, progress, mode, 0.6f);
-                for (std::int32_t y0 : {0, 7, 8, 33})
-                    entry(banded.view, b.view, s.view, {0, y0, 27, y0 == 0 ? 7 : y0 == 7 ? 8 : y0 == 8 ? 33 : 40},
-                          progress, mode, 0.6f);
-                EXPECT_EQ(banded.bytes(), whole.bytes()) << u15Name(t) << ", mode " << mode;
+                checkBandsGiveTheWholeAreasBytes(blendEntries(level)->entries[int(t)], whole, banded, b, s, mode);
             }
 }
 

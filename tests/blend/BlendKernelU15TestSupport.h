@@ -25,22 +25,7 @@ struct Px16 {
 
 inline constexpr PixelType kU15Types[] = {PixelType::RGBA_U15, PixelType::BGRA_U15, PixelType::ARGB_U15};
 
-template <PixelType T> std::array<std::uint16_t, 4> samplesOf(Px16 p) {
-    using Tr = PixelTraits<T>;
-    std::array<std::uint16_t, 4> m{};
-    m[Tr::r] = std::uint16_t(p.r);
-    m[Tr::g] = std::uint16_t(p.g);
-    m[Tr::b] = std::uint16_t(p.b);
-    m[Tr::a] = std::uint16_t(p.a);
-    return m;
-}
-
-template <PixelType T> Px16 px16At(const std::uint8_t* p) {
-    using Tr = PixelTraits<T>;
-    std::uint16_t m[4];
-    std::memcpy(m, p, 8);
-    return {m[Tr::r], m[Tr::g], m[Tr::b], m[Tr::a]};
-}
+template <PixelType T> Px16 px16At(const std::uint8_t* p) { return pixel16At<T, Px16>(p); }
 
 inline Px16 px16At(PixelType t, const std::uint8_t* p) {
     switch (t) {
@@ -50,11 +35,11 @@ inline Px16 px16At(PixelType t, const std::uint8_t* p) {
     }
 }
 inline void putPx16(PixelType t, std::uint8_t* p, Px16 v) {
-    std::array<std::uint16_t, 4> m;
+    std::array<std::uint8_t, 8> m;
     switch (t) {
-    case PixelType::RGBA_U15: m = samplesOf<PixelType::RGBA_U15>(v); break;
-    case PixelType::BGRA_U15: m = samplesOf<PixelType::BGRA_U15>(v); break;
-    default: m = samplesOf<PixelType::ARGB_U15>(v); break;
+    case PixelType::RGBA_U15: m = bytesOf16<PixelType::RGBA_U15>(v); break;
+    case PixelType::BGRA_U15: m = bytesOf16<PixelType::BGRA_U15>(v); break;
+    default: m = bytesOf16<PixelType::ARGB_U15>(v); break;
     }
     std::memcpy(p, m.data(), 8);
 }
@@ -62,26 +47,9 @@ inline void putPx16(PixelType t, std::uint8_t* p, Px16 v) {
 // One row of n pixel pairs through mode `mode` of type t in `level`.
 inline std::vector<Px16> runU15Row(PixelType t, IsaLevel level, std::int32_t mode, float opacity,
                                    const std::vector<Px16>& b, const std::vector<Px16>& s, Step step) {
-    const std::size_t n = b.size();
-    const std::size_t srcShift = step == Step::QuadUnaligned ? 8 : 0;
-    const std::size_t dstShift = step == Step::Pixel ? 2 : 0;
-    RowBuffer bb(8 * n, srcShift), sb(8 * n, srcShift), db(8 * n, dstShift);
-    for (std::size_t i = 0; i < n; ++i) {
-        putPx16(t, bb.data() + 8 * i, b[i]);
-        putPx16(t, sb.data() + 8 * i, s[i]);
-    }
-    const Rect bounds{0, 0, std::int32_t(n), 1};
-    ImageView dv, bv, sv;
-    dv.bounds = bv.bounds = sv.bounds = bounds;
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(8 * n);
-    dv.pixels = db.data();
-    bv.pixels = bb.data();
-    sv.pixels = sb.data();
-    Progress progress;
-    EXPECT_TRUE(blendEntries(level)->entries[int(t)](dv, bv, sv, bounds, progress, mode, opacity));
-    std::vector<Px16> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = px16At(t, db.data() + 8 * i);
-    return out;
+    return runKernelRowOf(
+        t, 8, level, mode, opacity, b, s, step, [t](std::uint8_t* p, Px16 v) { putPx16(t, p, v); },
+        [t](const std::uint8_t* p) { return px16At(t, p); });
 }
 
 // One pixel pair through the given step (the pair repeated over a 4-pixel run).

@@ -15,27 +15,14 @@ namespace {
 
 using namespace BlendTest;
 
-struct Example {
-    std::int32_t mode;
-    Rgba16 backdrop, top;
-    float opacity;
-    Rgba16 quad;   // both 4-pixel steps
-    Rgba16 pixel;  // the 1-pixel step
-};
+using Example = KernelExample<Rgba16>;
 
 constexpr Rgba16 grey(int v, int a = 65535) { return {v, v, v, a}; }
 constexpr Example same(std::int32_t mode, Rgba16 b, Rgba16 s, float o, Rgba16 r) { return {mode, b, s, o, r, r}; }
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 template <PixelType T> void checkExamples(const std::vector<Example>& examples) {
-    for (IsaLevel level : kernelBuilds())
-        for (const Example& e : examples)
-            for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel}) {
-                const Rgba16 want = step == Step::Pixel ? e.pixel : e.quad;
-                EXPECT_EQ(runKernelPixel16<T>(level, e.mode, e.opacity, e.backdrop, e.top, step), want)
-                    << isaLevelName(level) << ", mode " << e.mode << ", " << stepName(step) << ", " << e.backdrop
-                    << " under " << e.top << " at " << e.opacity;
-            }
+    checkKernelExamples(examples, runKernelPixel16<T>);
 }
 
 // Opaque grey pairs: backdrop sample, top sample → the result in all three

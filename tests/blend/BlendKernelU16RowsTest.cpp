@@ -4,15 +4,13 @@
 // and the portable fall-back these types do not have.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <random>
 #include <string>
 
 #include "image/Exception.h"
 #include "image/blend/BlendKernels.h"
 #include "tests/blend/BlendKernelU16Model.h"
+#include "tests/blend/BlendRowWalk.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image {
@@ -21,51 +19,23 @@ namespace {
 using namespace BlendTest;
 namespace M = BlendTest::U16Model;
 
-bool holds(const Rect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
-
 // The destination after one kernel call over `area` of build `level`.
 template <PixelType T>
 PixelGrid expectedRows(TestImage& dst, const PixelGrid& b, const PixelGrid& s, const Rect& area, std::int32_t mode,
                        float opacity, IsaLevel level) {
     PixelGrid want(dst, 8);
-    const PixelGrid* first = mode == 41 ? &s : &b;
-    const PixelGrid* second = mode == 41 ? &b : &s;
-    Rect in = area;
-    for (const PixelGrid* g : {first, second}) {
-        in.x0 = std::max(in.x0, g->bounds.x0);
-        in.y0 = std::max(in.y0, g->bounds.y0);
-        in.x1 = std::min(in.x1, g->bounds.x1);
-        in.y1 = std::min(in.y1, g->bounds.y1);
-    }
-    if (!holds(first->bounds) || !holds(second->bounds) || !holds(in)) in = Rect{area.x0, area.y0, area.x0, area.y0};
-    auto read = [&](const PixelGrid* g, std::int32_t x, std::int32_t y) {
-        const std::uint8_t* p = g->at(x, y);
+    auto read = [&](const PixelGrid& g, std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = g.at(x, y);
         return p ? rgba16Of<T>(p) : Rgba16{0, 0, 0, 0};
     };
-    auto one = [&](std::int32_t x, std::int32_t y, bool quad) {
-        const Rgba16 v = M::expected(mode == 41 ? 0 : mode, read(first, x, y), read(second, x, y), opacity, level,
-                                     !quad, M::policyOf(T));
-        std::memcpy(const_cast<std::uint8_t*>(want.at(x, y)), bytes16<T>(v).data(), 8);
-    };
-    for (std::int32_t y = area.y0; y < area.y1; ++y) {
-        std::int32_t x = area.x0;
-        if (y >= in.y0 && y < in.y1) {
-            for (; x < in.x0; ++x) one(x, y, false);
-            for (; x < area.x1 && reinterpret_cast<std::uintptr_t>(dst.at(x, y)) % 16 != 0; ++x) one(x, y, false);
-            if (x + 3 < in.x1)
-                for (const std::int32_t end = x + (in.x1 - x) / 4 * 4; x < end; ++x) one(x, y, true);
-        }
-        for (; x < area.x1; ++x) one(x, y, false);
-    }
+    replayRowWalk(dst, b, s, area, mode,
+                  [&](const PixelGrid& first, const PixelGrid& second, std::int32_t x, std::int32_t y, bool quad) {
+                      const Rgba16 v = M::expected(mode == 41 ? 0 : mode, read(first, x, y), read(second, x, y),
+                                                   opacity, level, !quad, M::policyOf(T));
+                      std::memcpy(const_cast<std::uint8_t*>(want.at(x, y)), bytes16<T>(v).data(), 8);
+                  });
     return want;
 }
-
-struct Scenario {
-    const char* name;
-    ImageShape dst, backdrop, top;
-    Rect area;
-    int inPlace;  // 0 none, 1 over the backdrop, 2 over the top
-};
 
 // Rows at 16k and 16k + 8 (one alignment pixel), rows at an even address
 // that never aligns (every pixel through the 1-pixel step), row bytes an odd
@@ -93,20 +63,12 @@ const Scenario kScenarios[] = {
 template <PixelType T> void checkScenario(IsaLevel level, const Scenario& sc, std::int32_t mode, float opacity) {
     SCOPED_TRACE(std::string(isaLevelName(level)) + ", " + sc.name + ", mode " + std::to_string(mode) + ", type " +
                  std::to_string(int(T)));
-    std::mt19937 rng(101u + unsigned(mode));
-    TestImage backdrop(8, sc.backdrop), top(8, sc.top), separate(8, sc.dst);
-    backdrop.fillRandom(rng, false);
-    top.fillRandom(rng, false);
-    TestImage& dst = sc.inPlace == 1 ? backdrop : sc.inPlace == 2 ? top : separate;
-    const PixelGrid b(backdrop, 8), s(top, 8);
-    const PixelGrid want = expectedRows<T>(dst, b, s, sc.area, mode, opacity, level);
-    Progress progress;
-    ASSERT_TRUE(blendEntries(level)->entries[int(T)](dst.view, backdrop.view, top.view, sc.area, progress, mode,
-                                                     opacity));
-    const PixelGrid got(dst, 8);
-    for (std::int32_t y = dst.view.bounds.y0; y < dst.view.bounds.y1; ++y)
-        for (std::int32_t x = dst.view.bounds.x0; x < dst.view.bounds.x1; ++x)
-            ASSERT_EQ(rgba16Of<T>(got.at(x, y)), rgba16Of<T>(want.at(x, y))) << "at " << x << ", " << y;
+    BlendTest::checkScenario(
+        T, 8, level, sc, mode, opacity, 101u + unsigned(mode),
+        [&](TestImage& dst, const PixelGrid& b, const PixelGrid& s) {
+            return expectedRows<T>(dst, b, s, sc.area, mode, opacity, level);
+        },
+        [](const std::uint8_t* p) { return rgba16Of<T>(p); });
 }
 
 TEST(BlendKernelU16Rows, GeometryAgainstTheReplayedRowWalk) {
@@ -123,105 +85,34 @@ TEST(BlendKernelU16Rows, GeometryAgainstTheReplayedRowWalk) {
 }
 
 // ---------------------------------------------------------------------------
-// Sources flush against inaccessible pages: any read past either end of a
-// source faults, whatever ASan sees.
-class GuardedImage {
-public:
-    GuardedImage(const Rect& bounds, bool bottomUp) {
-        page_ = std::size_t(sysconf(_SC_PAGESIZE));
-        const std::size_t w = std::size_t(bounds.x1 - bounds.x0), h = std::size_t(bounds.y1 - bounds.y0);
-        const std::size_t bytes = 8 * w * h;
-        inner_ = (bytes + page_ - 1) / page_ * page_;
-        map_ = static_cast<std::uint8_t*>(
-            mmap(nullptr, inner_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (map_ == MAP_FAILED) throw std::bad_alloc();
-        mprotect(map_, page_, PROT_NONE);
-        mprotect(map_ + page_ + inner_, page_, PROT_NONE);
-        std::uint8_t* first = bottomUp ? map_ + page_ : map_ + page_ + inner_ - bytes;
-        std::mt19937 rng{static_cast<unsigned>(bytes)};
-        for (std::size_t i = 0; i < bytes; ++i) first[i] = std::uint8_t(rng());
-        view.bounds = bounds;
-        view.rowBytes = std::int64_t(8 * w) * (bottomUp ? -1 : 1);
-        view.pixels = bottomUp ? first + 8 * w * (h - 1) : first;
-    }
-    ~GuardedImage() { munmap(map_, inner_ + 2 * page_); }
-    GuardedImage(const GuardedImage&) = delete;
-    GuardedImage& operator=(const GuardedImage&) = delete;
-    ImageView view;
-
-private:
-    std::size_t page_ = 0, inner_ = 0;
-    std::uint8_t* map_ = nullptr;
-};
-
-TEST(BlendKernelU16Rows, SourcesAgainstGuardPages) {
-    for (IsaLevel level : kernelBuilds())
-        for (bool bottomUp : {false, true})
-            for (std::int32_t w : {13, 14, 15, 16}) {
-                GuardedImage b({0, 0, w, 5}, bottomUp), s({1, 0, w - 1, 5}, !bottomUp);
-                TestImage d(8, {{-2, 0, w + 3, 5}, false, 0, 8});
-                for (PixelType type : kU16Types)
-                    for (std::int32_t mode = 0; mode <= 41; ++mode) {
-                        Progress progress;
-                        EXPECT_TRUE(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, d.view.bounds,
-                                                                            progress, mode, 0.8f));
-                        EXPECT_TRUE(blendEntries(level)->entries[int(type)](d.view, s.view, b.view, d.view.bounds,
-                                                                            progress, mode, 0.8f));
-                    }
-            }
-}
+// Sources flush against inaccessible pages.
+TEST(BlendKernelU16Rows, SourcesAgainstGuardPages) { checkSourcesAgainstGuardPages(kU16Types, 8); }
 
 // ---------------------------------------------------------------------------
 // Progress, cancel and bands.
 
 TEST(BlendKernelU16Rows, ProgressEveryThirtyTwoRows) {
-    using Reports = std::vector<std::pair<std::int64_t, std::int64_t>>;
     for (IsaLevel level : kernelBuilds())
         for (PixelType type : kU16Types) {
             TestImage d(8, {{0, 0, 9, 100}}), src(8, {{0, 0, 9, 100}});
             std::mt19937 rng(3);
             src.fillRandom(rng, false);
             const auto entry = blendEntries(level)->entries[int(type)];
-            for (const auto& [rows, want] : {std::pair<int, Reports>{100, {{0, 100}, {32, 100}, {64, 100}, {96, 100}}},
-                                             std::pair<int, Reports>{32, {{0, 32}}},
-                                             std::pair<int, Reports>{33, {{0, 33}, {32, 33}}}}) {
-                RecordingProgress progress;
-                entry(d.view, src.view, src.view, {0, 0, 9, rows}, progress, 2, 1.0f);
-                EXPECT_EQ(progress.reports, want) << rows;
-            }
-            // No columns: nothing written, the rows still reported; no rows: nothing.
-            const auto before = d.bytes();
-            RecordingProgress empty, none;
-            entry(d.view, src.view, src.view, {5, 0, 5, 40}, empty, 31, 1.0f);
-            EXPECT_EQ(empty.reports, (Reports{{0, 40}, {32, 40}}));
-            entry(d.view, src.view, src.view, {0, 9, 9, 9}, none, 31, 1.0f);
-            EXPECT_TRUE(none.reports.empty());
-            EXPECT_EQ(d.bytes(), before);
+            for (const auto& [rows, want] :
+                 {std::pair<int, ProgressReports>{100, {{0, 100}, {32, 100}, {64, 100}, {96, 100}}},
+                  std::pair<int, ProgressReports>{32, {{0, 32}}},
+                  std::pair<int, ProgressReports>{33, {{0, 33}, {32, 33}}}})
+                EXPECT_EQ(progressReports(entry, d, src, src, {0, 0, 9, rows}, 2), want) << rows;
+            checkProgressWithoutColumnsOrRows(entry, d, src);
         }
 }
 
 TEST(BlendKernelU16Rows, CancelLeavesTheFinishedRowsWritten) {
     for (IsaLevel level : kernelBuilds())
         for (PixelType type : kU16Types)
-            for (int cancelAt : {1, 2}) {
-                std::mt19937 rng(11);
-                TestImage b(8, {{0, 0, 21, 70}}), s(8, {{0, 0, 21, 70}}), d(8, {{0, 0, 21, 70}}),
-                    whole(8, {{0, 0, 21, 70}});
-                b.fillRandom(rng, false);
-                s.fillRandom(rng, false);
-                d.fillRandom(rng, false);
-                const PixelGrid original(d, 8);
-                const auto entry = blendEntries(level)->entries[int(type)];
-                Progress quiet;
-                entry(whole.view, b.view, s.view, {0, 0, 21, 70}, quiet, 26, 0.9f);
-                RecordingProgress cancelling(cancelAt);
-                EXPECT_THROW(entry(d.view, b.view, s.view, {0, 0, 21, 70}, cancelling, 26, 0.9f), OV::Interrupted);
-                const std::int32_t finished = cancelAt == 1 ? 1 : 33;  // rows done before the throwing report
-                for (std::int32_t y = 0; y < 70; ++y)
-                    for (std::int32_t x = 0; x < 21; ++x)
-                        ASSERT_EQ(std::memcmp(d.at(x, y), y < finished ? whole.at(x, y) : original.at(x, y), 8), 0)
-                            << isaLevelName(level) << ", row " << y;
-            }
+            for (int cancelAt : {1, 2})
+                ASSERT_NO_FATAL_FAILURE(
+                    checkCancelLeavesTheFinishedRows(blendEntries(level)->entries[int(type)], 8, 26, cancelAt, level));
 }
 
 TEST(BlendKernelU16Rows, BandsGiveTheWholeAreasBytes) {
@@ -233,13 +124,7 @@ TEST(BlendKernelU16Rows, BandsGiveTheWholeAreasBytes) {
         for (PixelType type : kU16Types)
             for (std::int32_t mode : {0, 15, 27, 31}) {
                 TestImage whole(8, {{0, 0, 27, 40}, false, 0, 8}), banded(8, {{0, 0, 27, 40}, false, 0, 8});
-                Progress progress;
-                const auto entry = blendEntries(level)->entries[int(type)];
-                entry(whole.view, b.view, s.view, {0, 0, 27, 40}, progress, mode, 0.6f);
-                for (std::int32_t y0 : {0, 7, 8, 33})
-                    entry(banded.view, b.view, s.view, {0, y0, 27, y0 == 0 ? 7 : y0 == 7 ? 8 : y0 == 8 ? 33 : 40},
-                          progress, mode, 0.6f);
-                EXPECT_EQ(banded.bytes(), whole.bytes()) << mode;
+                checkBandsGiveTheWholeAreasBytes(blendEntries(level)->entries[int(type)], whole, banded, b, s, mode);
             }
 }
 
