@@ -48,6 +48,9 @@ template <PixelType T> struct BlendKernelTraits {
     // colour bytes as they are (the load and store give them back unchanged)
     // and convert the alpha alone.
     static constexpr bool byteMaskStep = Px::sample == SampleType::U8;
+    // 8-bit pixels: Normal's 4-pixel step takes its planes from the bytes by
+    // shifts and masks rather than the byte transpose (no shuffles in the load).
+    static constexpr bool byteNormalStep = Px::sample == SampleType::U8;
     // SetSat of a grey colour in the 4-pixel step: the saturation, except in
     // BGRA_F32, whose Parts give 0 there as in its 1-pixel step.
     static constexpr GreySat greySat = T == PixelType::BGRA_F32 ? GreySat::Zero : GreySat::Sat;
@@ -77,10 +80,12 @@ inline constexpr QuadMathFn kQuadMathClipOf[4] = {&quadMathOf<26, G>, &quadMathO
 struct TableMath {
     QuadMathFn fn;
     int mode;
+    static constexpr bool normal = false;
     int maskMode() const { return mode >= 30 && mode <= 33 ? mode : -1; }
     void operator()(const Planes& b, const Planes& s, const F4& op, Planes& o) const { fn(b, s, op, o); }
 };
 template <int M> struct InlineMath {
+    static constexpr bool normal = M == 0;
     static constexpr int maskMode() { return M >= 30 && M <= 33 ? M : -1; }
     void operator()(const Planes& b, const Planes& s, const F4& op, Planes& o) const { quadMath<M>(b, s, op, o); }
 };
@@ -144,6 +149,56 @@ inline void blendMaskQuadBytesRun(const F4& opacity, std::uint8_t* d, const std:
         blendMaskQuadBytes<T, Aligned, M>(opacity, d, bp, sp);
 }
 
+// Normal's 4-pixel step on 8-bit pixels: the four planes of each source taken
+// from the bytes, the math of the vector step, the vector store's packs. With
+// an opacity in 0..1 every plane of the result stays far inside the range the
+// conversion takes (|value × 255| < 2^16), where the saturating packs give
+// what the clamp from above gives, so `Clamp` false leaves that min out.
+template <PixelType T, bool Aligned, bool Clamp>
+inline void blendNormalQuadBytes(const F4& opacity, std::uint8_t* d, const std::uint8_t* bp, const std::uint8_t* sp) {
+    using K = BlendKernelTraits<T>;
+    using Px = typename K::Px;
+    const __m128i braw = sampleLoad<Aligned>(bp);
+    const __m128i sraw = sampleLoad<Aligned>(sp);
+    Planes b, s, o;
+    b.r = byteLanes<Px::r>(braw);
+    b.g = byteLanes<Px::g>(braw);
+    b.b = byteLanes<Px::b>(braw);
+    b.a = byteLanes<Px::a>(braw);
+    s.r = byteLanes<Px::r>(sraw);
+    s.g = byteLanes<Px::g>(sraw);
+    s.b = byteLanes<Px::b>(sraw);
+    s.a = byteLanes<Px::a>(sraw);
+    quadMath<0>(b, s, opacity, o);
+    if constexpr (Clamp) {
+        K::store(d, o);
+    } else {
+        const __m128 unit = _mm_set1_ps(255.0f);
+        __m128i q[4];
+        q[Px::r] = _mm_cvtps_epi32(_mm_mul_ps(o.r.v, unit));
+        q[Px::g] = _mm_cvtps_epi32(_mm_mul_ps(o.g.v, unit));
+        q[Px::b] = _mm_cvtps_epi32(_mm_mul_ps(o.b.v, unit));
+        q[Px::a] = _mm_cvtps_epi32(_mm_mul_ps(o.a.v, unit));
+        __m128i c01 = _mm_packs_epi32(q[0], q[1]), c23 = _mm_packs_epi32(q[2], q[3]);
+#if defined(__SSSE3__)
+        const __m128i v = _mm_shuffle_epi8(_mm_packus_epi16(c01, c23),
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(kByteTranspose)));
+#else
+        transposeSampleWords(c01, c23);
+        const __m128i v = _mm_packus_epi16(c01, c23);
+#endif
+        _mm_store_si128(reinterpret_cast<__m128i*>(d), v);
+    }
+}
+
+template <PixelType T, bool Aligned, bool Clamp>
+inline void blendNormalQuadBytesRun(const F4& opacity, std::uint8_t* d, const std::uint8_t* bp,
+                                    const std::uint8_t* sp, std::int64_t quads) {
+    constexpr std::int64_t step = 16;
+    for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step)
+        blendNormalQuadBytes<T, Aligned, Clamp>(opacity, d, bp, sp);
+}
+
 inline bool kernelAligned16(const std::uint8_t* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
 inline bool kernelInside(const Rect& b, std::int64_t x, std::int64_t y) {
     return b.x0 <= x && x < b.x1 && b.y0 <= y && y < b.y1;
@@ -194,6 +249,13 @@ inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, c
             maskMath(mask, b, s, opacity, o);
             K::store(d, o);
         }
+        return;
+    }
+    if constexpr (K::byteNormalStep && Math::normal) {
+        // The opacity is the same in every lane: the range test once per run.
+        const float op = _mm_cvtss_f32(opacity.v);
+        if (op >= 0.0f && op <= 1.0f) blendNormalQuadBytesRun<T, Aligned, false>(opacity, d, bp, sp, quads);
+        else blendNormalQuadBytesRun<T, Aligned, true>(opacity, d, bp, sp, quads);
         return;
     }
     for (std::int64_t q = 0; q < quads; ++q, d += step, bp += step, sp += step) {
