@@ -200,10 +200,11 @@ TEST(BlendKernelRows, LibraryOnlyTypesWithoutABuildFail) {
         clearCpuFeatureOverride();
         EXPECT_EQ(d.bytes(), before);
         // The same band renders in a build the processor has.
-        if (!kernelBuilds().empty())
+        if (!kernelBuilds().empty()) {
             EXPECT_EQ(blendBand(type, d.view, b.view, s.view, {0, 0, 9, 3}, progress, 0, 1.0f, hardwareCpuFeatures(),
                                 blendEntryBlocks()),
                       kernelBuilds().back());
+        }
     }
 }
 

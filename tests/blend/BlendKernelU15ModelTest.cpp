@@ -111,7 +111,9 @@ TEST(BlendKernelU15Model, ChannelOrdersAgree) {
                         const auto bgra = runU15Row(PixelType::BGRA_U15, level, mode, opacity, b, s, step);
                         const auto argb = runU15Row(PixelType::ARGB_U15, level, mode, opacity, b, s, step);
                         const bool pixel = step == Step::Pixel;
-                        if (!(pixel && mode == 34 && std::isnan(opacity))) EXPECT_EQ(bgra, argb);
+                        if (!(pixel && mode == 34 && std::isnan(opacity))) {
+                            EXPECT_EQ(bgra, argb);
+                        }
                         if (pixel && mode >= 26 && mode <= 29 && wide) continue;
                         auto clamp = [](Px16 p) {
                             auto c = [](int v) { return v > 32768 ? 32768 : v; };
