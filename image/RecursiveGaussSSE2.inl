@@ -109,6 +109,30 @@ int gaussGreyCase(const T* src, int n, std::int64_t sourceStep, std::int64_t len
     // Differences of neighbouring samples, gathered a row of the group at a
     // time (the group's pixels of one row lie together in a column pass).
     U d01 = 0, d12 = 0, d23 = 0;
+    if constexpr (sizeof(T) == 1) {
+        if (sourceStep == 4 && n % 4 == 0) {
+            // A row's pixels of the group are side by side: four pixels a
+            // vector, each sample against the next one (byte k of a pixel
+            // gathers samples k and k + 1); the same answer as sample by sample.
+            __m128i acc = _mm_setzero_si128();
+            for (std::int64_t t = 0; t < length; ++t) {
+                const T* row = src + t * stride;
+                for (int i = 0; i < n; i += 4) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i));
+                    acc = _mm_or_si128(acc, _mm_xor_si128(v, _mm_srli_epi32(v, 8)));
+                }
+                if ((t & 15) == 15 || t + 1 == length) {
+                    // Bytes 0, 1 and 2 of each pixel: d01, d12 and d23.
+                    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128()));
+                    const bool n01 = (m & 0x1111) != 0x1111, n12 = (m & 0x2222) != 0x2222,
+                               n23 = (m & 0x4444) != 0x4444;
+                    if (n12 || (n01 && n23)) return 0;
+                    if (t + 1 == length) return !n01 ? 1 : !n23 ? 2 : 0;
+                }
+            }
+            return length > 0 ? 0 : 1;
+        }
+    }
     for (std::int64_t t = 0; t < length; ++t) {
         const T* row = src + t * stride;
         for (int i = 0; i < n; ++i) {
