@@ -133,7 +133,27 @@ int gaussGreyCase(const T* src, int n, std::int64_t sourceStep, std::int64_t len
             return length > 0 ? 0 : 1;
         }
     }
-    for (std::int64_t t = 0; t < length; ++t) {
+    std::int64_t t = 0;
+    if constexpr (sizeof(T) == 1) {
+        if (n == 1 && stride == 4) {
+            // One line of pixels side by side (a row): four pixels a vector,
+            // the rest sample by sample below.
+            __m128i acc = _mm_setzero_si128();
+            for (; length - t >= 4; t += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * t));
+                acc = _mm_or_si128(acc, _mm_xor_si128(v, _mm_srli_epi32(v, 8)));
+                if ((t & 63) == 60) {
+                    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128()));
+                    if ((m & 0x2222) != 0x2222 || ((m & 0x1111) != 0x1111 && (m & 0x4444) != 0x4444)) return 0;
+                }
+            }
+            const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128()));
+            d01 = U((m & 0x1111) != 0x1111);
+            d12 = U((m & 0x2222) != 0x2222);
+            d23 = U((m & 0x4444) != 0x4444);
+        }
+    }
+    for (; t < length; ++t) {
         const T* row = src + t * stride;
         for (int i = 0; i < n; ++i) {
             U c[4];
