@@ -85,13 +85,85 @@ std::size_t blurScratchCount(const BlurPass& pass, bool vertical) {
     return line * lines;
 }
 
+namespace {
+
+LineRange rowBandOf(const BlurPass& pass, std::uint64_t index, std::uint64_t count) {
+    const Rect& b = pass.destination.bounds;
+    return bandOf(b.y0, rectWidth(b) > 0 ? rectHeight(b) : 0, index, count);
+}
+
+LineRange columnBandOf(const BlurPass& pass, std::uint64_t index, std::uint64_t count) {
+    const Rect& b = pass.destination.bounds;
+    return bandOf(b.x0, rectHeight(b) > 0 ? rectWidth(b) : 0, index, count);
+}
+
+constexpr std::uint64_t kLow32 = 0xFFFFFFFFu;
+
+}  // namespace
+
+void BlurBandQueue::prepare(const BlurPass& pass, bool vertical, std::uint64_t count) {
+    if (count == 0) throw Exception("GaussianBlurFilter", "worker index outside the worker count");
+    // Rows go a few at a time; columns a group of lines in flight at a time.
+    chunk_ = vertical ? gaussLinesInFlight(pass.type) : 8;
+    slots_.reset(new Slot[static_cast<std::size_t>(count)]);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const LineRange lines = vertical ? columnBandOf(pass, i, count) : rowBandOf(pass, i, count);
+        std::uint64_t chunks = static_cast<std::uint64_t>(lines.end - lines.begin);
+        chunks = (chunks + static_cast<std::uint64_t>(chunk_) - 1) / static_cast<std::uint64_t>(chunk_);
+        // Rects are 32-bit, so a band's chunks always count in 32 bits.
+        if (chunks > kLow32) throw Exception("GaussianBlurFilter", "too many lines for one pass");
+        slots_[i].lines = lines;
+        slots_[i].state.store(chunks, std::memory_order_relaxed);
+    }
+    count_ = count;
+}
+
+bool BlurBandQueue::take(std::uint64_t band, bool front, LineRange& lines) noexcept {
+    Slot& slot = slots_[band];
+    std::uint64_t state = slot.state.load(std::memory_order_relaxed);
+    for (;;) {
+        const std::uint64_t first = state >> 32, end = state & kLow32;
+        if (first >= end) return false;
+        const std::uint64_t chunk = front ? first : end - 1;
+        const std::uint64_t next = front ? ((first + 1) << 32) | end : (first << 32) | (end - 1);
+        if (slot.state.compare_exchange_weak(state, next, std::memory_order_relaxed)) {
+            const std::int64_t begin = slot.lines.begin + static_cast<std::int64_t>(chunk) * chunk_;
+            lines = {begin, min64(begin + chunk_, slot.lines.end)};
+            return true;
+        }
+    }
+}
+
+bool BlurBandQueue::next(std::uint64_t index, LineRange& lines, std::uint64_t& band) noexcept {
+    if (index < count_ && take(index, true, lines)) {
+        band = index;
+        return true;
+    }
+    for (std::uint64_t k = 1; k < count_; ++k) {
+        const std::uint64_t other = (index + k) % count_;
+        if (other != 0 && take(other, false, lines)) {
+            band = other;
+            return true;
+        }
+    }
+    return false;
+}
+
 void blurRowBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count, std::span<double> scratch,
                  Progress& progress) {
+    blurRowLines(pass, rowBandOf(pass, index, count), scratch, progress);
+}
+
+void blurColumnBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count, std::span<double> scratch,
+                    Progress& progress) {
+    blurColumnLines(pass, columnBandOf(pass, index, count), scratch, progress);
+}
+
+void blurRowLines(const BlurPass& pass, LineRange rows, std::span<double> scratch, Progress& progress) {
     const BlurImage& src = pass.source;
     const BlurImage& dst = pass.destination;
     const std::int64_t width = rectWidth(dst.bounds);
-    const LineRange rows = bandOf(dst.bounds.y0, width > 0 ? rectHeight(dst.bounds) : 0, index, count);
-    if (rows.begin == rows.end) return;
+    if (rows.begin >= rows.end) return;
     const auto pixelBytes = static_cast<std::int64_t>(4 * sampleSize(pass.type));
     // The stretch of every destination row that the source row covers.
     const bool sourceHasPixels = !isEmpty(src.bounds);
@@ -122,13 +194,10 @@ void blurRowBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count,
     }
 }
 
-void blurColumnBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count, std::span<double> scratch,
-                    Progress& progress) {
+void blurColumnLines(const BlurPass& pass, LineRange columns, std::span<double> scratch, Progress& progress) {
     const BlurImage& src = pass.source;
     const BlurImage& dst = pass.destination;
-    const std::int64_t height = rectHeight(dst.bounds);
-    const LineRange columns = bandOf(dst.bounds.x0, height > 0 ? rectWidth(dst.bounds) : 0, index, count);
-    if (columns.begin == columns.end) return;
+    if (columns.begin >= columns.end) return;
     const auto sampleBytes = static_cast<std::int64_t>(sampleSize(pass.type));
     const std::int64_t pixelBytes = 4 * sampleBytes;
     // The stretch of every destination column that the source column covers.

@@ -3,7 +3,9 @@
 // choice of passes, and the row and column bands that each worker filters
 // with the recursive line filter. The filter nodes (GaussianBlurFilter.h)
 // turn layers into BlurImages and hand these functions their bands.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "image/Progress.h"
@@ -11,6 +13,10 @@
 #include "image/RecursiveGauss.h"
 
 namespace OV::Image {
+
+struct LineRange {
+    std::int64_t begin, end;
+};
 
 // The support a blur grows areas by along one axis: ceilf(3.5 sigma).
 // Throws std::invalid_argument for a negative, non-finite or too large sigma.
@@ -66,6 +72,10 @@ struct BlurPass {
 // Doubles of scratch one worker needs for the pass (one line of the source).
 std::size_t blurScratchCount(const BlurPass& pass, bool vertical);
 
+// Destination rows, or columns, [lines.begin, lines.end) of the pass.
+void blurRowLines(const BlurPass& pass, LineRange lines, std::span<double> scratch, Progress& progress);
+void blurColumnLines(const BlurPass& pass, LineRange lines, std::span<double> scratch, Progress& progress);
+
 // Worker `index` of `count`: destination rows y0 + floor(i h / n) up to
 // y0 + floor((i + 1) h / n). The scratch holds blurScratchCount doubles.
 void blurRowBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count, std::span<double> scratch,
@@ -76,9 +86,37 @@ void blurColumnBand(const BlurPass& pass, std::uint64_t index, std::uint64_t cou
 
 // Band i of n of [first, first + length): {first + floor(i length / n),
 // first + floor((i + 1) length / n)}, in unsigned 64-bit arithmetic.
-struct LineRange {
-    std::int64_t begin, end;
-};
 LineRange bandOf(std::int64_t first, std::int64_t length, std::uint64_t index, std::uint64_t count);
+
+// The bands of one pass cut into chunks. A worker takes the chunks of its own
+// band from the front; once it is out of them it takes chunks from the back
+// of the other bands, so a worker that loses its core does not hold up the
+// pass. Band 0 is never taken from: worker 0 alone reports progress to the
+// host, and its reports stay those of its whole band, in order. Every line
+// is filtered on its own, so who filters it does not change a byte.
+class BlurBandQueue {
+public:
+    BlurBandQueue() = default;
+    BlurBandQueue(const BlurBandQueue&) = delete;
+    BlurBandQueue& operator=(const BlurBandQueue&) = delete;
+
+    bool ready() const noexcept { return count_ != 0; }
+    // Bands of `count` workers over the pass's destination rows or columns.
+    void prepare(const BlurPass& pass, bool vertical, std::uint64_t count);
+    // The next lines for worker `index` and the band they belong to; false
+    // once every band is empty.
+    bool next(std::uint64_t index, LineRange& lines, std::uint64_t& band) noexcept;
+
+private:
+    struct alignas(64) Slot {
+        std::atomic<std::uint64_t> state{0};  // first chunk left << 32 | end of the chunks left
+        LineRange lines{0, 0};
+    };
+    bool take(std::uint64_t band, bool front, LineRange& lines) noexcept;
+
+    std::unique_ptr<Slot[]> slots_;
+    std::uint64_t count_ = 0;
+    std::int64_t chunk_ = 1;
+};
 
 }  // namespace OV::Image

@@ -74,6 +74,7 @@ struct PassJob {
     // and the host's recycled blocks serve every frame after the first.
     std::mutex mutex;
     std::list<typename BlurHostTraits<HostT>::Scratch> scratch;
+    BlurBandQueue queue;  // made by the first worker in, once the count is known
 };
 
 // One worker of a pass: its own scratch from the host, its band, and the
@@ -84,20 +85,28 @@ void passWorker(std::uint64_t index, std::uint64_t count, std::uint64_t threadNu
     typename BlurHostTraits<HostT>::Scratch* block;
     {
         std::lock_guard lock(job.mutex);
+        if (!job.queue.ready()) job.queue.prepare(*job.pass, job.vertical, count);
         block = &job.scratch.emplace_back();
     }
     const std::size_t doubles = blurScratchCount(*job.pass, job.vertical);
-    double* scratch = BlurHostTraits<HostT>::allocate(*block, *job.host, doubles);
+    const std::span<double> scratch(BlurHostTraits<HostT>::allocate(*block, *job.host, doubles), doubles);
     HostProgress<HostT> progress(job.host, threadNumber);
-    if (job.vertical)
-        blurColumnBand(*job.pass, index, count, std::span<double>(scratch, doubles), progress);
-    else
-        blurRowBand(*job.pass, index, count, std::span<double>(scratch, doubles), progress);
+    // Lines of another worker's band (never band 0) only check for a cancel.
+    LineRange lines{0, 0};
+    std::uint64_t band = 0;
+    while (job.queue.next(index, lines, band)) {
+        HostProgress<HostT> other(job.host, band);
+        Progress& report = band == index ? static_cast<Progress&>(progress) : other;
+        if (job.vertical)
+            blurColumnLines(*job.pass, lines, scratch, report);
+        else
+            blurRowLines(*job.pass, lines, scratch, report);
+    }
 }
 
 template <class HostT>
 void runPass(HostT& host, const BlurPass& pass, bool vertical) {
-    PassJob<HostT> job{&host, &pass, vertical, {}, {}};
+    PassJob<HostT> job{&host, &pass, vertical, {}, {}, {}};
     HostTraits<HostT>::forkJoin(host, &passWorker<HostT>, &job, 0);
 }
 

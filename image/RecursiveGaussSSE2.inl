@@ -109,7 +109,51 @@ int gaussGreyCase(const T* src, int n, std::int64_t sourceStep, std::int64_t len
     // Differences of neighbouring samples, gathered a row of the group at a
     // time (the group's pixels of one row lie together in a column pass).
     U d01 = 0, d12 = 0, d23 = 0;
-    for (std::int64_t t = 0; t < length; ++t) {
+    if constexpr (sizeof(T) == 1) {
+        if (sourceStep == 4 && n % 4 == 0) {
+            // A row's pixels of the group are side by side: four pixels a
+            // vector, each sample against the next one (byte k of a pixel
+            // gathers samples k and k + 1); the same answer as sample by sample.
+            __m128i acc = _mm_setzero_si128();
+            for (std::int64_t t = 0; t < length; ++t) {
+                const T* row = src + t * stride;
+                for (int i = 0; i < n; i += 4) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i));
+                    acc = _mm_or_si128(acc, _mm_xor_si128(v, _mm_srli_epi32(v, 8)));
+                }
+                if ((t & 15) == 15 || t + 1 == length) {
+                    // Bytes 0, 1 and 2 of each pixel: d01, d12 and d23.
+                    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128()));
+                    const bool n01 = (m & 0x1111) != 0x1111, n12 = (m & 0x2222) != 0x2222,
+                               n23 = (m & 0x4444) != 0x4444;
+                    if (n12 || (n01 && n23)) return 0;
+                    if (t + 1 == length) return !n01 ? 1 : !n23 ? 2 : 0;
+                }
+            }
+            return length > 0 ? 0 : 1;
+        }
+    }
+    std::int64_t t = 0;
+    if constexpr (sizeof(T) == 1) {
+        if (n == 1 && stride == 4) {
+            // One line of pixels side by side (a row): four pixels a vector,
+            // the rest sample by sample below.
+            __m128i acc = _mm_setzero_si128();
+            for (; length - t >= 4; t += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * t));
+                acc = _mm_or_si128(acc, _mm_xor_si128(v, _mm_srli_epi32(v, 8)));
+                if ((t & 63) == 60) {
+                    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128()));
+                    if ((m & 0x2222) != 0x2222 || ((m & 0x1111) != 0x1111 && (m & 0x4444) != 0x4444)) return 0;
+                }
+            }
+            const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128()));
+            d01 = U((m & 0x1111) != 0x1111);
+            d12 = U((m & 0x2222) != 0x2222);
+            d23 = U((m & 0x4444) != 0x4444);
+        }
+    }
+    for (; t < length; ++t) {
         const T* row = src + t * stride;
         for (int i = 0; i < n; ++i) {
             U c[4];
@@ -123,19 +167,17 @@ int gaussGreyCase(const T* src, int n, std::int64_t sourceStep, std::int64_t len
     return d01 == 0 ? 1 : d23 == 0 ? 2 : 0;
 }
 
-// The sums (causal plus anti-causal, before the scale) of the line read at
-// `src`, to sum[St t], ..., for t from the line's offset on; or, `Fused`,
-// straight on to the scale and the store into `dst` as the anti-causal pass
-// makes them (only when the destination shares no memory with the source).
-// The loops run four samples a turn with the history renamed, not moved; G
-// says which pairs of channels are computed (see gaussWhole).
-template <SampleType S, bool Streaming, std::int64_t St, bool Fused, int G>
-inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, const GaussLine& line,
-                          const RecursiveGaussCoefficients& k, [[maybe_unused]] typename GaussPixel<S>::T* dst) {
-    using P = GaussPixel<S>;
+// The sums (causal plus anti-causal, before the scale) of a line, for t from
+// the line's offset on, kept through `io` (io.keep(t, y) / io.kept(t)); or,
+// `Fused`, straight on to the scale and io.put(t - offset, scaled) as the
+// anti-causal pass makes them (only when the destination shares no memory
+// with the source). io.load(t) reads sample t. The loops run four samples a
+// turn with the history renamed, not moved. Every lane runs only its own
+// channel's operations, so a lane computes what it would in any other pairing.
+template <bool Fused, class IO>
+inline void gaussRunLine(IO& io, const GaussLine& line, const RecursiveGaussCoefficients& k) {
     const std::int64_t L = line.sourceLength, a = line.offset;
-    const std::int64_t ss = line.sourceStride;
-    const auto x = [&](std::int64_t t) { return P::template load<Streaming>(src + t * ss); };
+    const auto x = [&](std::int64_t t) { return io.load(t); };
     const __m128d zero = _mm_setzero_pd();
     GaussPair c{zero, zero}, ce{zero, zero}, yb{zero, zero}, ze{zero, zero};
     if (k.order == 0) {
@@ -165,7 +207,7 @@ inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, con
     {
         const __m128d p0 = _mm_set1_pd(k.p0), p1 = _mm_set1_pd(k.p1), p2 = _mm_set1_pd(k.p2),
                       p3 = _mm_set1_pd(k.p3);
-        const auto step = [&](double* s, GaussPair x0, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair y1,
+        const auto step = [&](std::int64_t s, GaussPair x0, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair y1,
                               GaussPair y2, GaussPair y3, GaussPair y4) {
             GaussPair y = gaussMulAdd(gaussMul(p3, x3), p2, x2);
             y = gaussMulAdd(y, p1, x1);
@@ -174,28 +216,27 @@ inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, con
             y = gaussMulAdd(y, nd3, y3);
             y = gaussMulAdd(y, nd2, y2);
             y = gaussMulAdd(y, nd1, y1);
-            gaussStoreSums<G>(s, y);
+            io.keep(s, y);
             return y;
         };
         GaussPair x1 = c, x2 = c, x3 = c;
         GaussPair y1 = yb, y2 = yb, y3 = yb, y4 = yb;
         std::int64_t t = 0;
         for (; L - t >= 4; t += 4) {
-            double* s = sum + St * t;
             const GaussPair a0 = x(t);
-            const GaussPair ya = step(s, a0, x1, x2, x3, y1, y2, y3, y4);
+            const GaussPair ya = step(t, a0, x1, x2, x3, y1, y2, y3, y4);
             const GaussPair b0 = x(t + 1);
-            const GaussPair yb1 = step(s + St, b0, a0, x1, x2, ya, y1, y2, y3);
+            const GaussPair yb1 = step(t + 1, b0, a0, x1, x2, ya, y1, y2, y3);
             const GaussPair c0 = x(t + 2);
-            const GaussPair yc = step(s + 2 * St, c0, b0, a0, x1, yb1, ya, y1, y2);
+            const GaussPair yc = step(t + 2, c0, b0, a0, x1, yb1, ya, y1, y2);
             const GaussPair d0 = x(t + 3);
-            const GaussPair yd = step(s + 3 * St, d0, c0, b0, a0, yc, yb1, ya, y1);
+            const GaussPair yd = step(t + 3, d0, c0, b0, a0, yc, yb1, ya, y1);
             x3 = b0, x2 = c0, x1 = d0;
             y4 = ya, y3 = yb1, y2 = yc, y1 = yd;
         }
         for (; t < L; ++t) {
             const GaussPair x0 = x(t);
-            const GaussPair y = step(sum + St * t, x0, x1, x2, x3, y1, y2, y3, y4);
+            const GaussPair y = step(t, x0, x1, x2, x3, y1, y2, y3, y4);
             x3 = x2, x2 = x1, x1 = x0;
             y4 = y3, y3 = y2, y2 = y1, y1 = y;
         }
@@ -204,7 +245,7 @@ inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, con
         const __m128d q1 = _mm_set1_pd(k.q1), q2 = _mm_set1_pd(k.q2), q3 = _mm_set1_pd(k.q3),
                       q4 = _mm_set1_pd(k.q4);
         [[maybe_unused]] const __m128d J = _mm_set1_pd(k.J);
-        [[maybe_unused]] const std::int64_t M = line.destinationLength, ds = line.destinationStride;
+        [[maybe_unused]] const std::int64_t M = line.destinationLength;
         const auto step = [&](std::int64_t t, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair x4, GaussPair z1,
                               GaussPair z2, GaussPair z3, GaussPair z4) {
             GaussPair z = gaussMulAdd(gaussMul(q4, x4), q3, x3);
@@ -214,15 +255,12 @@ inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, con
             z = gaussMulAdd(z, nd3, z3);
             z = gaussMulAdd(z, nd2, z2);
             z = gaussMulAdd(z, nd1, z1);
-            double* s = sum + St * t;
-            const GaussPair y = gaussLoadSums<G>(s);
+            const GaussPair y = io.kept(t);
             const GaussPair u{_mm_add_pd(y.lo, z.lo), _mm_add_pd(y.hi, z.hi)};
             if constexpr (Fused) {
-                if (t - a < M)
-                    P::template store<Streaming>(dst + (t - a) * ds,
-                                                 gaussWhole<G>(GaussPair{_mm_mul_pd(u.lo, J), _mm_mul_pd(u.hi, J)}));
+                if (t - a < M) io.put(t - a, GaussPair{_mm_mul_pd(u.lo, J), _mm_mul_pd(u.hi, J)});
             } else {
-                gaussStoreSums<G>(s, u);
+                io.keep(t, u);
             }
             return z;
         };
@@ -247,6 +285,56 @@ inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, con
         }
     }
 
+}
+
+
+// One line read at `src`, its sums at sum[St t], ...; G says which pairs of
+// channels are computed (see gaussWhole).
+template <SampleType S, bool Streaming, std::int64_t St, int G>
+struct GaussOneLine {
+    using P = GaussPixel<S>;
+    using T = typename P::T;
+    const T* src;
+    double* sum;
+    T* dst;
+    std::int64_t ss, ds;
+    GaussPair load(std::int64_t t) const { return P::template load<Streaming>(src + t * ss); }
+    void keep(std::int64_t t, GaussPair y) const { gaussStoreSums<G>(sum + St * t, y); }
+    GaussPair kept(std::int64_t t) const { return gaussLoadSums<G>(sum + St * t); }
+    void put(std::int64_t j, GaussPair u) const { P::template store<Streaming>(dst + j * ds, gaussWhole<G>(u)); }
+};
+
+// Two grey lines of the G 1 kind at once, kept apart from any store: the
+// pair 2-3 of line 0 in the low register, that of line 1 in the high one
+// (each lane still runs its own channel's operations alone). Sums as for one
+// line, at sum0 and sum1.
+template <SampleType S, bool Streaming, std::int64_t St>
+struct GaussTwoGreyLines {
+    using P = GaussPixel<S>;
+    using T = typename P::T;
+    const T* src0;
+    const T* src1;
+    double* sum0;
+    double* sum1;
+    std::int64_t ss;
+    GaussPair load(std::int64_t t) const {
+        return {P::template load<Streaming>(src0 + t * ss).hi, P::template load<Streaming>(src1 + t * ss).hi};
+    }
+    void keep(std::int64_t t, GaussPair y) const {
+        _mm_storeu_pd(sum0 + St * t + 2, y.lo);
+        _mm_storeu_pd(sum1 + St * t + 2, y.hi);
+    }
+    GaussPair kept(std::int64_t t) const {
+        return {_mm_loadu_pd(sum0 + St * t + 2), _mm_loadu_pd(sum1 + St * t + 2)};
+    }
+    void put(std::int64_t, GaussPair) const {}
+};
+
+template <SampleType S, bool Streaming, std::int64_t St, bool Fused, int G>
+inline void gaussLineSums(const typename GaussPixel<S>::T* src, double* sum, const GaussLine& line,
+                          const RecursiveGaussCoefficients& k, [[maybe_unused]] typename GaussPixel<S>::T* dst) {
+    GaussOneLine<S, Streaming, St, G> io{src, sum, dst, line.sourceStride, line.destinationStride};
+    gaussRunLine<Fused>(io, line, k);
 }
 
 // Whether the bytes the destination lines span meet those the source lines
@@ -283,8 +371,18 @@ void gaussPixelLinesAs(const GaussLine& line, std::int64_t sourceStep, std::int6
             return;
         }
     }
-    for (int i = 0; i < N; ++i)
-        gaussLineSums<S, Streaming, 4 * N, false, G>(src + i * sourceStep, sum + 4 * i, line, k, dst);
+    if constexpr (G == 1 && N % 2 == 0) {
+        // One pair of channels per grey line: two lines fill the registers
+        // one line of colour would.
+        for (int i = 0; i < N; i += 2) {
+            GaussTwoGreyLines<S, Streaming, 4 * N> io{src + i * sourceStep, src + (i + 1) * sourceStep, sum + 4 * i,
+                                                      sum + 4 * (i + 1), line.sourceStride};
+            gaussRunLine<false>(io, line, k);
+        }
+    } else {
+        for (int i = 0; i < N; ++i)
+            gaussLineSums<S, Streaming, 4 * N, false, G>(src + i * sourceStep, sum + 4 * i, line, k, dst);
+    }
 
     // Every source read of every line is done before the first store, so
     // lines may be filtered in place.

@@ -236,7 +236,7 @@ template <SampleType S> void checkLinesInFlight() {
         for (const std::int64_t count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17})
             for (const std::int64_t shift : {0, 1})
                 for (const bool inPlace : {false, true})
-                for (const int grey : {0, 1, 2}) {  // none, samples 0-2 equal, samples 1-3 equal
+                for (const int grey : {0, 1, 2, 3}) {  // none, samples 0-2 equal, samples 1-3 equal, 0-2 but the last pixel
                     const std::int64_t lines = columns ? kWidth : kHeight;
                     if (count > lines - shift) continue;
                     SCOPED_TRACE(::testing::Message() << (columns ? "columns " : "rows ") << count << " shift "
@@ -245,7 +245,13 @@ template <SampleType S> void checkLinesInFlight() {
                     for (T& v : src) v = randomSample<S>(rng);
                     // Every pixel the lines read starts at shift (mod 4).
                     for (std::size_t p = std::size_t(shift); grey && p + 3 < src.size(); p += 4)
-                        for (int c = 1; c < 3; ++c) src[p + std::size_t(grey == 1 ? c : c + 1)] = src[p + std::size_t(grey == 1 ? 0 : 1)];
+                        for (int c = 1; c < 3; ++c) src[p + std::size_t(grey != 2 ? c : c + 1)] = src[p + std::size_t(grey != 2 ? 0 : 1)];
+                    // 3: every line's last pixel is not grey (past the checks' vector steps).
+                    for (std::int64_t i = 0; grey == 3 && i < (columns ? kWidth : kHeight); ++i) {
+                        const std::int64_t last = columns ? (kHeight - 1) * kRow + 4 * i : i * kRow + 4 * (kWidth - 1);
+                        T& v = src[std::size_t(last + shift + 1)];
+                        v = v == T(0) ? T(1) : T(0);
+                    }
                     group = inPlace ? src : std::vector<T>(src.size(), T(0));
                     single = group;
                     for (IsaLevel level : {IsaLevel::Portable, IsaLevel::SSE2}) {
