@@ -184,10 +184,10 @@ const Identity kBgraIdentities[] = {
     {3, [](int, int s) { return s == 0 ? 0 : -1; }},
     {10, [](int, int s) { return s == 255 ? 255 : -1; }},
     {18, [](int, int s) { return s == 0 ? 0 : s == 255 ? 255 : -1; }},
-    {4, [](int, int s) { return s == 0 ? 0 : s == 255 ? b : -1; }},
-    {11, [](int, int s) { return s == 0 ? b : s == 255 ? 255 : -1; }},
+    {4, [](int b, int s) { return s == 0 ? 0 : s == 255 ? b : -1; }},
+    {11, [](int b, int s) { return s == 0 ? b : s == 255 ? 255 : -1; }},
     // Overlay under 0, 128 and 255; HardLight under 0 and 255.
-    {14, [](int, int s) { return s == 128 ? b : s == 0 && b <= 127 ? 0 : s == 255 && b >= 128 ? 255 : -1; }},
+    {14, [](int b, int s) { return s == 128 ? b : s == 0 && b <= 127 ? 0 : s == 255 && b >= 128 ? 255 : -1; }},
     {16, [](int, int s) { return s == 0 ? 0 : s == 255 ? 255 : -1; }},
 };
 
