@@ -240,7 +240,8 @@ TEST(BlendKernelU16Store, AverageOnAHalfDiffersBetweenBuilds) {
 
 // The two store forms as the model writes them differ on exactly 131072
 // values x: 16384 between 0.5 and 1, 8192 in each binade from 1 to 16384
-// (checked on the first, a middle and the last binade), none from 16384 up.
+// (checked whole on the first, a middle and the last binade, and around every
+// half-integer below 16384), none from 16384 up.
 TEST(BlendKernelU16Store, TheWindowHoldsTheDocumentedCount) {
     auto differing = [](float lo, float hi) {
         long n = 0;
@@ -253,6 +254,11 @@ TEST(BlendKernelU16Store, TheWindowHoldsTheDocumentedCount) {
     EXPECT_EQ(differing(128.0f, 256.0f), 8192);
     EXPECT_EQ(differing(8192.0f, 16384.0f), 8192);
     EXPECT_EQ(differing(16384.0f, 32768.0f), 0);
+    // The whole window: every half-integer below 16384, each within 2^-8
+    // (the differing values lie within 2^-10 of one).
+    long total = 0;
+    for (int n = 0; n < 16384; ++n) total += differing(float(n) + (0.5f - 0x1p-8f), float(n) + (0.5f + 0x1p-8f));
+    EXPECT_EQ(total, 131072);
 }
 
 // On the real kernels: opaque tops of every alpha over transparent black at
