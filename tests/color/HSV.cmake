@@ -6,7 +6,7 @@ vexel_test(test_hsv LABEL colour
     ${CMAKE_CURRENT_LIST_DIR}/HSVRowsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HSVExamplesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HSVBandTest.cpp
-  LIBS ovimage_hsv)
+  LIBS vexel_test_image ovimage_hsv)
 
 # D14: the same binary on emulated processors without SSSE3 / SSE4.1, with
 # the build that processor can run forced through the mask.

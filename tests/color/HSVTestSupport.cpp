@@ -20,54 +20,24 @@ Layout layoutOf(PixelType t) {
     }
 }
 
-TestImage::TestImage(PixelType type, Rect bounds, int byteOffset, int extraRowBytes, bool bottomUp)
-    : type_(type), bounds_(bounds) {
-    const std::int64_t w = rectWidth(bounds), h = rectHeight(bounds);
-    const std::int64_t rb = w * std::int64_t(pixelSize(type)) + extraRowBytes;
-    storage_.assign(std::size_t(rb * (h > 0 ? h : 1) + 128), 0);
-    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(storage_.data());
-    const std::size_t aligned = std::size_t((64 - base % 64) % 64);
-    const std::size_t start = aligned + std::size_t(byteOffset);
-    regionStart_ = aligned;
-    regionSize_ = std::size_t(rb * (h > 0 ? h : 1) + 32);
-    firstOffset_ = bottomUp && h > 0 ? start + std::size_t(rb * (h - 1)) : start;
-    rowBytes_ = bottomUp ? -rb : rb;
-}
-
-ImageView TestImage::view() const {
-    ImageView v;
-    v.bounds = bounds_;
-    v.pixels = const_cast<std::uint8_t*>(storage_.data()) + firstOffset_;
-    v.rowBytes = rowBytes_;
-    return v;
-}
-
-std::uint8_t* TestImage::at(std::int32_t x, std::int32_t y) {
-    return storage_.data() + firstOffset_ + (std::int64_t(y) - bounds_.y0) * rowBytes_ +
-           (std::int64_t(x) - bounds_.x0) * std::int64_t(pixelBytes());
-}
-const std::uint8_t* TestImage::at(std::int32_t x, std::int32_t y) const {
-    return const_cast<TestImage*>(this)->at(x, y);
-}
-
 std::vector<std::uint8_t> TestImage::region() const {
-    return std::vector<std::uint8_t>(storage_.begin() + std::ptrdiff_t(regionStart_),
-                                     storage_.begin() + std::ptrdiff_t(regionStart_ + regionSize_));
+    const auto first = storage().begin() + std::ptrdiff_t(alignedStart());
+    return std::vector<std::uint8_t>(first, first + std::ptrdiff_t(rowsBytes() + 32));
 }
-
-void TestImage::fillBytes(std::uint8_t value) { std::fill(storage_.begin(), storage_.end(), value); }
 
 void TestImage::fillRandom(std::mt19937& rng, bool u15Over, bool specials, float lo, float hi) {
     std::uniform_real_distribution<float> f(lo, hi);
-    for (std::int32_t y = bounds_.y0; y < bounds_.y1; ++y)
-        for (std::int32_t x = bounds_.x0; x < bounds_.x1; ++x)
+    const PixelType t = type();
+    const Rect& b = bounds();
+    for (std::int32_t y = b.y0; y < b.y1; ++y)
+        for (std::int32_t x = b.x0; x < b.x1; ++x)
             for (int c = 0; c < 4; ++c) {
                 std::uint8_t* px = at(x, y);
-                switch (sampleTypeOf(type_)) {
+                switch (sampleTypeOf(t)) {
                 case SampleType::U8: px[c] = std::uint8_t(rng()); break;
-                case SampleType::U16: setSample(type_, px, c, double(rng() & 0xFFFF)); break;
+                case SampleType::U16: setSample(t, px, c, double(rng() & 0xFFFF)); break;
                 case SampleType::U15:
-                    setSample(type_, px, c, double(u15Over ? rng() & 0xFFFF : rng() % 32769));
+                    setSample(t, px, c, double(u15Over ? rng() & 0xFFFF : rng() % 32769));
                     break;
                 case SampleType::F32: {
                     float v = f(rng);
@@ -87,8 +57,9 @@ void TestImage::fillRandom(std::mt19937& rng, bool u15Over, bool specials, float
 }
 
 void TestImage::copyPixels(const TestImage& other) {
-    for (std::int32_t y = bounds_.y0; y < bounds_.y1; ++y)
-        for (std::int32_t x = bounds_.x0; x < bounds_.x1; ++x) std::memcpy(at(x, y), other.at(x, y), pixelBytes());
+    const Rect& b = bounds();
+    for (std::int32_t y = b.y0; y < b.y1; ++y)
+        for (std::int32_t x = b.x0; x < b.x1; ++x) std::memcpy(at(x, y), other.at(x, y), pixelBytes());
 }
 
 double sampleValue(PixelType t, const std::uint8_t* px, int c) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/color/HSV.h"
+#include "tests/support/TestImage.h"
 
 namespace OV::Image::hsvtest {
 
@@ -23,19 +24,12 @@ struct Layout {
 };
 Layout layoutOf(PixelType t);
 
-// An image with a chosen byte offset from a 64-byte boundary, padded rows and
-// optionally bottom-up rows (negative row bytes).
-class TestImage {
+// The shared test image (first pixel `byteOffset` bytes past a 64-byte
+// boundary, zero padding) with the HSV tests' fills and padding check.
+class TestImage : public testsupport::TestImage {
 public:
-    TestImage(PixelType type, Rect bounds, int byteOffset, int extraRowBytes, bool bottomUp);
-    ImageView view() const;
-    std::uint8_t* at(std::int32_t x, std::int32_t y);
-    const std::uint8_t* at(std::int32_t x, std::int32_t y) const;
-    PixelType type() const { return type_; }
-    const Rect& bounds() const { return bounds_; }
-    std::size_t pixelBytes() const { return pixelSize(type_); }
-    // Fill every byte of the buffer (padding too) with a pattern.
-    void fillBytes(std::uint8_t value);
+    TestImage(PixelType type, Rect bounds, int byteOffset, int extraRowBytes, bool bottomUp)
+        : testsupport::TestImage(type, bounds, byteOffset, extraRowBytes, bottomUp) {}
     // Random samples. U15 samples stay within 0..32768 unless `u15Over`; float
     // samples lie in [lo, hi], with NaN/inf/-0 sprinkled in when `specials`.
     void fillRandom(std::mt19937& rng, bool u15Over = true, bool specials = false, float lo = -0.25f,
@@ -45,15 +39,6 @@ public:
     // The bytes of the image and its padding, from the 64-byte boundary on;
     // two images of the same layout compare equal byte for byte.
     std::vector<std::uint8_t> region() const;
-
-private:
-    PixelType type_;
-    Rect bounds_;
-    std::int64_t rowBytes_;
-    std::vector<std::uint8_t> storage_;
-    std::size_t firstOffset_;
-    std::size_t regionStart_;
-    std::size_t regionSize_;
 };
 
 // Sample c of a pixel as a double in raw units (float samples as stored).

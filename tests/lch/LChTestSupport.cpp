@@ -25,36 +25,8 @@ Layout layoutOf(PixelType t) {
     }
 }
 
-TestImage::TestImage(PixelType type, Rect bounds, int byteOffset, int extraRowBytes, bool bottomUp)
-    : type_(type), bounds_(bounds) {
-    const std::int64_t w = rectWidth(bounds), h = rectHeight(bounds);
-    const std::int64_t rb = w * std::int64_t(pixelSize(type)) + extraRowBytes;
-    const std::int64_t rowsHeld = h > 0 ? h : 1;
-    storage_.assign(std::size_t(rb * rowsHeld + 128), 0);
-    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(storage_.data());
-    const std::size_t start = std::size_t((64 - base % 64) % 64) + std::size_t(byteOffset);
-    firstOffset_ = bottomUp && h > 0 ? start + std::size_t(rb * (h - 1)) : start;
-    rowBytes_ = bottomUp ? -rb : rb;
-}
-
-ImageView TestImage::view() const {
-    ImageView v;
-    v.bounds = bounds_;
-    v.pixels = const_cast<std::uint8_t*>(storage_.data()) + firstOffset_;
-    v.rowBytes = rowBytes_;
-    return v;
-}
-
-std::uint8_t* TestImage::at(std::int32_t x, std::int32_t y) {
-    return storage_.data() + firstOffset_ + (std::int64_t(y) - bounds_.y0) * rowBytes_ +
-           (std::int64_t(x) - bounds_.x0) * std::int64_t(pixelBytes());
-}
-const std::uint8_t* TestImage::at(std::int32_t x, std::int32_t y) const {
-    return const_cast<TestImage*>(this)->at(x, y);
-}
-
 void TestImage::setPixel(std::int32_t x, std::int32_t y, const double (&samples)[4]) {
-    for (int c = 0; c < 4; ++c) setSample(type_, at(x, y), c, samples[c]);
+    for (int c = 0; c < 4; ++c) setSample(type(), at(x, y), c, samples[c]);
 }
 
 double sampleAt(PixelType t, const std::uint8_t* px, int c) {

@@ -8,6 +8,7 @@
 
 #include "image/CpuFeatures.h"
 #include "image/color/LCh.h"
+#include "tests/support/TestImage.h"
 
 namespace OV::Image::lchtest {
 
@@ -29,27 +30,14 @@ struct Layout {
 };
 Layout layoutOf(PixelType t);
 
-// An image whose first pixel lies `byteOffset` bytes past a 64-byte boundary,
-// with `extraRowBytes` of padding per row and optionally bottom-up rows.
-class TestImage {
+// The shared test image (first pixel `byteOffset` bytes past a 64-byte
+// boundary, zero padding) with the LCh tests' whole-buffer copy and setter.
+class TestImage : public testsupport::TestImage {
 public:
-    TestImage(PixelType type, Rect bounds, int byteOffset = 0, int extraRowBytes = 0, bool bottomUp = false);
-    ImageView view() const;
-    std::uint8_t* at(std::int32_t x, std::int32_t y);
-    const std::uint8_t* at(std::int32_t x, std::int32_t y) const;
-    PixelType type() const { return type_; }
-    const Rect& bounds() const { return bounds_; }
-    std::size_t pixelBytes() const { return pixelSize(type_); }
-    void fillBytes(std::uint8_t value) { std::fill(storage_.begin(), storage_.end(), value); }
-    std::vector<std::uint8_t> bytes() const { return storage_; }
+    TestImage(PixelType type, Rect bounds, int byteOffset = 0, int extraRowBytes = 0, bool bottomUp = false)
+        : testsupport::TestImage(type, bounds, byteOffset, extraRowBytes, bottomUp) {}
+    std::vector<std::uint8_t> bytes() const { return storage(); }
     void setPixel(std::int32_t x, std::int32_t y, const double (&samples)[4]);
-
-private:
-    PixelType type_;
-    Rect bounds_;
-    std::int64_t rowBytes_;
-    std::vector<std::uint8_t> storage_;
-    std::size_t firstOffset_;
 };
 
 // Raw sample c of a pixel (float samples as stored) and its setter (integer

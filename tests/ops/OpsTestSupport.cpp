@@ -28,47 +28,29 @@ Layout layoutOf(PixelType t) {
 }
 
 // ---------------------------------------------------------------------------
-TestImage::TestImage(PixelType type, Rect bounds, int byteOffset, int extraRowBytes, bool bottomUp)
-    : type_(type), bounds_(bounds) {
-    const std::int64_t w = bounds.x1 > bounds.x0 ? std::int64_t(bounds.x1) - bounds.x0 : 0;
-    const std::int64_t h = bounds.y1 > bounds.y0 ? std::int64_t(bounds.y1) - bounds.y0 : 0;
-    const std::int64_t stride = w * std::int64_t(pixelSize(type)) + extraRowBytes;
-    storage_.assign(std::size_t(byteOffset + stride * (h ? h : 1) + 64), 0xA5);
-    rowBytes_ = bottomUp ? -stride : stride;
-    first_ = std::size_t(byteOffset) + (bottomUp && h ? std::size_t(stride * (h - 1)) : 0);
-}
 ImageView TestImage::view() const {
-    ImageView v;
-    v.bounds = bounds_;
-    v.pixels = const_cast<std::uint8_t*>(storage_.data()) + first_;
-    v.rowBytes = rowBytes_;
+    ImageView v = testsupport::TestImage::view();
     // Margins a caller might leave behind; the operations set their own.
     v.marginLeft = v.marginTop = 7;
     v.marginRight = v.marginBottom = -7;
     return v;
 }
-std::uint8_t* TestImage::at(std::int32_t x, std::int32_t y) {
-    return storage_.data() + first_ + (std::int64_t(y) - bounds_.y0) * rowBytes_ +
-           (std::int64_t(x) - bounds_.x0) * std::int64_t(pixelSize(type_));
-}
-const std::uint8_t* TestImage::at(std::int32_t x, std::int32_t y) const {
-    return const_cast<TestImage*>(this)->at(x, y);
-}
-void TestImage::fillBytes(std::uint8_t v) { std::memset(storage_.data(), v, storage_.size()); }
 void TestImage::fillRandom(std::mt19937& rng, bool specials, float lo, float hi) {
-    const SampleType s = sampleTypeOf(type_);
+    const PixelType t = type();
+    const SampleType s = sampleTypeOf(t);
+    const Rect& b = bounds();
     std::uniform_real_distribution<float> f(lo, hi);
     const float specialValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                    -std::numeric_limits<float>::infinity(), -0.0f, 0.0f, 1.0f};
-    for (std::int32_t y = bounds_.y0; y < bounds_.y1; ++y)
-        for (std::int32_t x = bounds_.x0; x < bounds_.x1; ++x)
+    for (std::int32_t y = b.y0; y < b.y1; ++y)
+        for (std::int32_t x = b.x0; x < b.x1; ++x)
             for (int i = 0; i < 4; ++i) {
                 if (s == SampleType::F32) {
                     float v = f(rng);
                     if (specials && rng() % 16 == 0) v = specialValues[rng() % 6];
-                    setLane(type_, at(x, y), i, v);
+                    setLane(t, at(x, y), i, v);
                 } else {
-                    setLaneInt(type_, at(x, y), i, s == SampleType::U8 ? rng() & 0xFF : rng() & 0xFFFF);
+                    setLaneInt(t, at(x, y), i, s == SampleType::U8 ? rng() & 0xFF : rng() & 0xFFFF);
                 }
             }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/ops/Ops.h"
+#include "tests/support/TestImage.h"
 
 namespace OV::Image::opstest {
 
@@ -28,28 +29,19 @@ struct Layout {
 };
 Layout layoutOf(PixelType t);
 
-// An image at a chosen byte offset, with padded rows, optionally bottom-up.
-// Pixels are read and written through their lane values (raw units).
-class TestImage {
+// The shared test image at a chosen byte offset from the buffer start (no
+// 64-byte boundary), filled with 0xA5 and 64 bytes past the rows, whose view
+// carries stray margins. Pixels are read and written through their lane
+// values (raw units).
+class TestImage : public testsupport::TestImage {
 public:
-    TestImage(PixelType type, Rect bounds, int byteOffset = 0, int extraRowBytes = 0, bool bottomUp = false);
+    TestImage(PixelType type, Rect bounds, int byteOffset = 0, int extraRowBytes = 0, bool bottomUp = false)
+        : testsupport::TestImage(type, bounds, byteOffset, extraRowBytes, bottomUp,
+                                 testsupport::TestImageLayout{false, 64, 0xA5}) {}
     ImageView view() const;
-    std::uint8_t* at(std::int32_t x, std::int32_t y);
-    const std::uint8_t* at(std::int32_t x, std::int32_t y) const;
-    PixelType type() const { return type_; }
-    const Rect& bounds() const { return bounds_; }
-    void fillBytes(std::uint8_t v);
     // Random samples: integers over their whole stored range, floats in
     // [lo, hi] with NaN, infinities and −0 sprinkled in when `specials`.
     void fillRandom(std::mt19937& rng, bool specials = false, float lo = -0.25f, float hi = 1.25f);
-    const std::vector<std::uint8_t>& storage() const { return storage_; }
-
-private:
-    PixelType type_;
-    Rect bounds_;
-    std::int64_t rowBytes_;
-    std::vector<std::uint8_t> storage_;
-    std::size_t first_;
 };
 
 // A tightly packed image whose last byte ends at an inaccessible page (and,
