@@ -35,7 +35,7 @@ extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
 template <PixelType T> struct BlendKernelTraits {
     using Px = PixelTraits<T>;
     static constexpr std::int64_t pixelBytes = static_cast<std::int64_t>(Px::size);
-    // ClipColor with a zero denominator: the 8-bit Parts give 0; BGRA_U16's
+    // ClipColor with a zero denominator: the 8-bit families give 0; BGRA_U16's
     // and ARGB_U16's give 0 below and leave the luma grey above; the others
     // leave the luma grey (D9).
     static constexpr ClipGuard clipGuard =
@@ -52,7 +52,7 @@ template <PixelType T> struct BlendKernelTraits {
     // shifts and masks rather than the byte transpose (no shuffles in the load).
     static constexpr bool byteNormalStep = Px::sample == SampleType::U8;
     // SetSat of a grey colour in the 4-pixel step: the saturation, except in
-    // BGRA_F32, whose Parts give 0 there as in its 1-pixel step.
+    // BGRA_F32, which gives 0 there as in its 1-pixel step.
     static constexpr GreySat greySat = T == PixelType::BGRA_F32 ? GreySat::Zero : GreySat::Sat;
 
     template <bool Aligned> static void load(const std::uint8_t* p, Planes& out) {

@@ -116,7 +116,7 @@ template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
 }  // namespace
 
 // 8-bit types; the 15-bit and 16-bit families add their own steps here. The
-// float steps serve BGRA_F32 as well: its Parts give its 1-pixel steps the
+// float steps serve BGRA_F32 as well: its rules give its 1-pixel steps the
 // same forms (RGBA_F32's one-pixel functions are its own).
 template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) {
     if constexpr (PixelTraits<T>::sample == SampleType::U8) return byteStep<T>(mode);

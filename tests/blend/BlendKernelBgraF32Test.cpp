@@ -1,4 +1,4 @@
-// The BGRA_F32 blend kernels: the worked examples of its Parts as data, an
+// The BGRA_F32 blend kernels: its worked examples as data, an
 // independent float model of every mode on random and special values (every
 // build, both 4-pixel forms, the 1-pixel step, and images only 4- or 8-byte
 // aligned), the grey levels that meet ClipColor's zero denominator, geometry
@@ -85,7 +85,7 @@ Rgbaf runPixel(IsaLevel level, std::int32_t mode, float opacity, Rgbaf b, Rgbaf 
 }
 
 // ---------------------------------------------------------------------------
-// Worked examples: pixels written as the Parts write them, (blue, green, red,
+// Worked examples: pixels written as the examples write them, (blue, green, red,
 // alpha).
 constexpr Rgbaf bgra(float b, float g, float r, float a) { return {r, g, b, a}; }
 constexpr Rgbaf grey(float v, float a = 1.0f) { return {v, v, v, a}; }
@@ -95,7 +95,7 @@ struct FExample {
     Rgbaf backdrop, top;
     float opacity;
     Rgbaf quad, pixel;
-    bool quadOnly = false;  // the Part gives the 4-pixel result alone
+    bool quadOnly = false;  // the example gives the 4-pixel result alone
 };
 constexpr FExample both(std::int32_t m, Rgbaf b, Rgbaf s, float o, Rgbaf r) { return {m, b, s, o, r, r}; }
 constexpr FExample quadOnly(std::int32_t m, Rgbaf b, Rgbaf s, float o, Rgbaf r) { return {m, b, s, o, r, r, true}; }
@@ -227,7 +227,7 @@ const FExample kExamples[] = {
     both(35, grey(0, 0), bgra(0.2f, 0.4f, 0.6f, 0.5f), 1, bgra(0.4f, 0.8f, 1.2f, 0.5f)),
 };
 
-// Blend-function values of the Parts, opaque pixels at opacity 1: the output
+// Documented blend-function values, opaque pixels at opacity 1: the output
 // is the composite of that B, ((B − s) + s − b) + b.
 struct BValue {
     std::int32_t mode;
@@ -477,9 +477,8 @@ TEST(BlendKernelBgraF32, ProgressCancelAndBands) {
 }
 
 // BGRA_F32 against channel-permuted RGBA_F32, every mode whose RGBA_F32
-// kernels exist (all but StencilLuma, which that type keeps on its portable
-// drivers), every build and both steps. One difference is pinned by the
-// Parts: SetSat of a grey colour in the 4-pixel step of Hue (grey top) and
+// kernels exist, every build and both steps. One difference is pinned by the
+// types' own rules: SetSat of a grey colour in the 4-pixel step of Hue (grey top) and
 // Saturation (grey backdrop) gives 0 in BGRA_F32 and the saturation in
 // RGBA_F32; after SetLum the two differ in the last bits.
 TEST(BlendKernelBgraF32, EqualsRgbaF32WithTheChannelsMoved) {

@@ -313,7 +313,7 @@ const Example kArgbExamples[] = {
     same(40, grey(10, 0), grey(10, 0), 1.0f, grey(10, 0)),
 };
 
-// The BGRA_U8 Parts' own examples, written there (blue, green, red, alpha).
+// BGRA_U8's own examples, written there (blue, green, red, alpha).
 constexpr Rgba8 bgra(int b, int g, int r, int a) { return {r, g, b, a}; }
 constexpr Rgba8 bgrey(int v, int a = 255) { return {v, v, v, a}; }
 // Layer sample over backdrop sample, opaque, opacity 1, one sample in all three channels.

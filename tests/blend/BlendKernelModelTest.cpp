@@ -113,7 +113,7 @@ TEST(BlendKernelModel, ArgbEqualsRgbaWithTheChannelsMoved) {
 }
 
 // BGRA_U8 is RGBA_U8 with the channels moved, every mode, build and step,
-// at in-range, zero, above-one, negative and NaN opacities: its Parts pin no
+// at in-range, zero, above-one, negative and NaN opacities: the type pins no
 // difference between the two orders (luma weights and SetSat's tie order
 // follow colour names, not lanes).
 TEST(BlendKernelModel, BgraEqualsRgbaWithTheChannelsMoved) {
@@ -169,8 +169,8 @@ const Identity kIdentities[] = {
     {22, [](int b, int s) { return std::abs(b - s); }},
 };
 
-// The closed forms the BGRA_U8 Parts give besides those above (opaque,
-// opacity 1, every pair of bytes; the layer's 0 and 255 where a Part states
+// The closed forms BGRA_U8 documents besides those above (opaque,
+// opacity 1, every pair of bytes; the layer's 0 and 255 where its rules state
 // only those).
 const Identity kBgraIdentities[] = {
     {7, [](int b, int s) { return std::min(b + s, 255); }},

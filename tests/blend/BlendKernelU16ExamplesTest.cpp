@@ -250,7 +250,7 @@ template <PixelType T> void checkSoftLightTie() {
 }
 
 // ---------------------------------------------------------------------------
-// BGRA_U16: its Parts write pixels (blue, green, red, alpha).
+// BGRA_U16: its examples write pixels (blue, green, red, alpha).
 
 constexpr Rgba16 bgr(int b, int g, int r, int a = 65535) { return {r, g, b, a}; }
 
@@ -386,7 +386,7 @@ const std::vector<Example> kBgra = {
 };
 
 // ---------------------------------------------------------------------------
-// ARGB_U16: its Parts write pixels (alpha, red, green, blue).
+// ARGB_U16: its examples write pixels (alpha, red, green, blue).
 
 constexpr Rgba16 argb(int a, int r, int g, int b) { return {r, g, b, a}; }
 

@@ -123,7 +123,7 @@ TEST(BlendKernelU16Model, UnknownModesAreNormal) {
 }
 
 // The three channel orders give the same (R, G, B, A) for the same pixels in
-// every mode, build and step, except where their Parts pin a difference:
+// every mode, build and step, except where their rules pin a difference:
 // AlphaAdd's 1-pixel step with a NaN alpha sum (RGBA_U16 caps the sum at 1,
 // the others keep NaN and store alpha 0).
 TEST(BlendKernelU16Model, ChannelOrdersAgreeUnderPermutation) {
