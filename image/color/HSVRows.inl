@@ -124,14 +124,39 @@ OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
     pl[BI] = hsvSelect(_mm_or_ps(i0, i1), lo, hsvSelect(_mm_or_ps(i2, i5), x, V));
 }
 
+// Four pixels in and out. For 8-bit samples the alpha bytes are copied
+// rather than converted: their round trip through float gives back every byte
+// unchanged, so the copy stores the same bytes and frees the alpha plane's
+// registers and conversions for the colour arithmetic.
+template <PixelType T, bool Aligned>
+OV_HSV_STEP void hsvLoadQuad(const std::uint8_t* src, __m128 (&pl)[4], __m128i& alpha) {
+    using Px = PixelTraits<T>;
+    alpha = _mm_setzero_si128();
+    loadSampleQuad<Px::sample, Aligned>(src, pl);
+    if constexpr (Px::sample == SampleType::U8) {
+        alpha = _mm_and_si128(sampleLoad<Aligned>(src), _mm_set1_epi32(static_cast<int>(0xFFu << (8 * Px::a))));
+        pl[Px::a] = _mm_setzero_ps();
+    }
+}
+template <PixelType T>
+OV_HSV_STEP void hsvStoreQuad(std::uint8_t* dst, const __m128 (&pl)[4], __m128i alpha) {
+    using Px = PixelTraits<T>;
+    storeSampleQuad<Px::sample>(dst, pl);
+    if constexpr (Px::sample == SampleType::U8) {
+        __m128i* const d = reinterpret_cast<__m128i*>(dst);
+        _mm_store_si128(d, _mm_or_si128(_mm_load_si128(d), alpha));
+    }
+}
+
 // Four pixels; the destination is 16-byte aligned, the source any alignment.
 template <PixelType T, bool Grey>
 OV_HSV_STEP void hsvccQuad(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
     using Px = PixelTraits<T>;
     __m128 pl[4];
-    loadSampleQuad<Px::sample, false>(src, pl);
+    __m128i alpha;
+    hsvLoadQuad<T, false>(src, pl, alpha);
     hsvAdjust<Px::r, Px::g, Px::b, Grey, Px::sample == SampleType::F32>(params, pl);
-    storeSampleQuad<Px::sample>(dst, pl);
+    hsvStoreQuad<T>(dst, pl, alpha);
 }
 
 // Four pixels; source and destination both 16-byte aligned.
@@ -139,9 +164,10 @@ template <PixelType T, bool Grey>
 OV_HSV_STEP void hsvccQuadAligned(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
     using Px = PixelTraits<T>;
     __m128 pl[4];
-    loadSampleQuad<Px::sample, true>(src, pl);
+    __m128i alpha;
+    hsvLoadQuad<T, true>(src, pl, alpha);
     hsvAdjust<Px::r, Px::g, Px::b, Grey, Px::sample == SampleType::F32>(params, pl);
-    storeSampleQuad<Px::sample>(dst, pl);
+    hsvStoreQuad<T>(dst, pl, alpha);
 }
 
 // Eight pixels as two independent quads, so that the long chain of one
@@ -151,12 +177,13 @@ OV_HSV_STEP void hsvccTwoQuads(const HsvVectors& params, std::uint8_t* dst, cons
     using Px = PixelTraits<T>;
     constexpr std::size_t kQuad = 4 * Px::size;
     __m128 a[4], b[4];
-    loadSampleQuad<Px::sample, Aligned>(src, a);
-    loadSampleQuad<Px::sample, Aligned>(src + kQuad, b);
+    __m128i alphaA, alphaB;
+    hsvLoadQuad<T, Aligned>(src, a, alphaA);
+    hsvLoadQuad<T, Aligned>(src + kQuad, b, alphaB);
     hsvAdjust<Px::r, Px::g, Px::b, false>(params, a);
     hsvAdjust<Px::r, Px::g, Px::b, false>(params, b);
-    storeSampleQuad<Px::sample>(dst, a);
-    storeSampleQuad<Px::sample>(dst + kQuad, b);
+    hsvStoreQuad<T>(dst, a, alphaA);
+    hsvStoreQuad<T>(dst + kQuad, b, alphaB);
 }
 
 template <PixelType T>
