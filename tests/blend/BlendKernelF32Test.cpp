@@ -21,6 +21,36 @@ namespace {
 using namespace BlendTest;
 using namespace BlendTest::FloatModel;
 
+// A pixel's four floats in the memory order of a float host type.
+std::array<float, 4> layOf(PixelType type, Rgbaf p) {
+    return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p) : floatsOf<PixelType::ARGB_F32>(p);
+}
+
+// One mode on four equal pixels through an entry (shift 0: the 4-pixel
+// step; shift 4: every pixel through the 1-pixel step); the four results as
+// stored.
+using StoredFour = std::array<std::array<float, 4>, 4>;
+StoredFour blendFourStored(IsaLevel level, PixelType type, std::int32_t mode, Rgbaf b, Rgbaf s, float opacity,
+                           std::size_t shift) {
+    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(bb.data() + 16 * i, layOf(type, b).data(), 16);
+        std::memcpy(sb.data() + 16 * i, layOf(type, s).data(), 16);
+    }
+    ImageView dv, bv, sv;
+    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
+    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
+    dv.pixels = db.data();
+    bv.pixels = bb.data();
+    sv.pixels = sb.data();
+    Progress progress;
+    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, mode, opacity))
+        << "the entry refused mode " << mode;
+    StoredFour out;
+    for (int i = 0; i < 4; ++i) std::memcpy(out[i].data(), db.data() + 16 * i, 16);
+    return out;
+}
+
 float special(std::mt19937& rng) {
     const float inf = std::numeric_limits<float>::infinity();
     const float values[] = {0.0f, -0.0f, 1.0f, 0.5f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
@@ -190,22 +220,9 @@ TEST(BlendKernelF32, SeparableExamples) {
                         return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
                                                            : floatsOf<PixelType::ARGB_F32>(p);
                     };
-                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
-                    for (int i = 0; i < 4; ++i) {
-                        std::memcpy(bb.data() + 16 * i, lay(b).data(), 16);
-                        std::memcpy(sb.data() + 16 * i, lay(s).data(), 16);
-                    }
-                    ImageView dv, bv, sv;
-                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
-                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
-                    dv.pixels = db.data();
-                    bv.pixels = bb.data();
-                    sv.pixels = sb.data();
-                    Progress progress;
-                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
-                                                                        1.0f));
+                    const StoredFour out = blendFourStored(level, type, c.mode, b, s, 1.0f, shift);
                     for (int i = 0; i < 4; ++i)
-                        EXPECT_EQ(std::memcmp(db.data() + 16 * i, lay(want).data(), 16), 0)
+                        EXPECT_EQ(std::memcmp(out[i].data(), lay(want).data(), 16), 0)
                             << isaLevelName(level) << ", mode " << c.mode << ", " << c.b << " with " << c.s
                             << ", shift " << shift << ", type " << int(type);
                 }
@@ -266,25 +283,12 @@ TEST(BlendKernelF32, StencilExamples) {
                         return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
                                                            : floatsOf<PixelType::ARGB_F32>(p);
                     };
-                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
-                    for (int i = 0; i < 4; ++i) {
-                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
-                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
-                    }
-                    ImageView dv, bv, sv;
-                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
-                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
-                    dv.pixels = db.data();
-                    bv.pixels = bb.data();
-                    sv.pixels = sb.data();
-                    Progress progress;
-                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
-                                                                        c.opacity));
+                    const StoredFour out = blendFourStored(level, type, c.mode, c.b, c.s, c.opacity, shift);
                     auto want = lay(c.b);
                     want[type == PixelType::RGBA_F32 ? 3 : 0] = shift == 0 ? c.quadAlpha : c.pixelAlpha;
                     for (int i = 0; i < 4; ++i) {
                         float got[4];
-                        std::memcpy(got, db.data() + 16 * i, 16);
+                        std::memcpy(got, out[i].data(), 16);
                         EXPECT_TRUE(sameBits(got, want.data()))
                             << isaLevelName(level) << ", mode " << c.mode << ", shift " << shift << ", type "
                             << int(type);
@@ -316,23 +320,10 @@ TEST(BlendKernelF32, NormalExamples) {
                         return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
                                                            : floatsOf<PixelType::ARGB_F32>(p);
                     };
-                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
-                    for (int i = 0; i < 4; ++i) {
-                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
-                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
-                    }
-                    ImageView dv, bv, sv;
-                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
-                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
-                    dv.pixels = db.data();
-                    bv.pixels = bb.data();
-                    sv.pixels = sb.data();
-                    Progress progress;
-                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, 0,
-                                                                        c.opacity));
+                    const StoredFour out = blendFourStored(level, type, 0, c.b, c.s, c.opacity, shift);
                     const auto want = lay(c.want);
                     for (int i = 0; i < 4; ++i)
-                        EXPECT_EQ(std::memcmp(db.data() + 16 * i, want.data(), 16), 0)
+                        EXPECT_EQ(std::memcmp(out[i].data(), want.data(), 16), 0)
                             << isaLevelName(level) << ", shift " << shift << ", type " << int(type);
                 }
             }
@@ -522,23 +513,10 @@ TEST(BlendKernelF32, ColourComponentExamples) {
                         return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
                                                            : floatsOf<PixelType::ARGB_F32>(p);
                     };
-                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
-                    for (int i = 0; i < 4; ++i) {
-                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
-                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
-                    }
-                    ImageView dv, bv, sv;
-                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
-                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
-                    dv.pixels = db.data();
-                    bv.pixels = bb.data();
-                    sv.pixels = sb.data();
-                    Progress progress;
-                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
-                                                                        c.opacity));
+                    const StoredFour out = blendFourStored(level, type, c.mode, c.b, c.s, c.opacity, shift);
                     const auto exact = lay(c.exact), near = lay(c.near);
                     float got[4];
-                    std::memcpy(got, db.data(), 16);
+                    std::memcpy(got, out[0].data(), 16);
                     for (int k = 0; k < 4; ++k) {
                         SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", mode " << c.mode << ", shift "
                                                           << shift << ", type " << int(type) << ", lane " << k);
@@ -575,49 +553,21 @@ TEST(BlendKernelF32, AlphaModeStepDifferences) {
                         return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
                                                            : floatsOf<PixelType::ARGB_F32>(p);
                     };
-                    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
-                    for (int i = 0; i < 4; ++i) {
-                        std::memcpy(bb.data() + 16 * i, lay(c.b).data(), 16);
-                        std::memcpy(sb.data() + 16 * i, lay(c.s).data(), 16);
-                    }
-                    ImageView dv, bv, sv;
-                    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
-                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
-                    dv.pixels = db.data();
-                    bv.pixels = bb.data();
-                    sv.pixels = sb.data();
-                    Progress progress;
-                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, c.mode,
-                                                                        1.0f));
+                    const StoredFour out = blendFourStored(level, type, c.mode, c.b, c.s, 1.0f, shift);
                     float got[4];
-                    std::memcpy(got, db.data(), 16);
+                    std::memcpy(got, out[0].data(), 16);
                     EXPECT_TRUE(sameBits(got, lay(shift == 0 ? c.quad : c.pixel).data()))
                         << isaLevelName(level) << ", mode " << c.mode << ", shift " << shift << ", type " << int(type);
                 }
 }
 
-// One mode on four equal pixels through an entry (shift 0: the 4-pixel
-// step; shift 4: the 1-pixel step), the first result in R, G, B, A.
+// The first result of blendFourStored in R, G, B, A.
 Rgbaf blendFour(IsaLevel level, PixelType type, std::int32_t mode, Rgbaf b, Rgbaf s, float opacity,
                 std::size_t shift) {
-    const bool rgba = type == PixelType::RGBA_F32;
-    auto lay = [&](Rgbaf p) { return rgba ? floatsOf<PixelType::RGBA_F32>(p) : floatsOf<PixelType::ARGB_F32>(p); };
-    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
-    for (int i = 0; i < 4; ++i) {
-        std::memcpy(bb.data() + 16 * i, lay(b).data(), 16);
-        std::memcpy(sb.data() + 16 * i, lay(s).data(), 16);
-    }
-    ImageView dv, bv, sv;
-    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
-    dv.pixels = db.data();
-    bv.pixels = bb.data();
-    sv.pixels = sb.data();
-    Progress progress;
-    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, mode, opacity));
-    float got[4];
-    std::memcpy(got, db.data(), 16);
-    return rgba ? Rgbaf{got[0], got[1], got[2], got[3]} : Rgbaf{got[1], got[2], got[3], got[0]};
+    const StoredFour out = blendFourStored(level, type, mode, b, s, opacity, shift);
+    const auto& got = out[0];
+    return type == PixelType::RGBA_F32 ? Rgbaf{got[0], got[1], got[2], got[3]}
+                                       : Rgbaf{got[1], got[2], got[3], got[0]};
 }
 
 // The remaining worked examples and edge cases of the float kernels, both
