@@ -173,7 +173,9 @@ int gaussGreyCase(const T* src, int n, std::int64_t sourceStep, std::int64_t len
 // anti-causal pass makes them (only when the destination shares no memory
 // with the source). io.load(t) reads sample t. The loops run four samples a
 // turn with the history renamed, not moved. Every lane runs only its own
-// channel's operations, so a lane computes what it would in any other pairing.
+// channel's operations, so a lane computes what it would in any other pairing,
+// and every sum is formed in the same order whether its terms are gathered in
+// one loop or two.
 template <bool Fused, class IO>
 inline void gaussRunLine(IO& io, const GaussLine& line, const RecursiveGaussCoefficients& k) {
     const std::int64_t L = line.sourceLength, a = line.offset;
@@ -203,58 +205,77 @@ inline void gaussRunLine(IO& io, const GaussLine& line, const RecursiveGaussCoef
 
     const __m128d nd1 = _mm_set1_pd(-k.d1), nd2 = _mm_set1_pd(-k.d2), nd3 = _mm_set1_pd(-k.d3),
                   nd4 = _mm_set1_pd(-k.d4);
-    // The loops run four samples a turn with the history renamed, not moved.
+    // Each direction runs a stretch of samples at a time in two loops: first
+    // the input terms of every step of the stretch (independent of each other),
+    // then the feedback terms, added to them in the same order as one step
+    // would. Apart, each loop's values fit in the registers; together they
+    // would not, and the recursion's latency would hide nothing.
+    constexpr std::int64_t kStretch = 64;
+    alignas(16) GaussPair in[kStretch];
+    // y = in + nd4 y4 + nd3 y3 + nd2 y2 + nd1 y1, oldest first.
+    const auto feedback = [&](GaussPair y, GaussPair y1, GaussPair y2, GaussPair y3, GaussPair y4) {
+        y = gaussMulAdd(y, nd4, y4);
+        y = gaussMulAdd(y, nd3, y3);
+        y = gaussMulAdd(y, nd2, y2);
+        return gaussMulAdd(y, nd1, y1);
+    };
     {
         const __m128d p0 = _mm_set1_pd(k.p0), p1 = _mm_set1_pd(k.p1), p2 = _mm_set1_pd(k.p2),
                       p3 = _mm_set1_pd(k.p3);
-        const auto step = [&](std::int64_t s, GaussPair x0, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair y1,
-                              GaussPair y2, GaussPair y3, GaussPair y4) {
+        const auto inputs = [&](GaussPair x0, GaussPair x1, GaussPair x2, GaussPair x3) {
             GaussPair y = gaussMulAdd(gaussMul(p3, x3), p2, x2);
             y = gaussMulAdd(y, p1, x1);
-            y = gaussMulAdd(y, p0, x0);
-            y = gaussMulAdd(y, nd4, y4);
-            y = gaussMulAdd(y, nd3, y3);
-            y = gaussMulAdd(y, nd2, y2);
-            y = gaussMulAdd(y, nd1, y1);
-            io.keep(s, y);
-            return y;
+            return gaussMulAdd(y, p0, x0);
         };
         GaussPair x1 = c, x2 = c, x3 = c;
         GaussPair y1 = yb, y2 = yb, y3 = yb, y4 = yb;
-        std::int64_t t = 0;
-        for (; L - t >= 4; t += 4) {
-            const GaussPair a0 = x(t);
-            const GaussPair ya = step(t, a0, x1, x2, x3, y1, y2, y3, y4);
-            const GaussPair b0 = x(t + 1);
-            const GaussPair yb1 = step(t + 1, b0, a0, x1, x2, ya, y1, y2, y3);
-            const GaussPair c0 = x(t + 2);
-            const GaussPair yc = step(t + 2, c0, b0, a0, x1, yb1, ya, y1, y2);
-            const GaussPair d0 = x(t + 3);
-            const GaussPair yd = step(t + 3, d0, c0, b0, a0, yc, yb1, ya, y1);
-            x3 = b0, x2 = c0, x1 = d0;
-            y4 = ya, y3 = yb1, y2 = yc, y1 = yd;
-        }
-        for (; t < L; ++t) {
-            const GaussPair x0 = x(t);
-            const GaussPair y = step(t, x0, x1, x2, x3, y1, y2, y3, y4);
-            x3 = x2, x2 = x1, x1 = x0;
-            y4 = y3, y3 = y2, y2 = y1, y1 = y;
+        for (std::int64_t t0 = 0; t0 < L; t0 += kStretch) {
+            const std::int64_t n = std::min(kStretch, L - t0);
+            std::int64_t i = 0;
+            for (; n - i >= 4; i += 4) {
+                const GaussPair a0 = x(t0 + i), b0 = x(t0 + i + 1), c0 = x(t0 + i + 2), d0 = x(t0 + i + 3);
+                in[i] = inputs(a0, x1, x2, x3);
+                in[i + 1] = inputs(b0, a0, x1, x2);
+                in[i + 2] = inputs(c0, b0, a0, x1);
+                in[i + 3] = inputs(d0, c0, b0, a0);
+                x3 = b0, x2 = c0, x1 = d0;
+            }
+            for (; i < n; ++i) {
+                const GaussPair x0 = x(t0 + i);
+                in[i] = inputs(x0, x1, x2, x3);
+                x3 = x2, x2 = x1, x1 = x0;
+            }
+            i = 0;
+            for (; n - i >= 4; i += 4) {
+                const GaussPair ya = feedback(in[i], y1, y2, y3, y4);
+                io.keep(t0 + i, ya);
+                const GaussPair yb1 = feedback(in[i + 1], ya, y1, y2, y3);
+                io.keep(t0 + i + 1, yb1);
+                const GaussPair yc = feedback(in[i + 2], yb1, ya, y1, y2);
+                io.keep(t0 + i + 2, yc);
+                const GaussPair yd = feedback(in[i + 3], yc, yb1, ya, y1);
+                io.keep(t0 + i + 3, yd);
+                y4 = ya, y3 = yb1, y2 = yc, y1 = yd;
+            }
+            for (; i < n; ++i) {
+                const GaussPair y = feedback(in[i], y1, y2, y3, y4);
+                io.keep(t0 + i, y);
+                y4 = y3, y3 = y2, y2 = y1, y1 = y;
+            }
         }
     }
     {
         const __m128d q1 = _mm_set1_pd(k.q1), q2 = _mm_set1_pd(k.q2), q3 = _mm_set1_pd(k.q3),
                       q4 = _mm_set1_pd(k.q4);
-        [[maybe_unused]] const __m128d J = _mm_set1_pd(k.J);
-        [[maybe_unused]] const std::int64_t M = line.destinationLength;
-        const auto step = [&](std::int64_t t, GaussPair x1, GaussPair x2, GaussPair x3, GaussPair x4, GaussPair z1,
-                              GaussPair z2, GaussPair z3, GaussPair z4) {
+        const auto inputs = [&](GaussPair x1, GaussPair x2, GaussPair x3, GaussPair x4) {
             GaussPair z = gaussMulAdd(gaussMul(q4, x4), q3, x3);
             z = gaussMulAdd(z, q2, x2);
-            z = gaussMulAdd(z, q1, x1);
-            z = gaussMulAdd(z, nd4, z4);
-            z = gaussMulAdd(z, nd3, z3);
-            z = gaussMulAdd(z, nd2, z2);
-            z = gaussMulAdd(z, nd1, z1);
+            return gaussMulAdd(z, q1, x1);
+        };
+        [[maybe_unused]] const __m128d J = _mm_set1_pd(k.J);
+        [[maybe_unused]] const std::int64_t M = line.destinationLength;
+        // The sums of step t: kept (or stored, scaled) as they are made.
+        const auto finish = [&](std::int64_t t, GaussPair z) {
             const GaussPair y = io.kept(t);
             const GaussPair u{_mm_add_pd(y.lo, z.lo), _mm_add_pd(y.hi, z.hi)};
             if constexpr (Fused) {
@@ -262,29 +283,47 @@ inline void gaussRunLine(IO& io, const GaussLine& line, const RecursiveGaussCoef
             } else {
                 io.keep(t, u);
             }
-            return z;
         };
+        // Step t reads samples t + 1 ... t + 4 (ce past the end); stretch
+        // entry i is step t0 - i.
         GaussPair x1 = ce, x2 = ce, x3 = ce, x4 = ce;
         GaussPair z1 = ze, z2 = ze, z3 = ze, z4 = ze;
-        std::int64_t t = L - 1;
-        for (; t - a >= 3; t -= 4) {
-            const GaussPair za = step(t, x1, x2, x3, x4, z1, z2, z3, z4);
-            const GaussPair a0 = x(t);
-            const GaussPair zb = step(t - 1, a0, x1, x2, x3, za, z1, z2, z3);
-            const GaussPair b0 = x(t - 1);
-            const GaussPair zc = step(t - 2, b0, a0, x1, x2, zb, za, z1, z2);
-            const GaussPair c0 = x(t - 2);
-            const GaussPair zd = step(t - 3, c0, b0, a0, x1, zc, zb, za, z1);
-            x4 = a0, x3 = b0, x2 = c0, x1 = x(t - 3);
-            z4 = za, z3 = zb, z2 = zc, z1 = zd;
-        }
-        for (; t >= a; --t) {
-            const GaussPair z = step(t, x1, x2, x3, x4, z1, z2, z3, z4);
-            x4 = x3, x3 = x2, x2 = x1, x1 = x(t);
-            z4 = z3, z3 = z2, z2 = z1, z1 = z;
+        for (std::int64_t t0 = L - 1; t0 >= a; t0 -= kStretch) {
+            const std::int64_t n = std::min(kStretch, t0 - a + 1);
+            std::int64_t i = 0;
+            for (; n - i >= 4; i += 4) {
+                in[i] = inputs(x1, x2, x3, x4);
+                const GaussPair a0 = x(t0 - i);
+                in[i + 1] = inputs(a0, x1, x2, x3);
+                const GaussPair b0 = x(t0 - i - 1);
+                in[i + 2] = inputs(b0, a0, x1, x2);
+                const GaussPair c0 = x(t0 - i - 2);
+                in[i + 3] = inputs(c0, b0, a0, x1);
+                x4 = a0, x3 = b0, x2 = c0, x1 = x(t0 - i - 3);
+            }
+            for (; i < n; ++i) {
+                in[i] = inputs(x1, x2, x3, x4);
+                x4 = x3, x3 = x2, x2 = x1, x1 = x(t0 - i);
+            }
+            i = 0;
+            for (; n - i >= 4; i += 4) {
+                const GaussPair za = feedback(in[i], z1, z2, z3, z4);
+                finish(t0 - i, za);
+                const GaussPair zb = feedback(in[i + 1], za, z1, z2, z3);
+                finish(t0 - i - 1, zb);
+                const GaussPair zc = feedback(in[i + 2], zb, za, z1, z2);
+                finish(t0 - i - 2, zc);
+                const GaussPair zd = feedback(in[i + 3], zc, zb, za, z1);
+                finish(t0 - i - 3, zd);
+                z4 = za, z3 = zb, z2 = zc, z1 = zd;
+            }
+            for (; i < n; ++i) {
+                const GaussPair z = feedback(in[i], z1, z2, z3, z4);
+                finish(t0 - i, z);
+                z4 = z3, z3 = z2, z2 = z1, z1 = z;
+            }
         }
     }
-
 }
 
 

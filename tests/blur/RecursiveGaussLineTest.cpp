@@ -231,7 +231,9 @@ template <SampleType S> void checkLinesInFlight() {
     using T = Sample<S>;
     std::mt19937 rng(77 + int(S));
     const RecursiveGaussCoefficients k(0, 4.0);
-    constexpr std::int64_t kWidth = 19, kHeight = 23, kRow = 4 * kWidth + 8;  // samples, padded
+    // Samples, rows padded; lines longer than the stretches of 64 samples the
+    // SSE2 filter runs at a time.
+    constexpr std::int64_t kWidth = 70, kHeight = 67, kRow = 4 * kWidth + 8;
     for (const bool columns : {true, false})
         for (const std::int64_t count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17})
             for (const std::int64_t shift : {0, 1})
