@@ -141,12 +141,17 @@ bool BlurBandQueue::next(std::uint64_t index, LineRange& lines, std::uint64_t& b
     }
     for (std::uint64_t k = 1; k < count_; ++k) {
         const std::uint64_t other = (index + k) % count_;
-        if (other != 0 && take(other, false, lines)) {
+        if (take(other, false, lines)) {
             band = other;
             return true;
         }
     }
     return false;
+}
+
+void reportBlurLines(const BlurPass& pass, bool vertical, LineRange lines, Progress& progress) {
+    const Rect& b = pass.destination.bounds;
+    reportLines(pass, vertical ? b.x0 : b.y0, lines.begin, lines.end, progress);
 }
 
 void blurRowBand(const BlurPass& pass, std::uint64_t index, std::uint64_t count, std::span<double> scratch,

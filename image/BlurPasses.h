@@ -72,6 +72,10 @@ struct BlurPass {
 // Doubles of scratch one worker needs for the pass (one line of the source).
 std::size_t blurScratchCount(const BlurPass& pass, bool vertical);
 
+// The progress reports filtering lines [lines.begin, lines.end) of the pass
+// makes, without filtering them.
+void reportBlurLines(const BlurPass& pass, bool vertical, LineRange lines, Progress& progress);
+
 // Destination rows, or columns, [lines.begin, lines.end) of the pass.
 void blurRowLines(const BlurPass& pass, LineRange lines, std::span<double> scratch, Progress& progress);
 void blurColumnLines(const BlurPass& pass, LineRange lines, std::span<double> scratch, Progress& progress);
@@ -91,9 +95,10 @@ LineRange bandOf(std::int64_t first, std::int64_t length, std::uint64_t index, s
 // The bands of one pass cut into chunks. A worker takes the chunks of its own
 // band from the front; once it is out of them it takes chunks from the back
 // of the other bands, so a worker that loses its core does not hold up the
-// pass. Band 0 is never taken from: worker 0 alone reports progress to the
-// host, and its reports stay those of its whole band, in order. Every line
-// is filtered on its own, so who filters it does not change a byte.
+// pass. Worker 0 alone reports progress to the host: once its band is out of
+// chunks it reports the lines others took from its back, so its reports stay
+// those of its whole band, in order. Every line is filtered on its own, so
+// who filters it does not change a byte.
 class BlurBandQueue {
 public:
     BlurBandQueue() = default;
@@ -106,6 +111,8 @@ public:
     // The next lines for worker `index` and the band they belong to; false
     // once every band is empty.
     bool next(std::uint64_t index, LineRange& lines, std::uint64_t& band) noexcept;
+    // Band i's lines, all of them.
+    LineRange band(std::uint64_t i) const noexcept { return slots_[i].lines; }
 
 private:
     struct alignas(64) Slot {

@@ -91,16 +91,27 @@ void passWorker(std::uint64_t index, std::uint64_t count, std::uint64_t threadNu
     const std::size_t doubles = blurScratchCount(*job.pass, job.vertical);
     const std::span<double> scratch(BlurHostTraits<HostT>::allocate(*block, *job.host, doubles), doubles);
     HostProgress<HostT> progress(job.host, threadNumber);
-    // Lines of another worker's band (never band 0) only check for a cancel.
+    // Lines of another worker's band only check for a cancel (through a
+    // worker number other than 0). Worker 0 reports the lines others took
+    // from its band once it is out of its own.
+    const LineRange own = job.queue.band(index);
+    std::int64_t reported = own.begin;
     LineRange lines{0, 0};
     std::uint64_t band = 0;
-    while (job.queue.next(index, lines, band)) {
-        HostProgress<HostT> other(job.host, band);
+    for (;;) {
+        const bool more = job.queue.next(index, lines, band);
+        if (index == 0 && reported < own.end && (!more || band != 0)) {
+            reportBlurLines(*job.pass, job.vertical, LineRange{reported, own.end}, progress);
+            reported = own.end;
+        }
+        if (!more) break;
+        HostProgress<HostT> other(job.host, band != 0 ? band : index);
         Progress& report = band == index ? static_cast<Progress&>(progress) : other;
         if (job.vertical)
             blurColumnLines(*job.pass, lines, scratch, report);
         else
             blurRowLines(*job.pass, lines, scratch, report);
+        if (band == index) reported = lines.end;
     }
 }
 

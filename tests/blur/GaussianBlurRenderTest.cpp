@@ -4,8 +4,11 @@
 // failed allocations that leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <random>
 #include <string>
@@ -352,44 +355,103 @@ TEST_F(GaussianBlurRender, UnsupportedImagesFailWithAClearError) {
 
 // Only worker 0 reports, after the lines whose own coordinate is a multiple
 // of 32; the vertical pass counts on from the source's height.
-TEST_F(GaussianBlurRender, ProgressReportsReachTheHost) {
-    struct Case {
-        const char* what;
-        BlurRadius radius;
-        Rect output;
-        std::vector<double> done;
-        double total;
-    };
-    const Case cases[] = {
-        {"rows 10 to 100", {3, 0, 0}, {0, 10, 8, 100}, {22, 54, 86}, 90 + 8},
-        // View rows 0 to 17 (the output grown by 11, clipped to the input).
-        {"columns -40 to 100", {0, 3, 0}, {-40, 0, 100, 6}, {17 + 8, 17 + 40, 17 + 72, 17 + 104, 17 + 136}, 17 + 140},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (std::uint32_t workers : {1u, 3u}) {
-            ref.setNumberOfCores(workers);
-            ref.progress().reset();
-            Image input(host, layout(100, 110, 32));
-            Layer out(&host);
-            out.allocateBitmap(c.output, 32);
-            Leaf leaf(input.layer.get());
-            Blur blur(&leaf, c.radius);
-            Layer* inputs[1] = {input.layer.get()};
-            blur.processCPU(host, out, inputs);
-            std::vector<double> expected;
-            for (double d : c.done) {
-                // Worker 0 of 3 owns the first third of the lines.
-                const double lines = c.total - (c.radius.x > 0 ? 8 : 17);
-                if (workers == 1 || d - (c.radius.x > 0 ? 0 : 17) < std::floor(lines / 3)) expected.push_back(d);
+struct ProgressCase {
+    const char* what;
+    BlurRadius radius;
+    Rect output;
+    std::vector<double> done;
+    double total;
+};
+const ProgressCase kProgressCases[] = {
+    {"rows 10 to 100", {3, 0, 0}, {0, 10, 8, 100}, {22, 54, 86}, 90 + 8},
+    // View rows 0 to 17 (the output grown by 11, clipped to the input).
+    {"columns -40 to 100", {0, 3, 0}, {-40, 0, 100, 6}, {17 + 8, 17 + 40, 17 + 72, 17 + 104, 17 + 136}, 17 + 140},
+};
+
+// Runs worker 0 of each dispatch only once the others have ended, so that
+// they take every line of its band.
+class WorkerZeroLast final : public OV::Host::FxPlug::OVHostFxPlug_Plugin {
+public:
+    explicit WorkerZeroLast(std::uint64_t workers) : others_(workers - 1) {}
+    void onThread(const Foundation::Dictionary& info) override {
+        const Foundation::Number* number = info.numberForKey(kFxThreadNumberKey);
+        if (number && number->unsignedLongLongValue() == 0) {
+            {
+                std::unique_lock lock(mutex_);
+                ASSERT_TRUE(ended_.wait_for(lock, std::chrono::seconds(20), [&] { return done_ >= others_; }));
+                done_ -= others_;
             }
-            const auto reports = ref.progress().reports();
-            ASSERT_EQ(reports.size(), expected.size()) << workers << " workers";
-            for (std::size_t i = 0; i < reports.size(); ++i) {
-                EXPECT_NEAR(reports[i].percent, 100.0 * expected[i] / c.total, 1e-3);
-                EXPECT_EQ(reports[i].taskIndex, 0);
-            }
+            OV::Host::FxPlug::runThreadWorker(info);
+            return;
         }
+        OV::Host::FxPlug::runThreadWorker(info);
+        std::lock_guard lock(mutex_);
+        ++done_;
+        ended_.notify_all();
+    }
+    void stopModalDialog(AppKit::Button*) override {}
+    AppKit::Window* getModalDialog() override { return nullptr; }
+    void setModalDialog(AppKit::Window*) override {}
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::uint64_t others_, done_ = 0;
+};
+
+class BlurProgress : public GaussianBlurRender {
+protected:
+    // Renders the case through `on` with `workers` workers; returns the output
+    // pixels and checks the host's progress reports.
+    std::vector<std::uint8_t> renderAndCheckReports(Host& on, const ProgressCase& c, std::uint32_t workers) {
+        ref.setNumberOfCores(workers);
+        ref.progress().reset();
+        Image input(on, layout(100, 110, 32));
+        std::mt19937 rng(5);
+        input.fillRandom(rng);
+        Layer out(&on);
+        out.allocateBitmap(c.output, 32);
+        Leaf leaf(input.layer.get());
+        Blur blur(&leaf, c.radius);
+        Layer* inputs[1] = {input.layer.get()};
+        blur.processCPU(on, out, inputs);
+        std::vector<double> expected;
+        for (double d : c.done) {
+            // Worker 0 of 3 owns the first third of the lines.
+            const double lines = c.total - (c.radius.x > 0 ? 8 : 17);
+            if (workers == 1 || d - (c.radius.x > 0 ? 0 : 17) < std::floor(lines / 3)) expected.push_back(d);
+        }
+        const auto reports = ref.progress().reports();
+        EXPECT_EQ(reports.size(), expected.size()) << workers << " workers";
+        for (std::size_t i = 0; i < std::min(reports.size(), expected.size()); ++i) {
+            EXPECT_NEAR(reports[i].percent, 100.0 * expected[i] / c.total, 1e-3);
+            EXPECT_EQ(reports[i].taskIndex, 0);
+        }
+        std::vector<std::uint8_t> pixels;
+        for (std::int32_t y = c.output.y0; y < c.output.y1; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(pixelAddress(out, c.output.x0, y));
+            pixels.insert(pixels.end(), row, row + 16 * rectWidth(c.output));
+        }
+        return pixels;
+    }
+};
+
+TEST_F(BlurProgress, ReportsReachTheHost) {
+    for (const ProgressCase& c : kProgressCases) {
+        SCOPED_TRACE(c.what);
+        for (std::uint32_t workers : {1u, 3u}) renderAndCheckReports(host, c, workers);
+    }
+}
+
+// Others filter all of worker 0's band; it still reports every line of it,
+// in order, and the pixels are those of one worker.
+TEST_F(BlurProgress, WorkerZeroReportsTheLinesOthersTookFromItsBand) {
+    WorkerZeroLast late(3);
+    Host lateHost(&ref, &late);
+    for (const ProgressCase& c : kProgressCases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> alone = renderAndCheckReports(host, c, 1);
+        EXPECT_EQ(renderAndCheckReports(lateHost, c, 3), alone);
     }
 }
 
