@@ -9,6 +9,13 @@
 
 namespace OV::Image {
 
+// Float destinations of at least this many bytes are written with streaming
+// stores where a kernel's stores are whole aligned vectors: such a frame does
+// not stay in a last-level cache for the next stage anyway, and streaming
+// stores skip reading each line before filling it (a third of a read-write
+// stage's memory traffic). The kernels end such a band with a store fence.
+inline constexpr std::int64_t kStreamingStoreBytes = std::int64_t(32) << 20;
+
 struct ImageView {
     Rect bounds = kEmptyRect;
     std::uint8_t* pixels = nullptr;  // pixel (bounds.x0, bounds.y0)

@@ -20,6 +20,15 @@
 alignas(16) constexpr std::uint8_t kByteTranspose[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
 #endif
 
+// Whether a kernel writing float samples into an image of `rows` rows of
+// `rowBytes` (negative: bottom-up) streams its aligned stores.
+template <SampleType S>
+OV_SAMPLES_INLINE bool streamSampleStores(std::int64_t rows, std::int64_t rowBytes) {
+    if constexpr (S != SampleType::F32) return false;
+    const std::int64_t row = rowBytes < 0 ? -rowBytes : rowBytes;
+    return rows > 0 && row >= kStreamingStoreBytes / rows;
+}
+
 template <bool Aligned>
 OV_SAMPLES_INLINE __m128i sampleLoad(const std::uint8_t* p) {
     if constexpr (Aligned) return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
@@ -101,15 +110,26 @@ OV_SAMPLES_INLINE void loadSampleQuad(const std::uint8_t* src, __m128 (&pl)[4]) 
 // Every plane is first limited from above (the constant as first operand of
 // min, so NaN stays NaN and stores 0): a value of 2^31 or more would otherwise
 // convert to INT32_MIN and store 0 instead of the maximum.
-template <SampleType S>
+// `Stream` (float only): streaming stores, for destinations of at least
+// kStreamingStoreBytes; the caller fences.
+template <SampleType S, bool Stream = false>
 OV_SAMPLES_INLINE void storeSampleQuad(std::uint8_t* dst, const __m128 (&pl)[4]) {
+    static_assert(!Stream || S == SampleType::F32);
     if constexpr (S == SampleType::F32) {
         __m128 p0 = pl[0], p1 = pl[1], p2 = pl[2], p3 = pl[3];
         _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-        _mm_store_ps(reinterpret_cast<float*>(dst), p0);
-        _mm_store_ps(reinterpret_cast<float*>(dst + 16), p1);
-        _mm_store_ps(reinterpret_cast<float*>(dst + 32), p2);
-        _mm_store_ps(reinterpret_cast<float*>(dst + 48), p3);
+        float* const d = reinterpret_cast<float*>(dst);
+        if constexpr (Stream) {
+            _mm_stream_ps(d, p0);
+            _mm_stream_ps(d + 4, p1);
+            _mm_stream_ps(d + 8, p2);
+            _mm_stream_ps(d + 12, p3);
+        } else {
+            _mm_store_ps(d, p0);
+            _mm_store_ps(d + 4, p1);
+            _mm_store_ps(d + 8, p2);
+            _mm_store_ps(d + 12, p3);
+        }
     } else if constexpr (S == SampleType::U8) {
         const __m128 unit = _mm_set1_ps(255.0f);
         __m128i q[4];

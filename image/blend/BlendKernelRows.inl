@@ -60,13 +60,13 @@ template <PixelType T> struct BlendKernelTraits {
         loadSampleQuad<Px::sample, Aligned>(p, pl);
         out = Planes{pl[Px::r], pl[Px::g], pl[Px::b], pl[Px::a]};
     }
-    static void store(std::uint8_t* d, const Planes& o) {
+    template <bool Stream = false> static void store(std::uint8_t* d, const Planes& o) {
         __m128 pl[4];
         pl[Px::r] = o.r.v;
         pl[Px::g] = o.g.v;
         pl[Px::b] = o.b.v;
         pl[Px::a] = o.a.v;
-        storeSampleQuad<Px::sample>(d, pl);
+        storeSampleQuad<Px::sample, Stream>(d, pl);
     }
 };
 
@@ -225,7 +225,7 @@ inline void blendPixelVector(const Math& math, const F4& opacity, std::uint8_t* 
     std::memcpy(dst, to, z);
 }
 
-template <PixelType T, bool Aligned, class Math>
+template <PixelType T, bool Aligned, bool Stream, class Math>
 inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, const std::uint8_t* bp,
                          const std::uint8_t* sp, std::int64_t quads) {
     using K = BlendKernelTraits<T>;
@@ -247,7 +247,7 @@ inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, c
             K::template load<Aligned>(bp, b);
             K::template load<Aligned>(sp, s);
             maskMath(mask, b, s, opacity, o);
-            K::store(d, o);
+            K::template store<Stream>(d, o);
         }
         return;
     }
@@ -263,7 +263,7 @@ inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, c
         K::template load<Aligned>(bp, b);
         K::template load<Aligned>(sp, s);
         math(b, s, opacity, o);
-        K::store(d, o);
+        K::template store<Stream>(d, o);
     }
 }
 
@@ -295,6 +295,8 @@ void blendRowsKernel(const ImageView& dst, const SourceView& backdrop, const Sou
         interior = Rect{area.x0, area.y0, area.x0, area.y0};
 
     const std::int64_t ax0 = area.x0, ax1 = area.x1, ix0 = interior.x0, ix1 = interior.x1;
+    [[maybe_unused]] const bool stream =
+        streamSampleStores<K::Px::sample>(std::int64_t(dst.bounds.y1) - dst.bounds.y0, dst.rowBytes);
     for (std::int64_t y = area.y0; y < area.y1; ++y) {
         const std::int64_t row = y - area.y0;
         std::int64_t dOff = (y - dst.bounds.y0) * dst.rowBytes + (ax0 - dst.bounds.x0) * z;
@@ -319,10 +321,19 @@ void blendRowsKernel(const ImageView& dst, const SourceView& backdrop, const Sou
                 const std::int64_t quads = (ix1 - x) / 4;
                 const std::uint8_t* bp = backdrop.pixels + bOff;
                 const std::uint8_t* sp = top.pixels + sOff;
-                if (kernelAligned16(bp) && kernelAligned16(sp))
-                    blendQuadRun<T, true>(math, opacity, dst.pixels + dOff, bp, sp, quads);
-                else
-                    blendQuadRun<T, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                const bool aligned = kernelAligned16(bp) && kernelAligned16(sp);
+                if constexpr (K::Px::sample == SampleType::F32) {
+                    if (stream) {
+                        if (aligned) blendQuadRun<T, true, true>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                        else blendQuadRun<T, false, true>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                    } else {
+                        if (aligned) blendQuadRun<T, true, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                        else blendQuadRun<T, false, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                    }
+                } else {
+                    if (aligned) blendQuadRun<T, true, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                    else blendQuadRun<T, false, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
+                }
                 x += 4 * quads;
                 dOff += 4 * z * quads;
                 bOff += 4 * z * quads;
@@ -332,6 +343,9 @@ void blendRowsKernel(const ImageView& dst, const SourceView& backdrop, const Sou
         while (x < ax1) pixelStep();
         if ((row & 31) == 0) progress.update(row, rows);
     }
+    // Streamed stores are weakly ordered: visible before the band is handed back.
+    if constexpr (K::Px::sample == SampleType::F32)
+        if (stream) _mm_sfence();
 }
 
 inline SourceView kernelSource(const ImageView& v, const std::uint8_t* zero) {

@@ -79,11 +79,24 @@ void BalanceKernels<T, V>::rows(const ImageView& dst, const ImageView& srcIn, co
     if (ir.y1 < inner.y1) inner.y1 = ir.y1;
     if (inner.x1 <= inner.x0 || inner.y1 <= inner.y0) inner = Rect{area.x0, area.y0, area.x0, area.y0};
 
+    // Large float frames (16-byte pixels) go out with streaming stores where
+    // the destination lies on the 16-byte grid; see kStreamingStoreBytes.
+    [[maybe_unused]] const bool stream =
+        sampleTypeOf(T) == SampleType::F32 && (std::int64_t(dst.bounds.y1) - dst.bounds.y0) > 0 &&
+        (dst.rowBytes < 0 ? -dst.rowBytes : dst.rowBytes) >=
+            kStreamingStoreBytes / (std::int64_t(dst.bounds.y1) - dst.bounds.y0);
     auto run = [&](std::int64_t from, std::int64_t to) {
         if (to <= from) return;
         const std::int64_t skip = (from - area.x0) * kPixel;
         const std::uint8_t* s = src.pixels + row.src + skip;
         std::uint8_t* d = dst.pixels + row.dst + skip;
+        if constexpr (sampleTypeOf(T) == SampleType::F32) {
+            if (stream && (reinterpret_cast<std::uintptr_t>(d) & 15u) == 0) {
+                for (std::int64_t x = from; x < to; ++x, s += kPixel, d += kPixel)
+                    _mm_stream_ps(reinterpret_cast<float*>(d), balance::step<sampleTypeOf(T), V>(S::load(s), k));
+                return;
+            }
+        }
         for (std::int64_t x = from; x < to; ++x, s += kPixel, d += kPixel)
             S::store(d, balance::step<sampleTypeOf(T), V>(S::load(s), k));
     };
@@ -102,6 +115,8 @@ void BalanceKernels<T, V>::rows(const ImageView& dst, const ImageView& srcIn, co
         const std::int64_t done = y - area.y0;
         if ((done & 31) == 0) progress.update(done, rows);
     }
+    // Streamed stores are weakly ordered: visible before the band is handed back.
+    if (stream) _mm_sfence();
 }
 
 template <PixelType T, BalanceVariant V>

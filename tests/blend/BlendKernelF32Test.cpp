@@ -812,5 +812,42 @@ TEST(BlendKernelF32, NormalOverAwkwardGeometry) {
                 }
 }
 
+// A destination image of kStreamingStoreBytes or more takes streaming stores
+// in the 4-pixel runs: the same bits as a small image's. The view declares
+// a tall image; only the area's rows exist (the kernel touches nothing else).
+TEST(BlendKernelF32, LargeDestinationsStoreTheSameBits) {
+    constexpr std::int32_t n = 23, rows = 5;
+    constexpr std::size_t rowBytes = 16 * n;
+    const std::int32_t tall = std::int32_t(kStreamingStoreBytes / std::int64_t(rowBytes)) + 1;
+    std::mt19937 rng(12);
+    for (IsaLevel level : kernelBuilds())
+        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+            for (std::int32_t mode : {0, 2, 31})
+                for (std::size_t srcShift : {0u, 4u}) {
+                    SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", type " << int(type) << ", mode "
+                                                      << mode << ", source shift " << srcShift);
+                    RowBuffer bb(rowBytes * rows, srcShift), sb(rowBytes * rows, srcShift), small(rowBytes * rows, 0),
+                        large(rowBytes * rows, 0);
+                    for (std::size_t i = 0; i < 4 * n * rows; ++i) {
+                        const float bv = special(rng), sv = special(rng);
+                        std::memcpy(bb.data() + 4 * i, &bv, 4);
+                        std::memcpy(sb.data() + 4 * i, &sv, 4);
+                    }
+                    const Rect area{0, 0, n, rows};
+                    ImageView bv, sv, dSmall, dLarge;
+                    bv.bounds = sv.bounds = dSmall.bounds = area;
+                    dLarge.bounds = Rect{0, 0, n, tall};
+                    bv.rowBytes = sv.rowBytes = dSmall.rowBytes = dLarge.rowBytes = std::int64_t(rowBytes);
+                    bv.pixels = bb.data();
+                    sv.pixels = sb.data();
+                    dSmall.pixels = small.data();
+                    dLarge.pixels = large.data();
+                    Progress progress;
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dSmall, bv, sv, area, progress, mode, 0.7f));
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dLarge, bv, sv, area, progress, mode, 0.7f));
+                    EXPECT_EQ(std::memcmp(small.data(), large.data(), rowBytes * rows), 0);
+                }
+}
+
 }  // namespace
 }  // namespace OV::Image

@@ -194,6 +194,38 @@ std::vector<RowsCase> allRowsCases() {
 INSTANTIATE_TEST_SUITE_P(AllBuildsTypesVariants, BalanceRowsModel, ::testing::ValuesIn(allRowsCases()),
                          [](const auto& info) { return caseName(info.param); });
 
+// A float destination image of kStreamingStoreBytes or more takes streaming
+// stores where its pixels lie on the 16-byte grid: the same bits as a small
+// image's. The large view declares a tall image; only the area's rows exist.
+TEST(BalanceRowsBuilds, LargeFloatDestinationsStoreTheSameBits) {
+    Random rnd(41);
+    for (IsaLevel b : kBuilds) {
+        if (!hardwareHas(b)) continue;
+        for (PixelType t : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+            for (BalanceVariant v : kVariants)
+                for (std::size_t misalign : {0u, 4u}) {
+                    SCOPED_TRACE(::testing::Message() << isaLevelName(b) << " " << pixelTypeName(t) << " variant "
+                                                      << int(v) << " misalign " << misalign);
+                    const Rect area{0, 0, 23, 5};
+                    TestImage src(t, area), small(t, area, misalign), large(t, area, misalign);
+                    for (int y = area.y0; y < area.y1; ++y)
+                        for (int x = area.x0; x < area.x1; ++x)
+                            for (int i = 0; i < 4; ++i) src.setSample(x, y, i, rnd.sample(SampleType::F32));
+                    large.view.bounds.y1 = std::int32_t(kStreamingStoreBytes / large.view.rowBytes) + 1;
+                    BalanceParams p;
+                    for (int lane = 0; lane < 4; ++lane) {
+                        p.scale[lane] = rnd.scale();
+                        p.offset[lane] = rnd.offset(1.0f);
+                        p.exponent[lane] = rnd.exponent();
+                    }
+                    RecordingProgress progress;
+                    balanceRowsFunction(b, v, t)(small.view, src.view, area, p, progress);
+                    balanceRowsFunction(b, v, t)(large.view, src.view, area, p, progress);
+                    EXPECT_EQ(small.storage, large.storage);
+                }
+    }
+}
+
 // One pixel through the rows of a build: sample values in, samples out.
 struct OnePixel {
     PixelType type;
