@@ -60,13 +60,20 @@ template <PixelType T> struct BlendKernelTraits {
         loadSampleQuad<Px::sample, Aligned>(p, pl);
         out = Planes{pl[Px::r], pl[Px::g], pl[Px::b], pl[Px::a]};
     }
-    template <bool Stream = false> static void store(std::uint8_t* d, const Planes& o) {
+    // `stream` (float only): streaming stores, see kStreamingStoreBytes.
+    static void store(std::uint8_t* d, const Planes& o, bool stream = false) {
         __m128 pl[4];
         pl[Px::r] = o.r.v;
         pl[Px::g] = o.g.v;
         pl[Px::b] = o.b.v;
         pl[Px::a] = o.a.v;
-        storeSampleQuad<Px::sample, Stream>(d, pl);
+        if constexpr (Px::sample == SampleType::F32) {
+            if (stream) {
+                storeSampleQuad<Px::sample, true>(d, pl);
+                return;
+            }
+        }
+        storeSampleQuad<Px::sample>(d, pl);
     }
 };
 
@@ -225,9 +232,9 @@ inline void blendPixelVector(const Math& math, const F4& opacity, std::uint8_t* 
     std::memcpy(dst, to, z);
 }
 
-template <PixelType T, bool Aligned, bool Stream, class Math>
+template <PixelType T, bool Aligned, class Math>
 inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, const std::uint8_t* bp,
-                         const std::uint8_t* sp, std::int64_t quads) {
+                         const std::uint8_t* sp, std::int64_t quads, bool stream) {
     using K = BlendKernelTraits<T>;
     constexpr std::int64_t step = 4 * K::pixelBytes;
     // The mask modes run their light arithmetic inline rather than through
@@ -247,7 +254,7 @@ inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, c
             K::template load<Aligned>(bp, b);
             K::template load<Aligned>(sp, s);
             maskMath(mask, b, s, opacity, o);
-            K::template store<Stream>(d, o);
+            K::store(d, o, stream);
         }
         return;
     }
@@ -263,7 +270,7 @@ inline void blendQuadRun(const Math& math, const F4& opacity, std::uint8_t* d, c
         K::template load<Aligned>(bp, b);
         K::template load<Aligned>(sp, s);
         math(b, s, opacity, o);
-        K::template store<Stream>(d, o);
+        K::store(d, o, stream);
     }
 }
 
@@ -321,19 +328,10 @@ void blendRowsKernel(const ImageView& dst, const SourceView& backdrop, const Sou
                 const std::int64_t quads = (ix1 - x) / 4;
                 const std::uint8_t* bp = backdrop.pixels + bOff;
                 const std::uint8_t* sp = top.pixels + sOff;
-                const bool aligned = kernelAligned16(bp) && kernelAligned16(sp);
-                if constexpr (K::Px::sample == SampleType::F32) {
-                    if (stream) {
-                        if (aligned) blendQuadRun<T, true, true>(math, opacity, dst.pixels + dOff, bp, sp, quads);
-                        else blendQuadRun<T, false, true>(math, opacity, dst.pixels + dOff, bp, sp, quads);
-                    } else {
-                        if (aligned) blendQuadRun<T, true, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
-                        else blendQuadRun<T, false, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
-                    }
-                } else {
-                    if (aligned) blendQuadRun<T, true, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
-                    else blendQuadRun<T, false, false>(math, opacity, dst.pixels + dOff, bp, sp, quads);
-                }
+                if (kernelAligned16(bp) && kernelAligned16(sp))
+                    blendQuadRun<T, true>(math, opacity, dst.pixels + dOff, bp, sp, quads, stream);
+                else
+                    blendQuadRun<T, false>(math, opacity, dst.pixels + dOff, bp, sp, quads, stream);
                 x += 4 * quads;
                 dOff += 4 * z * quads;
                 bOff += 4 * z * quads;
