@@ -17,6 +17,7 @@
 #include "image/Exception.h"
 #include "image/GaussianBlurFilter.h"
 #include "image/HostProgress.h"
+#include "image/LayerBands.h"
 #include "image/RecursiveGauss.h"
 
 namespace OV::Image {
@@ -325,7 +326,7 @@ void GaussianBlurFilter<HostT>::processCPU(HostT& host, Layer& output, Layer* co
     // No input pixels in reach (the horizontal pass of a split blur over an
     // empty area hands on an image without pixels): transparency.
     if (isEmpty(layerBounds(input))) {
-        clearLayerArea(output, layerBounds(output));
+        clearLayerOnWorkers(host, output);
         return;
     }
     if (LT::depth(input) != depth) throw OV::Exception(kWhere, "the input's depth differs from the output's");

@@ -80,6 +80,21 @@ void clearLayerOnWorkers(HostT& host, LayerT& layer) {
     HostTraits<HostT>::forkJoin(host, &layer_bands::bandWorker<HostT>, &job, 0);
 }
 
+// The same for a failure path: never throws; should the workers fail too,
+// the layer is cleared on this thread.
+template <class HostT, class LayerT>
+void clearLayerAfterFailure(HostT& host, LayerT& layer) noexcept {
+    try {
+        clearLayerOnWorkers(host, layer);
+        return;
+    } catch (...) {
+    }
+    try {
+        clearLayerArea(layer, layerBounds(layer));
+    } catch (...) {
+    }
+}
+
 // copyLayerOverlap(destination, source), across the workers when big and
 // the two images' rows do not share memory.
 template <class HostT, class LayerT>

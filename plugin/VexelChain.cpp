@@ -10,18 +10,24 @@ using Leaf = ChainBuilder::Leaf;
 
 namespace {
 
-void clearOutside(Layer& output, const Rect& inside) {
+// Big areas are cleared across the host's workers, like every other
+// whole-frame step.
+void clearOutside(Host& plugin, Layer& output, const Rect& inside) {
     const Rect o = output.bounds;
     if (OV::Image::isEmpty(o) || !pixelAddress(output, o.x0, o.y0)) return;  // a texture: the device writes it
     Rect r = o;
     OV::Image::intersectRect(r, inside);
     if (r.x0 >= r.x1 || r.y0 >= r.y1) {
-        clearLayerArea(output, o);
+        OV::Image::clearLayerOnWorkers(plugin, output);
         return;
     }
     for (const Rect& band : {Rect{o.x0, o.y0, o.x1, r.y0}, Rect{o.x0, r.y1, o.x1, o.y1}, Rect{o.x0, r.y0, r.x0, r.y1},
                              Rect{r.x1, r.y0, o.x1, r.y1}})
-        if (band.x0 < band.x1 && band.y0 < band.y1) clearLayerArea(output, band);
+        if (band.x0 < band.x1 && band.y0 < band.y1) {
+            Layer part(&plugin);
+            borrowLayerArea(part, output, band);
+            OV::Image::clearLayerOnWorkers(plugin, part);
+        }
 }
 
 }  // namespace
@@ -34,7 +40,7 @@ void render(Host& plugin, Parameters& params, Layer& input, Layer& output) {
     OV::Image::runGraph(end, plugin, output);
     // The leaf copies only where the input lies; the other frames write
     // transparency everywhere else, and so does this one.
-    if (end == &leaf) clearOutside(output, input.bounds);
+    if (end == &leaf) clearOutside(plugin, output, input.bounds);
 }
 
 Rect inputRegion(Host& plugin, Parameters& params, const Rect& outputBounds, const Rect& outputArea) {

@@ -9,6 +9,8 @@
 #include "OVCommon/OVBase/MessageWindow.h"
 #include "OVCommon/OVBase/OVHost.h"
 #include "OVCommon/OVBase/TextureTransfer.h"
+#include "fximage/FxPlugTraits.h"
+#include "image/LayerBands.h"
 #include "image/Exception.h"
 #include "platform/foundation/Log.h"
 
@@ -47,11 +49,10 @@ void logText(const char* text) {
 
 // A failed render leaves no unwritten pixels for the host to take.
 void clearOutput(Layer& output) noexcept {
-    try {
-        if (layerHasStorage(output) && output.image->imageType() == kFxImageTypeBitmap)
-            clearLayerArea(output, output.bounds);
-    } catch (...) {
-    }
+    // A big frame is cleared across the host's workers, like every other
+    // whole-frame step.
+    if (layerHasStorage(output) && output.image->imageType() == kFxImageTypeBitmap)
+        OV::Image::clearLayerAfterFailure(*output.host, output);
 }
 
 bool renderRoad(Host& host, FxImage* input, FxImage* output, const HostRenderInfo& info);

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "OVCommon/OVBase/GLCalls.h"
+#include "fximage/FxPlugTraits.h"
+#include "image/LayerBands.h"
 #include "image/Exception.h"
 
 namespace OV::Host::FxPlug {
@@ -64,10 +66,7 @@ TextureTransfer::TextureTransfer(Host& host, FxImage*& input, FxImage*& output) 
 
 TextureTransfer::~TextureTransfer() {
     if (active && std::uncaught_exceptions() > uncaughtAtStart_) {
-        try {
-            if (layerHasStorage(outputCopy)) clearLayerArea(outputCopy, outputCopy.bounds);
-        } catch (...) {
-        }
+        if (layerHasStorage(outputCopy)) OV::Image::clearLayerAfterFailure(*outputCopy.host, outputCopy);
     }
     writeBackTexture(*this);
 }

@@ -74,6 +74,26 @@ TEST_P(FaultSweep, CancelAtEveryProgressReport) {
     ref.progress().reset();
 }
 
+// A failed render of a frame of 1 MiB or more clears the output across the
+// host's workers: one dispatch more than the same failure of a small frame.
+TEST_F(EffectFixture, AFailedBigFrameIsClearedAcrossTheWorkers) {
+    ref.setNumberOfCores(3);
+    const auto failedRender = [&](std::uint64_t w, std::uint64_t h) {
+        auto in = randomBitmap(kRGBA_U8, w, h, false, 11);
+        auto out = makeBitmap(kRGBA_U8, w, h, false);
+        fillBytes(*out, 0x5A);
+        ref.memory().failAllocation(1);
+        const std::uint64_t before = ref.dispatches();
+        EXPECT_FALSE(render(0, in.get(), out.get())) << w << "x" << h;
+        const std::uint64_t dispatches = ref.dispatches() - before;
+        EXPECT_TRUE(allZero(*out)) << w << "x" << h;
+        ref.memory().clearFailures();
+        return dispatches;
+    };
+    const std::uint64_t small = failedRender(40, 70);
+    EXPECT_EQ(failedRender(640, 480), small + 1);
+}
+
 std::vector<SweepCase> sweepCases() {
     std::vector<SweepCase> cases;
     for (const Layout& l : kLayouts) {
