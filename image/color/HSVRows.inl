@@ -23,6 +23,17 @@ inline constexpr IsaLevel kHsvBuild = IsaLevel::SSE2;
 // through memory) and no copy of them exists outside this build's namespace.
 #define OV_HSV_STEP inline __attribute__((always_inline))
 
+// What a band asks of its quads, chosen once per band from the factors.
+// `Identity` leaves the planes alone; `Grey` is the effect's setting
+// (below); `General` runs the whole arithmetic; `ShiftInUnit` is `General`
+// for 8-bit samples with 0 <= hue shift < 1, where the second and third hue
+// wraps never change a lane: every 8-bit colour gives, after the first
+// "h < 0" step, a hue h in [+0, 0.99935] (never -0 nor NaN; checked over all
+// 2^24 colours), so hue shift + h lies in [0, 2 - 2^-23] (below 2, as both
+// terms are below 1), the ">= 1" wrap takes it exactly (Sterbenz) into
+// [+0, 1), and there "< 0" and ">= 1" are false.
+enum class HsvMode { Identity, Grey, General, ShiftInUnit };
+
 // The factors as vectors, made once per band rather than once per four pixels.
 // `grey`: no saturation left, the effect's setting. Where every colour
 // sample is finite and not negative (always for integer samples), s lies in
@@ -32,13 +43,15 @@ inline constexpr IsaLevel kHsvBuild = IsaLevel::SSE2;
 // quotients cannot change a bit of it. Float quads are checked first.
 struct HsvVectors {
     __m128 hueShift, saturationFactor, valueFactor;
-    bool identity, grey;
+    HsvMode mode;
 };
 template <SampleType S>
 OV_HSV_STEP HsvVectors hsvVectors(const HsvccParams& p) {
-    const bool identity = p.hueShift == 0.0f && p.saturationFactor == 1.0f && p.valueFactor == 1.0f;
-    return {_mm_set1_ps(p.hueShift), _mm_set1_ps(p.saturationFactor), _mm_set1_ps(p.valueFactor), identity,
-            p.saturationFactor == 0.0f};
+    HsvMode mode = HsvMode::General;
+    if (p.hueShift == 0.0f && p.saturationFactor == 1.0f && p.valueFactor == 1.0f) mode = HsvMode::Identity;
+    else if (p.saturationFactor == 0.0f) mode = HsvMode::Grey;
+    else if (S == SampleType::U8 && p.hueShift >= 0.0f && p.hueShift < 1.0f) mode = HsvMode::ShiftInUnit;
+    return {_mm_set1_ps(p.hueShift), _mm_set1_ps(p.saturationFactor), _mm_set1_ps(p.valueFactor), mode};
 }
 
 // mask ? a : b, lane by lane.
@@ -65,28 +78,18 @@ OV_HSV_STEP void hsvFloor(__m128 t, __m128i& i, __m128& f) {
 #endif
 }
 
-// The HSV arithmetic on four pixels held as planes (plane k = sample k of each
-// pixel); RI, GI and BI name the colour planes, the alpha plane is left alone.
-template <int RI, int GI, int BI, bool Grey, bool Guarded = false>
-OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
-    if (p.identity) return;
+// The three values a sector distributes over R, G and B, and the sector.
+struct HsvHexcone {
+    __m128 V, x, lo;
+    __m128i i;
+};
+
+// The HSV arithmetic of four pixels up to the sector: everything that
+// reaches an output, in its fixed order; only the picks are left.
+template <HsvMode M>
+OV_HSV_STEP HsvHexcone hsvHexcone(const HsvVectors& p, __m128 r, __m128 g, __m128 b, __m128 mx) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 r = pl[RI], g = pl[GI], b = pl[BI];
-    const __m128 mx = _mm_max_ps(_mm_max_ps(r, g), b);
-    if constexpr (Grey) {
-        bool grey = true;
-        if constexpr (Guarded) {
-            // 0 <= v < infinity for every colour sample (false for NaN).
-            const __m128 inf = _mm_set1_ps(__builtin_inff());
-            const auto inRange = [&](__m128 v) { return _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmplt_ps(v, inf)); };
-            grey = _mm_movemask_ps(_mm_and_ps(_mm_and_ps(inRange(r), inRange(g)), inRange(b))) == 0xF;
-        }
-        if (grey) {
-            pl[RI] = pl[GI] = pl[BI] = _mm_mul_ps(p.valueFactor, mx);
-            return;
-        }
-    }
     const __m128 mn = _mm_min_ps(_mm_min_ps(r, g), b);
     const __m128 d = _mm_sub_ps(mx, mn);
     // Every quotient is computed in every lane; the masks discard the unused ones.
@@ -100,18 +103,51 @@ OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
     h = hsvSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
     h = _mm_add_ps(p.hueShift, h);
     h = hsvSelect(_mm_cmpge_ps(h, one), _mm_sub_ps(h, one), h);
-    h = hsvSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
-    h = hsvSelect(_mm_cmpge_ps(h, one), _mm_sub_ps(h, one), h);
+    if constexpr (M != HsvMode::ShiftInUnit) {
+        h = hsvSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
+        h = hsvSelect(_mm_cmpge_ps(h, one), _mm_sub_ps(h, one), h);
+    }
     const __m128 S = _mm_mul_ps(p.saturationFactor, s);
     const __m128 V = _mm_mul_ps(p.valueFactor, mx);
     const __m128 t = _mm_mul_ps(h, _mm_set1_ps(6.0f));
     __m128i i;
     __m128 f;
     hsvFloor(t, i, f);
+#if defined(__SSE4_1__)
+    // The blend reads the sign bit only: bit 0 of i moved there says "odd".
+    const __m128 w = _mm_blendv_ps(_mm_sub_ps(one, f), f, _mm_castsi128_ps(_mm_slli_epi32(i, 31)));
+#else
     const __m128 even = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(i, _mm_set1_epi32(1)), _mm_setzero_si128()));
     const __m128 w = hsvSelect(even, _mm_sub_ps(one, f), f);
+#endif
     const __m128 lo = _mm_mul_ps(_mm_sub_ps(one, S), V);
     const __m128 x = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(w, S)), V);
+    return {V, x, lo, i};
+}
+
+// The HSV arithmetic on four pixels held as planes (plane k = sample k of each
+// pixel); RI, GI and BI name the colour planes, the alpha plane is left alone.
+template <int RI, int GI, int BI, HsvMode M, bool Guarded = false>
+OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
+    if constexpr (M == HsvMode::Identity) return;
+    const __m128 r = pl[RI], g = pl[GI], b = pl[BI];
+    const __m128 mx = _mm_max_ps(_mm_max_ps(r, g), b);
+    if constexpr (M == HsvMode::Grey) {
+        bool grey = true;
+        if constexpr (Guarded) {
+            // 0 <= v < infinity for every colour sample (false for NaN).
+            const __m128 zero = _mm_setzero_ps();
+            const __m128 inf = _mm_set1_ps(__builtin_inff());
+            const auto inRange = [&](__m128 v) { return _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmplt_ps(v, inf)); };
+            grey = _mm_movemask_ps(_mm_and_ps(_mm_and_ps(inRange(r), inRange(g)), inRange(b))) == 0xF;
+        }
+        if (grey) {
+            pl[RI] = pl[GI] = pl[BI] = _mm_mul_ps(p.valueFactor, mx);
+            return;
+        }
+    }
+    const HsvHexcone c = hsvHexcone<M == HsvMode::ShiftInUnit ? M : HsvMode::General>(p, r, g, b, mx);
+    const __m128i i = c.i;
     const __m128 i0 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_setzero_si128()));
     const __m128 i1 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(1)));
     const __m128 i2 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(2)));
@@ -119,9 +155,9 @@ OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
     const __m128 i4 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(4)));
     const __m128 i5 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(5)));
     // Sectors 0..5 as in the hexcone; any other index gives (lo, lo, V).
-    pl[RI] = hsvSelect(_mm_or_ps(i0, i5), V, hsvSelect(_mm_or_ps(i1, i4), x, lo));
-    pl[GI] = hsvSelect(_mm_or_ps(i0, i3), x, hsvSelect(_mm_or_ps(i1, i2), V, lo));
-    pl[BI] = hsvSelect(_mm_or_ps(i0, i1), lo, hsvSelect(_mm_or_ps(i2, i5), x, V));
+    pl[RI] = hsvSelect(_mm_or_ps(i0, i5), c.V, hsvSelect(_mm_or_ps(i1, i4), c.x, c.lo));
+    pl[GI] = hsvSelect(_mm_or_ps(i0, i3), c.x, hsvSelect(_mm_or_ps(i1, i2), c.V, c.lo));
+    pl[BI] = hsvSelect(_mm_or_ps(i0, i1), c.lo, hsvSelect(_mm_or_ps(i2, i5), c.x, c.V));
 }
 
 // Four pixels in and out. For 8-bit samples the alpha bytes are copied
@@ -149,30 +185,30 @@ OV_HSV_STEP void hsvStoreQuad(std::uint8_t* dst, const __m128 (&pl)[4], __m128i 
 }
 
 // Four pixels; the destination is 16-byte aligned, the source any alignment.
-template <PixelType T, bool Grey>
+template <PixelType T, HsvMode M>
 OV_HSV_STEP void hsvccQuad(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
     using Px = PixelTraits<T>;
     __m128 pl[4];
     __m128i alpha;
     hsvLoadQuad<T, false>(src, pl, alpha);
-    hsvAdjust<Px::r, Px::g, Px::b, Grey, Px::sample == SampleType::F32>(params, pl);
+    hsvAdjust<Px::r, Px::g, Px::b, M, Px::sample == SampleType::F32>(params, pl);
     hsvStoreQuad<T>(dst, pl, alpha);
 }
 
 // Four pixels; source and destination both 16-byte aligned.
-template <PixelType T, bool Grey>
+template <PixelType T, HsvMode M>
 OV_HSV_STEP void hsvccQuadAligned(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
     using Px = PixelTraits<T>;
     __m128 pl[4];
     __m128i alpha;
     hsvLoadQuad<T, true>(src, pl, alpha);
-    hsvAdjust<Px::r, Px::g, Px::b, Grey, Px::sample == SampleType::F32>(params, pl);
+    hsvAdjust<Px::r, Px::g, Px::b, M, Px::sample == SampleType::F32>(params, pl);
     hsvStoreQuad<T>(dst, pl, alpha);
 }
 
 // Eight pixels as two independent quads, so that the long chain of one
 // (two quotients, the hue wraps, the sector selects) overlaps the other's.
-template <PixelType T, bool Aligned>
+template <PixelType T, HsvMode M, bool Aligned>
 OV_HSV_STEP void hsvccTwoQuads(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
     using Px = PixelTraits<T>;
     constexpr std::size_t kQuad = 4 * Px::size;
@@ -180,10 +216,122 @@ OV_HSV_STEP void hsvccTwoQuads(const HsvVectors& params, std::uint8_t* dst, cons
     __m128i alphaA, alphaB;
     hsvLoadQuad<T, Aligned>(src, a, alphaA);
     hsvLoadQuad<T, Aligned>(src + kQuad, b, alphaB);
-    hsvAdjust<Px::r, Px::g, Px::b, false>(params, a);
-    hsvAdjust<Px::r, Px::g, Px::b, false>(params, b);
+    hsvAdjust<Px::r, Px::g, Px::b, M>(params, a);
+    hsvAdjust<Px::r, Px::g, Px::b, M>(params, b);
     hsvStoreQuad<T>(dst, a, alphaA);
     hsvStoreQuad<T>(dst + kQuad, b, alphaB);
+}
+
+#if defined(__SSSE3__)
+// 8-bit quads with byte shuffles. Each colour plane is taken straight from the
+// pixels by one shuffle (the bytes of the transpose and zero extension). On
+// the way out V, x and lo are converted and packed once, as bytes lo0-3,
+// x0-3, V0-3, and one shuffle per quad picks each output byte from them by
+// the sector: the store conversion of a picked value is the conversion of the
+// value, so the bytes are those of picking the floats first. The alpha bytes
+// are copied.
+template <PixelType T>
+struct HsvBytePicks {
+    using Px = PixelTraits<T>;
+    struct Masks {
+        // planes[c]: byte c of each pixel to the low byte of its lane.
+        alignas(16) std::uint8_t planes[4][16];
+        // spread[q]: sector byte of quad q's lane p to R, G and B of pixel p.
+        alignas(16) std::uint8_t spread[2][16];
+        alignas(16) std::uint8_t offsets[16];
+        alignas(16) std::uint8_t lanes[16];
+    };
+    static constexpr Masks make() {
+        Masks m{};
+        for (int k = 0; k < 16; ++k) {
+            const int p = k / 4, c = k % 4;
+            for (int plane = 0; plane < 4; ++plane) m.planes[plane][k] = c == 0 ? std::uint8_t(4 * p + plane) : 0x80;
+            for (int q = 0; q < 2; ++q) m.spread[q][k] = c == Px::a ? 0x80 : std::uint8_t(4 * q + p);
+            m.offsets[k] = c == Px::a ? 0x80 : c == Px::r ? 0 : c == Px::g ? 10 : 8;
+            m.lanes[k] = c == Px::a ? 0x80 : std::uint8_t(p);
+        }
+        return m;
+    }
+    static constexpr Masks kMasks = make();
+    static __m128i load(const std::uint8_t (&m)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
+    static __m128i plane(__m128i v, int c) { return _mm_shuffle_epi8(v, load(kMasks.planes[c])); }
+};
+
+// Sector bytes to pick positions. The sectors of 8 lanes (two quads) are packed
+// to bytes with signed saturation; bytes outside 0..5 become 0xFF. Per pixel,
+// its sector byte s goes to R, G and B, offset by 0, 10 and 8, and indexes
+// the pick table: a sector's R pick lies at s, its G pick (R's pick of sector
+// s + 4 mod 6) at s + 10, its B pick (of s + 2 mod 6) at s + 8, so entries
+// 8..15 repeat the R picks of sectors 2..5, 0..3. 0xFF, 9 and 7 are the other
+// sectors' R, G and B: lo (the zero that an index with its top bit gives),
+// entry 9 (lo) and entry 7 (V). Pick values: lo 0, x 4, V 8; each pixel then
+// adds its lane to them.
+template <PixelType T, int N>
+OV_HSV_STEP void hsvBytePickQuads(const HsvHexcone (&c)[N], const __m128i (&v)[N], std::uint8_t* dst) {
+    using Px = PixelTraits<T>;
+    constexpr std::uint8_t kLo = 0, kX = 4, kV = 8;
+    const __m128i table = _mm_setr_epi8(kV, kX, kLo, kLo, kX, kV, 0, kV, kLo, kLo, kX, kV, kV, kX, kLo, kLo);
+    const __m128i six = _mm_set1_epi8(6);
+    const __m128i words = _mm_packs_epi32(c[0].i, c[N - 1].i);
+    __m128i sectors = _mm_packs_epi16(words, words);
+    sectors = _mm_or_si128(sectors, _mm_cmpeq_epi8(_mm_min_epu8(sectors, six), six));
+    using B = HsvBytePicks<T>;
+    const __m128 unit = _mm_set1_ps(255.0f);
+    const auto bytes = [&](__m128 w) { return _mm_cvtps_epi32(_mm_min_ps(unit, _mm_mul_ps(w, unit))); };
+    for (int q = 0; q < N; ++q) {
+        __m128i pick = _mm_add_epi8(_mm_shuffle_epi8(sectors, B::load(B::kMasks.spread[q])), B::load(B::kMasks.offsets));
+        pick = _mm_add_epi8(_mm_shuffle_epi8(table, pick), B::load(B::kMasks.lanes));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes(c[q].lo), bytes(c[q].x)),
+                                                _mm_packs_epi32(bytes(c[q].V), bytes(c[q].V)));
+        const __m128i alpha = _mm_and_si128(v[q], _mm_set1_epi32(static_cast<int>(0xFFu << (8 * Px::a))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(dst + 16 * q),
+                        _mm_or_si128(_mm_shuffle_epi8(packed, pick), alpha));
+    }
+}
+
+template <PixelType T, HsvMode M, int N, bool Aligned>
+OV_HSV_STEP void hsvBytePickRun(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
+    using Px = PixelTraits<T>;
+    using B = HsvBytePicks<T>;
+    const __m128 k = _mm_set1_ps(1.0f / 255.0f);
+    __m128i v[N];
+    HsvHexcone c[N];
+    for (int q = 0; q < N; ++q) v[q] = sampleLoad<Aligned>(src + 16 * q);
+    for (int q = 0; q < N; ++q) {
+        const __m128 r = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::r)), k);
+        const __m128 g = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::g)), k);
+        const __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::b)), k);
+        c[q] = hsvHexcone<M>(params, r, g, b, _mm_max_ps(_mm_max_ps(r, g), b));
+    }
+    hsvBytePickQuads<T, N>(c, v, dst);
+}
+#endif
+
+// The 4-pixel steps of one row's run of `quads` quads, in this band's mode.
+// Pointers and factors are locals here, so the stores (which may alias
+// anything) do not force them back to memory.
+template <PixelType T, HsvMode M, bool Aligned>
+__attribute__((noinline)) void hsvQuadRun(const HsvVectors paramsIn, std::uint8_t* dst, const std::uint8_t* src,
+                            std::int64_t quads) {
+    using Px = PixelTraits<T>;
+    const HsvVectors params = paramsIn;
+    constexpr std::size_t kQuad = 4 * Px::size;
+    constexpr bool kFull = M == HsvMode::General || M == HsvMode::ShiftInUnit;
+#if defined(__SSSE3__)
+    if constexpr (Px::sample == SampleType::U8 && kFull) {
+        for (; quads >= 2; quads -= 2, dst += 2 * kQuad, src += 2 * kQuad)
+            hsvBytePickRun<T, M, 2, Aligned>(params, dst, src);
+        if (quads > 0) hsvBytePickRun<T, M, 1, Aligned>(params, dst, src);
+        return;
+    }
+#endif
+    if constexpr (kFull)
+        for (; quads >= 2; quads -= 2, dst += 2 * kQuad, src += 2 * kQuad)
+            hsvccTwoQuads<T, M, Aligned>(params, dst, src);
+    for (; quads > 0; --quads, dst += kQuad, src += kQuad) {
+        if constexpr (Aligned) hsvccQuadAligned<T, M>(params, dst, src);
+        else hsvccQuad<T, M>(params, dst, src);
+    }
 }
 
 template <PixelType T>
@@ -228,29 +376,38 @@ void hsvccRows(const ImageView& dst, const ImageView& srcView, const Rect& area,
             sOff += z;
             ++x;
         };
-        const auto quads = [&]<bool Grey>() {
-            if (hsvAligned16(src.pixels + sOff)) {
-                if constexpr (!Grey)
-                    for (; x + 8 <= ix1; x += 8, dOff += 8 * z, sOff += 8 * z)
-                        hsvccTwoQuads<T, true>(vectors, dst.pixels + dOff, src.pixels + sOff);
-                for (; x + 4 <= ix1; x += 4, dOff += 4 * z, sOff += 4 * z)
-                    hsvccQuadAligned<T, Grey>(vectors, dst.pixels + dOff, src.pixels + sOff);
-            } else {
-                if constexpr (!Grey)
-                    for (; x + 8 <= ix1; x += 8, dOff += 8 * z, sOff += 8 * z)
-                        hsvccTwoQuads<T, false>(vectors, dst.pixels + dOff, src.pixels + sOff);
-                for (; x + 4 <= ix1; x += 4, dOff += 4 * z, sOff += 4 * z)
-                    hsvccQuad<T, Grey>(vectors, dst.pixels + dOff, src.pixels + sOff);
-            }
-        };
         if (y >= interior.y0 && y < interior.y1) {
             while (x < ix0) pixelStep();
             while (x < ax1 && !hsvAligned16(dst.pixels + dOff)) pixelStep();
             if (x + 4 <= ix1) {
-                if (vectors.grey)
-                    quads.template operator()<true>();
-                else
-                    quads.template operator()<false>();
+                const std::int64_t quads = (ix1 - x) / 4;
+                std::uint8_t* const d = dst.pixels + dOff;
+                const std::uint8_t* const s = src.pixels + sOff;
+                const bool aligned = hsvAligned16(s);
+                switch (vectors.mode) {
+                case HsvMode::Identity:
+                    if (aligned) hsvQuadRun<T, HsvMode::Identity, true>(vectors, d, s, quads);
+                    else hsvQuadRun<T, HsvMode::Identity, false>(vectors, d, s, quads);
+                    break;
+                case HsvMode::Grey:
+                    if (aligned) hsvQuadRun<T, HsvMode::Grey, true>(vectors, d, s, quads);
+                    else hsvQuadRun<T, HsvMode::Grey, false>(vectors, d, s, quads);
+                    break;
+                case HsvMode::ShiftInUnit:
+                    if constexpr (PixelTraits<T>::sample == SampleType::U8) {
+                        if (aligned) hsvQuadRun<T, HsvMode::ShiftInUnit, true>(vectors, d, s, quads);
+                        else hsvQuadRun<T, HsvMode::ShiftInUnit, false>(vectors, d, s, quads);
+                        break;
+                    }
+                    [[fallthrough]];
+                case HsvMode::General:
+                    if (aligned) hsvQuadRun<T, HsvMode::General, true>(vectors, d, s, quads);
+                    else hsvQuadRun<T, HsvMode::General, false>(vectors, d, s, quads);
+                    break;
+                }
+                x += 4 * quads;
+                dOff += 4 * quads * z;
+                sOff += 4 * quads * z;
             }
         }
         while (x < ax1) pixelStep();
