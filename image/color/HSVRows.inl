@@ -24,15 +24,26 @@ inline constexpr IsaLevel kHsvBuild = IsaLevel::SSE2;
 #define OV_HSV_STEP inline __attribute__((always_inline))
 
 // What a band asks of its quads, chosen once per band from the factors.
-// `Identity` leaves the planes alone; `Grey` is the effect's setting
-// (below); `General` runs the whole arithmetic; `ShiftInUnit` is `General`
-// for 8-bit samples with 0 <= hue shift < 1, where the second and third hue
-// wraps never change a lane: every 8-bit colour gives, after the first
-// "h < 0" step, a hue h in [+0, 0.99935] (never -0 nor NaN; checked over all
-// 2^24 colours), so hue shift + h lies in [0, 2 - 2^-23] (below 2, as both
-// terms are below 1), the ">= 1" wrap takes it exactly (Sterbenz) into
-// [+0, 1), and there "< 0" and ">= 1" are false.
-enum class HsvMode { Identity, Grey, General, ShiftInUnit };
+// `Identity` leaves the planes alone; `Grey` is the effect's setting (below);
+// `General` runs the whole arithmetic. `Bounded8` is `General` for 8-bit
+// samples with 0 <= hue shift < 1 and finite factors, (1 + |saturation|) *
+// |value| <= 2^20; there three steps never change an output byte:
+// - Hue wraps 2 and 3. Every 8-bit colour gives, after the first "h < 0"
+//   step, h in [+0, 0.99935] or NaN (d = 0, below); all 2^24 colours checked.
+//   hue shift + h is then below 2 (both terms below 1) and not negative, the
+//   ">= 1" wrap takes it exactly (Sterbenz) into [+0, 1), and there "< 0" and
+//   ">= 1" are false. So t = 6h < 6 and the sector lies in 0..5, or h is NaN.
+// - The d = 0 guard of the hue. Without it such a lane's hue is NaN (0 * inf)
+//   and its sector outside 0..5, which picks (lo, lo, V); with it every sector
+//   picks among V, lo and x with s = +0, S = +-0 (finite saturation), so
+//   lo = (1 - S) * V = V and x = (1 - w * S) * V = V (w finite): (V, V, V)
+//   either way. d = 0 is the only way to a NaN hue or a sector outside 0..5.
+// - The upper clamp of the 8-bit stores. It only matters where value * 255
+//   reaches 2^31 (stored 0 instead of 255); a picked V, lo or x is at most
+//   (1 + |saturation|) * |value| in size (s, w in 0..1, max <= 1), so * 255
+//   stays below 2^29; larger values saturate in the packs exactly as after the
+//   clamp, and NaN stores 0 both ways.
+enum class HsvMode { Identity, Grey, General, Bounded8 };
 
 // The factors as vectors, made once per band rather than once per four pixels.
 // `grey`: no saturation left, the effect's setting. Where every colour
@@ -50,7 +61,9 @@ OV_HSV_STEP HsvVectors hsvVectors(const HsvccParams& p) {
     HsvMode mode = HsvMode::General;
     if (p.hueShift == 0.0f && p.saturationFactor == 1.0f && p.valueFactor == 1.0f) mode = HsvMode::Identity;
     else if (p.saturationFactor == 0.0f) mode = HsvMode::Grey;
-    else if (S == SampleType::U8 && p.hueShift >= 0.0f && p.hueShift < 1.0f) mode = HsvMode::ShiftInUnit;
+    else if (S == SampleType::U8 && p.hueShift >= 0.0f && p.hueShift < 1.0f &&
+             (1.0f + __builtin_fabsf(p.saturationFactor)) * __builtin_fabsf(p.valueFactor) <= 1048576.0f)
+        mode = HsvMode::Bounded8;  // NaN and infinite factors fail the test
     return {_mm_set1_ps(p.hueShift), _mm_set1_ps(p.saturationFactor), _mm_set1_ps(p.valueFactor), mode};
 }
 
@@ -98,12 +111,12 @@ OV_HSV_STEP HsvHexcone hsvHexcone(const HsvVectors& p, __m128 r, __m128 g, __m12
     __m128 h6 = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, g), rd), _mm_set1_ps(4.0f));
     h6 = hsvSelect(_mm_cmpeq_ps(g, mx), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, r), rd), _mm_set1_ps(2.0f)), h6);
     h6 = hsvSelect(_mm_cmpeq_ps(r, mx), _mm_mul_ps(_mm_sub_ps(g, b), rd), h6);
-    h6 = _mm_andnot_ps(_mm_cmpeq_ps(d, zero), h6);
+    if constexpr (M != HsvMode::Bounded8) h6 = _mm_andnot_ps(_mm_cmpeq_ps(d, zero), h6);
     __m128 h = _mm_mul_ps(h6, _mm_set1_ps(0.166666672f));
     h = hsvSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
     h = _mm_add_ps(p.hueShift, h);
     h = hsvSelect(_mm_cmpge_ps(h, one), _mm_sub_ps(h, one), h);
-    if constexpr (M != HsvMode::ShiftInUnit) {
+    if constexpr (M != HsvMode::Bounded8) {
         h = hsvSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
         h = hsvSelect(_mm_cmpge_ps(h, one), _mm_sub_ps(h, one), h);
     }
@@ -146,7 +159,7 @@ OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
             return;
         }
     }
-    const HsvHexcone c = hsvHexcone<M == HsvMode::ShiftInUnit ? M : HsvMode::General>(p, r, g, b, mx);
+    const HsvHexcone c = hsvHexcone<M == HsvMode::Bounded8 ? M : HsvMode::General>(p, r, g, b, mx);
     const __m128i i = c.i;
     const __m128 i0 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_setzero_si128()));
     const __m128 i1 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(1)));
@@ -266,7 +279,7 @@ struct HsvBytePicks {
 // sectors' R, G and B: lo (the zero that an index with its top bit gives),
 // entry 9 (lo) and entry 7 (V). Pick values: lo 0, x 4, V 8; each pixel then
 // adds its lane to them.
-template <PixelType T, int N>
+template <PixelType T, HsvMode M, int N>
 OV_HSV_STEP void hsvBytePickQuads(const HsvHexcone (&c)[N], const __m128i (&v)[N], std::uint8_t* dst) {
     using Px = PixelTraits<T>;
     constexpr std::uint8_t kLo = 0, kX = 4, kV = 8;
@@ -274,10 +287,15 @@ OV_HSV_STEP void hsvBytePickQuads(const HsvHexcone (&c)[N], const __m128i (&v)[N
     const __m128i six = _mm_set1_epi8(6);
     const __m128i words = _mm_packs_epi32(c[0].i, c[N - 1].i);
     __m128i sectors = _mm_packs_epi16(words, words);
-    sectors = _mm_or_si128(sectors, _mm_cmpeq_epi8(_mm_min_epu8(sectors, six), six));
+    // Bounded8: every sector lies in 0..5 or is INT32_MIN, whose byte 0x80 also picks lo.
+    if constexpr (M != HsvMode::Bounded8)
+        sectors = _mm_or_si128(sectors, _mm_cmpeq_epi8(_mm_min_epu8(sectors, six), six));
     using B = HsvBytePicks<T>;
     const __m128 unit = _mm_set1_ps(255.0f);
-    const auto bytes = [&](__m128 w) { return _mm_cvtps_epi32(_mm_min_ps(unit, _mm_mul_ps(w, unit))); };
+    const auto bytes = [&](__m128 w) {
+        if constexpr (M == HsvMode::Bounded8) return _mm_cvtps_epi32(_mm_mul_ps(w, unit));
+        else return _mm_cvtps_epi32(_mm_min_ps(unit, _mm_mul_ps(w, unit)));
+    };
     for (int q = 0; q < N; ++q) {
         __m128i pick = _mm_add_epi8(_mm_shuffle_epi8(sectors, B::load(B::kMasks.spread[q])), B::load(B::kMasks.offsets));
         pick = _mm_add_epi8(_mm_shuffle_epi8(table, pick), B::load(B::kMasks.lanes));
@@ -303,7 +321,7 @@ OV_HSV_STEP void hsvBytePickRun(const HsvVectors& params, std::uint8_t* dst, con
         const __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::b)), k);
         c[q] = hsvHexcone<M>(params, r, g, b, _mm_max_ps(_mm_max_ps(r, g), b));
     }
-    hsvBytePickQuads<T, N>(c, v, dst);
+    hsvBytePickQuads<T, M, N>(c, v, dst);
 }
 #endif
 
@@ -316,7 +334,7 @@ __attribute__((noinline)) void hsvQuadRun(const HsvVectors paramsIn, std::uint8_
     using Px = PixelTraits<T>;
     const HsvVectors params = paramsIn;
     constexpr std::size_t kQuad = 4 * Px::size;
-    constexpr bool kFull = M == HsvMode::General || M == HsvMode::ShiftInUnit;
+    constexpr bool kFull = M == HsvMode::General || M == HsvMode::Bounded8;
 #if defined(__SSSE3__)
     if constexpr (Px::sample == SampleType::U8 && kFull) {
         for (; quads >= 2; quads -= 2, dst += 2 * kQuad, src += 2 * kQuad)
@@ -393,10 +411,10 @@ void hsvccRows(const ImageView& dst, const ImageView& srcView, const Rect& area,
                     if (aligned) hsvQuadRun<T, HsvMode::Grey, true>(vectors, d, s, quads);
                     else hsvQuadRun<T, HsvMode::Grey, false>(vectors, d, s, quads);
                     break;
-                case HsvMode::ShiftInUnit:
+                case HsvMode::Bounded8:
                     if constexpr (PixelTraits<T>::sample == SampleType::U8) {
-                        if (aligned) hsvQuadRun<T, HsvMode::ShiftInUnit, true>(vectors, d, s, quads);
-                        else hsvQuadRun<T, HsvMode::ShiftInUnit, false>(vectors, d, s, quads);
+                        if (aligned) hsvQuadRun<T, HsvMode::Bounded8, true>(vectors, d, s, quads);
+                        else hsvQuadRun<T, HsvMode::Bounded8, false>(vectors, d, s, quads);
                         break;
                     }
                     [[fallthrough]];
