@@ -106,19 +106,28 @@ OV_HSV_STEP HsvHexcone hsvHexcone(const HsvVectors& p, __m128 r, __m128 g, __m12
     const __m128 mn = _mm_min_ps(_mm_min_ps(r, g), b);
     const __m128 d = _mm_sub_ps(mx, mn);
     // Every quotient is computed in every lane; the masks discard the unused ones.
-    const __m128 s = _mm_and_ps(_mm_cmpgt_ps(mx, zero), _mm_div_ps(d, mx));
+    // Bounded8 needs no guard of s: it matters only where max = 0, a black
+    // pixel (d = 0, so its picks are lo, lo, lo, above); s = 0 / 0 = NaN makes
+    // that lo NaN, which stores 0, as V = value * 0 = +-0 does.
+    __m128 s = _mm_div_ps(d, mx);
+    if constexpr (M != HsvMode::Bounded8) s = _mm_and_ps(_mm_cmpgt_ps(mx, zero), s);
     const __m128 rd = _mm_div_ps(one, d);
     __m128 h6 = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, g), rd), _mm_set1_ps(4.0f));
     h6 = hsvSelect(_mm_cmpeq_ps(g, mx), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, r), rd), _mm_set1_ps(2.0f)), h6);
     h6 = hsvSelect(_mm_cmpeq_ps(r, mx), _mm_mul_ps(_mm_sub_ps(g, b), rd), h6);
     if constexpr (M != HsvMode::Bounded8) h6 = _mm_andnot_ps(_mm_cmpeq_ps(d, zero), h6);
     __m128 h = _mm_mul_ps(h6, _mm_set1_ps(0.166666672f));
-    h = hsvSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
+    // The wraps add or subtract 1 where their test holds and +0 elsewhere:
+    // h - (+0) is h for every h; h + (+0) is h but for -0, which becomes +0.
+    // The sign of a zero h changes no output: with it only the sign of a zero
+    // shifted hue or t = 6h changes, and the sector (0) and f (+0, or -0 in
+    // the SSE2 floor, whose 1 - f is 1 either way) do not see it.
+    h = _mm_add_ps(h, _mm_and_ps(_mm_cmplt_ps(h, zero), one));
     h = _mm_add_ps(p.hueShift, h);
-    h = hsvSelect(_mm_cmpge_ps(h, one), _mm_sub_ps(h, one), h);
+    h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpge_ps(h, one), one));
     if constexpr (M != HsvMode::Bounded8) {
-        h = hsvSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
-        h = hsvSelect(_mm_cmpge_ps(h, one), _mm_sub_ps(h, one), h);
+        h = _mm_add_ps(h, _mm_and_ps(_mm_cmplt_ps(h, zero), one));
+        h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpge_ps(h, one), one));
     }
     const __m128 S = _mm_mul_ps(p.saturationFactor, s);
     const __m128 V = _mm_mul_ps(p.valueFactor, mx);
