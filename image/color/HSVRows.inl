@@ -21,6 +21,8 @@ inline constexpr IsaLevel kHsvBuild = IsaLevel::SSE2;
 // The kernels below are forced inline into this build's row driver, so that
 // four pixels' planes stay in registers (an out-of-line step would pass them
 // through memory) and no copy of them exists outside this build's namespace.
+
+
 #define OV_HSV_STEP inline __attribute__((always_inline))
 
 // What a band asks of its quads, chosen once per band from the factors.
@@ -97,54 +99,62 @@ struct HsvHexcone {
     __m128i i;
 };
 
-// The HSV arithmetic of four pixels up to the sector: everything that
-// reaches an output, in its fixed order; only the picks are left.
-template <HsvMode M>
-OV_HSV_STEP HsvHexcone hsvHexcone(const HsvVectors& p, __m128 r, __m128 g, __m128 b, __m128 mx) {
+// The HSV arithmetic of N quads up to the sector: everything that reaches
+// an output, in its fixed order; only the picks are left. The quads go step
+// by step side by side, so that their long chains overlap in the processor.
+template <HsvMode M, int N>
+OV_HSV_STEP void hsvHexcones(const HsvVectors& p, const __m128 (&r)[N], const __m128 (&g)[N], const __m128 (&b)[N],
+                             HsvHexcone (&c)[N]) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 mn = _mm_min_ps(_mm_min_ps(r, g), b);
-    const __m128 d = _mm_sub_ps(mx, mn);
+    __m128 mx[N], d[N], s[N], rd[N], h[N], f[N], w[N];
+    for (int q = 0; q < N; ++q) mx[q] = _mm_max_ps(_mm_max_ps(r[q], g[q]), b[q]);
+    for (int q = 0; q < N; ++q) d[q] = _mm_sub_ps(mx[q], _mm_min_ps(_mm_min_ps(r[q], g[q]), b[q]));
     // Every quotient is computed in every lane; the masks discard the unused ones.
     // Bounded8 needs no guard of s: it matters only where max = 0, a black
     // pixel (d = 0, so its picks are lo, lo, lo, above); s = 0 / 0 = NaN makes
     // that lo NaN, which stores 0, as V = value * 0 = +-0 does.
-    __m128 s = _mm_div_ps(d, mx);
-    if constexpr (M != HsvMode::Bounded8) s = _mm_and_ps(_mm_cmpgt_ps(mx, zero), s);
-    const __m128 rd = _mm_div_ps(one, d);
-    __m128 h6 = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, g), rd), _mm_set1_ps(4.0f));
-    h6 = hsvSelect(_mm_cmpeq_ps(g, mx), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, r), rd), _mm_set1_ps(2.0f)), h6);
-    h6 = hsvSelect(_mm_cmpeq_ps(r, mx), _mm_mul_ps(_mm_sub_ps(g, b), rd), h6);
-    if constexpr (M != HsvMode::Bounded8) h6 = _mm_andnot_ps(_mm_cmpeq_ps(d, zero), h6);
-    __m128 h = _mm_mul_ps(h6, _mm_set1_ps(0.166666672f));
+    for (int q = 0; q < N; ++q) rd[q] = _mm_div_ps(one, d[q]);
+    for (int q = 0; q < N; ++q) s[q] = _mm_div_ps(d[q], mx[q]);
+    if constexpr (M != HsvMode::Bounded8)
+        for (int q = 0; q < N; ++q) s[q] = _mm_and_ps(_mm_cmpgt_ps(mx[q], zero), s[q]);
+    for (int q = 0; q < N; ++q) {
+        __m128 h6 = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(r[q], g[q]), rd[q]), _mm_set1_ps(4.0f));
+        h6 = hsvSelect(_mm_cmpeq_ps(g[q], mx[q]), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b[q], r[q]), rd[q]), _mm_set1_ps(2.0f)),
+                       h6);
+        h6 = hsvSelect(_mm_cmpeq_ps(r[q], mx[q]), _mm_mul_ps(_mm_sub_ps(g[q], b[q]), rd[q]), h6);
+        if constexpr (M != HsvMode::Bounded8) h6 = _mm_andnot_ps(_mm_cmpeq_ps(d[q], zero), h6);
+        h[q] = _mm_mul_ps(h6, _mm_set1_ps(0.166666672f));
+    }
     // The wraps add or subtract 1 where their test holds and +0 elsewhere:
     // h - (+0) is h for every h; h + (+0) is h but for -0, which becomes +0.
     // The sign of a zero h changes no output: with it only the sign of a zero
     // shifted hue or t = 6h changes, and the sector (0) and f (+0, or -0 in
     // the SSE2 floor, whose 1 - f is 1 either way) do not see it.
-    h = _mm_add_ps(h, _mm_and_ps(_mm_cmplt_ps(h, zero), one));
-    h = _mm_add_ps(p.hueShift, h);
-    h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpge_ps(h, one), one));
+    for (int q = 0; q < N; ++q) h[q] = _mm_add_ps(h[q], _mm_and_ps(_mm_cmplt_ps(h[q], zero), one));
+    for (int q = 0; q < N; ++q) h[q] = _mm_add_ps(p.hueShift, h[q]);
+    for (int q = 0; q < N; ++q) h[q] = _mm_sub_ps(h[q], _mm_and_ps(_mm_cmpge_ps(h[q], one), one));
     if constexpr (M != HsvMode::Bounded8) {
-        h = _mm_add_ps(h, _mm_and_ps(_mm_cmplt_ps(h, zero), one));
-        h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpge_ps(h, one), one));
+        for (int q = 0; q < N; ++q) h[q] = _mm_add_ps(h[q], _mm_and_ps(_mm_cmplt_ps(h[q], zero), one));
+        for (int q = 0; q < N; ++q) h[q] = _mm_sub_ps(h[q], _mm_and_ps(_mm_cmpge_ps(h[q], one), one));
     }
-    const __m128 S = _mm_mul_ps(p.saturationFactor, s);
-    const __m128 V = _mm_mul_ps(p.valueFactor, mx);
-    const __m128 t = _mm_mul_ps(h, _mm_set1_ps(6.0f));
-    __m128i i;
-    __m128 f;
-    hsvFloor(t, i, f);
+    for (int q = 0; q < N; ++q) hsvFloor(_mm_mul_ps(h[q], _mm_set1_ps(6.0f)), c[q].i, f[q]);
+    for (int q = 0; q < N; ++q) {
 #if defined(__SSE4_1__)
-    // The blend reads the sign bit only: bit 0 of i moved there says "odd".
-    const __m128 w = _mm_blendv_ps(_mm_sub_ps(one, f), f, _mm_castsi128_ps(_mm_slli_epi32(i, 31)));
+        // The blend reads the sign bit only: bit 0 of i moved there says "odd".
+        w[q] = _mm_blendv_ps(_mm_sub_ps(one, f[q]), f[q], _mm_castsi128_ps(_mm_slli_epi32(c[q].i, 31)));
 #else
-    const __m128 even = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(i, _mm_set1_epi32(1)), _mm_setzero_si128()));
-    const __m128 w = hsvSelect(even, _mm_sub_ps(one, f), f);
+        const __m128 even =
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(c[q].i, _mm_set1_epi32(1)), _mm_setzero_si128()));
+        w[q] = hsvSelect(even, _mm_sub_ps(one, f[q]), f[q]);
 #endif
-    const __m128 lo = _mm_mul_ps(_mm_sub_ps(one, S), V);
-    const __m128 x = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(w, S)), V);
-    return {V, x, lo, i};
+    }
+    for (int q = 0; q < N; ++q) {
+        const __m128 S = _mm_mul_ps(p.saturationFactor, s[q]);
+        c[q].V = _mm_mul_ps(p.valueFactor, mx[q]);
+        c[q].lo = _mm_mul_ps(_mm_sub_ps(one, S), c[q].V);
+        c[q].x = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(w[q], S)), c[q].V);
+    }
 }
 
 // The HSV arithmetic on four pixels held as planes (plane k = sample k of each
@@ -168,7 +178,9 @@ OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
             return;
         }
     }
-    const HsvHexcone c = hsvHexcone<M == HsvMode::Bounded8 ? M : HsvMode::General>(p, r, g, b, mx);
+    HsvHexcone cs[1];
+    hsvHexcones<M == HsvMode::Bounded8 ? M : HsvMode::General, 1>(p, {r}, {g}, {b}, cs);
+    const HsvHexcone& c = cs[0];
     const __m128i i = c.i;
     const __m128 i0 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_setzero_si128()));
     const __m128 i1 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(1)));
@@ -259,7 +271,7 @@ struct HsvBytePicks {
         // planes[c]: byte c of each pixel to the low byte of its lane.
         alignas(16) std::uint8_t planes[4][16];
         // spread[q]: sector byte of quad q's lane p to R, G and B of pixel p.
-        alignas(16) std::uint8_t spread[2][16];
+        alignas(16) std::uint8_t spread[4][16];
         alignas(16) std::uint8_t offsets[16];
         alignas(16) std::uint8_t lanes[16];
     };
@@ -268,7 +280,7 @@ struct HsvBytePicks {
         for (int k = 0; k < 16; ++k) {
             const int p = k / 4, c = k % 4;
             for (int plane = 0; plane < 4; ++plane) m.planes[plane][k] = c == 0 ? std::uint8_t(4 * p + plane) : 0x80;
-            for (int q = 0; q < 2; ++q) m.spread[q][k] = c == Px::a ? 0x80 : std::uint8_t(4 * q + p);
+            for (int q = 0; q < 4; ++q) m.spread[q][k] = c == Px::a ? 0x80 : std::uint8_t(4 * q + p);
             m.offsets[k] = c == Px::a ? 0x80 : c == Px::r ? 0 : c == Px::g ? 10 : 8;
             m.lanes[k] = c == Px::a ? 0x80 : std::uint8_t(p);
         }
@@ -294,8 +306,10 @@ OV_HSV_STEP void hsvBytePickQuads(const HsvHexcone (&c)[N], const __m128i (&v)[N
     constexpr std::uint8_t kLo = 0, kX = 4, kV = 8;
     const __m128i table = _mm_setr_epi8(kV, kX, kLo, kLo, kX, kV, 0, kV, kLo, kLo, kX, kV, kV, kX, kLo, kLo);
     const __m128i six = _mm_set1_epi8(6);
-    const __m128i words = _mm_packs_epi32(c[0].i, c[N - 1].i);
-    __m128i sectors = _mm_packs_epi16(words, words);
+    static_assert(N >= 1 && N <= 4);
+    const __m128i words01 = _mm_packs_epi32(c[0].i, c[N > 1 ? 1 : 0].i);
+    const __m128i words23 = N > 2 ? _mm_packs_epi32(c[N > 2 ? 2 : 0].i, c[N > 3 ? 3 : N - 1].i) : words01;
+    __m128i sectors = _mm_packs_epi16(words01, words23);
     // Bounded8: every sector lies in 0..5 or is INT32_MIN, whose byte 0x80 also picks lo.
     if constexpr (M != HsvMode::Bounded8)
         sectors = _mm_or_si128(sectors, _mm_cmpeq_epi8(_mm_min_epu8(sectors, six), six));
@@ -324,12 +338,13 @@ OV_HSV_STEP void hsvBytePickRun(const HsvVectors& params, std::uint8_t* dst, con
     __m128i v[N];
     HsvHexcone c[N];
     for (int q = 0; q < N; ++q) v[q] = sampleLoad<Aligned>(src + 16 * q);
+    __m128 r[N], g[N], b[N];
     for (int q = 0; q < N; ++q) {
-        const __m128 r = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::r)), k);
-        const __m128 g = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::g)), k);
-        const __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::b)), k);
-        c[q] = hsvHexcone<M>(params, r, g, b, _mm_max_ps(_mm_max_ps(r, g), b));
+        r[q] = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::r)), k);
+        g[q] = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::g)), k);
+        b[q] = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::b)), k);
     }
+    hsvHexcones<M, N>(params, r, g, b, c);
     hsvBytePickQuads<T, M, N>(c, v, dst);
 }
 #endif
@@ -346,9 +361,10 @@ __attribute__((noinline)) void hsvQuadRun(const HsvVectors paramsIn, std::uint8_
     constexpr bool kFull = M == HsvMode::General || M == HsvMode::Bounded8;
 #if defined(__SSSE3__)
     if constexpr (Px::sample == SampleType::U8 && kFull) {
-        for (; quads >= 2; quads -= 2, dst += 2 * kQuad, src += 2 * kQuad)
-            hsvBytePickRun<T, M, 2, Aligned>(params, dst, src);
-        if (quads > 0) hsvBytePickRun<T, M, 1, Aligned>(params, dst, src);
+        constexpr int kTurn = 4;  // four quads side by side: measured faster than two or three
+        for (; quads >= kTurn; quads -= kTurn, dst += kTurn * kQuad, src += kTurn * kQuad)
+            hsvBytePickRun<T, M, kTurn, Aligned>(params, dst, src);
+        for (; quads > 0; --quads, dst += kQuad, src += kQuad) hsvBytePickRun<T, M, 1, Aligned>(params, dst, src);
         return;
     }
 #endif
