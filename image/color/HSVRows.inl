@@ -157,6 +157,21 @@ OV_HSV_STEP void hsvHexcones(const HsvVectors& p, const __m128 (&r)[N], const __
     }
 }
 
+// The sector's picks into the colour planes; any other index gives (lo, lo, V).
+template <int RI, int GI, int BI>
+OV_HSV_STEP void hsvPickPlanes(const HsvHexcone& c, __m128 (&pl)[4]) {
+    const __m128i i = c.i;
+    const __m128 i0 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_setzero_si128()));
+    const __m128 i1 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(1)));
+    const __m128 i2 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(2)));
+    const __m128 i3 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(3)));
+    const __m128 i4 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(4)));
+    const __m128 i5 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(5)));
+    pl[RI] = hsvSelect(_mm_or_ps(i0, i5), c.V, hsvSelect(_mm_or_ps(i1, i4), c.x, c.lo));
+    pl[GI] = hsvSelect(_mm_or_ps(i0, i3), c.x, hsvSelect(_mm_or_ps(i1, i2), c.V, c.lo));
+    pl[BI] = hsvSelect(_mm_or_ps(i0, i1), c.lo, hsvSelect(_mm_or_ps(i2, i5), c.x, c.V));
+}
+
 // The HSV arithmetic on four pixels held as planes (plane k = sample k of each
 // pixel); RI, GI and BI name the colour planes, the alpha plane is left alone.
 template <int RI, int GI, int BI, HsvMode M, bool Guarded = false>
@@ -178,20 +193,9 @@ OV_HSV_STEP void hsvAdjust(const HsvVectors& p, __m128 (&pl)[4]) {
             return;
         }
     }
-    HsvHexcone cs[1];
-    hsvHexcones<M == HsvMode::Bounded8 ? M : HsvMode::General, 1>(p, {r}, {g}, {b}, cs);
-    const HsvHexcone& c = cs[0];
-    const __m128i i = c.i;
-    const __m128 i0 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_setzero_si128()));
-    const __m128 i1 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(1)));
-    const __m128 i2 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(2)));
-    const __m128 i3 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(3)));
-    const __m128 i4 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(4)));
-    const __m128 i5 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(5)));
-    // Sectors 0..5 as in the hexcone; any other index gives (lo, lo, V).
-    pl[RI] = hsvSelect(_mm_or_ps(i0, i5), c.V, hsvSelect(_mm_or_ps(i1, i4), c.x, c.lo));
-    pl[GI] = hsvSelect(_mm_or_ps(i0, i3), c.x, hsvSelect(_mm_or_ps(i1, i2), c.V, c.lo));
-    pl[BI] = hsvSelect(_mm_or_ps(i0, i1), c.lo, hsvSelect(_mm_or_ps(i2, i5), c.x, c.V));
+    HsvHexcone c[1];
+    hsvHexcones<M == HsvMode::Bounded8 ? M : HsvMode::General, 1>(p, {r}, {g}, {b}, c);
+    hsvPickPlanes<RI, GI, BI>(c[0], pl);
 }
 
 // Four pixels in and out. For 8-bit samples the alpha bytes are copied
@@ -245,13 +249,16 @@ OV_HSV_STEP void hsvccQuadAligned(const HsvVectors& params, std::uint8_t* dst, c
 template <PixelType T, HsvMode M, bool Aligned>
 OV_HSV_STEP void hsvccTwoQuads(const HsvVectors& params, std::uint8_t* dst, const std::uint8_t* src) {
     using Px = PixelTraits<T>;
+    static_assert(M == HsvMode::General || M == HsvMode::Bounded8);
     constexpr std::size_t kQuad = 4 * Px::size;
     __m128 a[4], b[4];
     __m128i alphaA, alphaB;
     hsvLoadQuad<T, Aligned>(src, a, alphaA);
     hsvLoadQuad<T, Aligned>(src + kQuad, b, alphaB);
-    hsvAdjust<Px::r, Px::g, Px::b, M>(params, a);
-    hsvAdjust<Px::r, Px::g, Px::b, M>(params, b);
+    HsvHexcone c[2];
+    hsvHexcones<M, 2>(params, {a[Px::r], b[Px::r]}, {a[Px::g], b[Px::g]}, {a[Px::b], b[Px::b]}, c);
+    hsvPickPlanes<Px::r, Px::g, Px::b>(c[0], a);
+    hsvPickPlanes<Px::r, Px::g, Px::b>(c[1], b);
     hsvStoreQuad<T>(dst, a, alphaA);
     hsvStoreQuad<T>(dst + kQuad, b, alphaB);
 }
