@@ -26,20 +26,27 @@ inline constexpr IsaLevel kHsvBuild = IsaLevel::SSE2;
 #define OV_HSV_STEP inline __attribute__((always_inline))
 
 // What a band asks of its quads, chosen once per band from the factors.
-// `Identity` leaves the planes alone; `Grey` is the effect's setting (below);
-// `General` runs the whole arithmetic. `Bounded8` is `General` for 8-bit
-// samples with 0 <= hue shift < 1 and finite factors, (1 + |saturation|) *
-// |value| <= 2^20; there three steps never change an output byte:
+// `Identity` leaves the planes alone. `Grey` is no saturation left, the
+// effect's setting: where every colour sample is finite and not negative
+// (always for integer samples), s lies in 0..1, so S is +-0; a hue, finite or
+// not, either gives a sector outside 0..5 (whose colours are lo, lo, V) or a
+// finite w, so w * S is +-0 wherever x is used; and lo = x = V exactly. Every
+// colour plane is V: the hue and the quotients cannot change a bit of it.
+// Float quads are checked first. `General` runs the whole arithmetic.
+// `Bounded8` is `General` for 8-bit samples with 0 <= hue shift < 1 and finite
+// factors, (1 + |saturation|) * |value| <= 2^20, without four steps that
+// never change an output byte there:
 // - Hue wraps 2 and 3. Every 8-bit colour gives, after the first "h < 0"
 //   step, h in [+0, 0.99935] or NaN (d = 0, below); all 2^24 colours checked.
 //   hue shift + h is then below 2 (both terms below 1) and not negative, the
 //   ">= 1" wrap takes it exactly (Sterbenz) into [+0, 1), and there "< 0" and
 //   ">= 1" are false. So t = 6h < 6 and the sector lies in 0..5, or h is NaN.
-// - The d = 0 guard of the hue. Without it such a lane's hue is NaN (0 * inf)
-//   and its sector outside 0..5, which picks (lo, lo, V); with it every sector
-//   picks among V, lo and x with s = +0, S = +-0 (finite saturation), so
-//   lo = (1 - S) * V = V and x = (1 - w * S) * V = V (w finite): (V, V, V)
-//   either way. d = 0 is the only way to a NaN hue or a sector outside 0..5.
+// - The d = 0 guard of the hue, and the max > 0 guard of s. d = 0 is the
+//   only way to a NaN hue; its sector (INT32_MIN) then picks lo for R, G and
+//   B (lo, lo, V in the plane picks). With max > 0, s = +0, S = +-0 (finite
+//   saturation), so lo = V and, in the guarded arithmetic, x = V (w finite):
+//   (V, V, V) either way. With max = 0 (black), s = 0 / 0 and lo are NaN,
+//   which stores 0, as V = value * 0 does.
 // - The upper clamp of the 8-bit stores. It only matters where value * 255
 //   reaches 2^31 (stored 0 instead of 255); a picked V, lo or x is at most
 //   (1 + |saturation|) * |value| in size (s, w in 0..1, max <= 1), so * 255
@@ -48,12 +55,6 @@ inline constexpr IsaLevel kHsvBuild = IsaLevel::SSE2;
 enum class HsvMode { Identity, Grey, General, Bounded8 };
 
 // The factors as vectors, made once per band rather than once per four pixels.
-// `grey`: no saturation left, the effect's setting. Where every colour
-// sample is finite and not negative (always for integer samples), s lies in
-// 0..1, so S is +-0; a hue, finite or not, either gives a sector outside
-// 0..5 (whose colours are lo, lo, V) or a finite w, so w * S is +-0 wherever
-// x is used; and lo = x = V exactly. Every colour plane is V: the hue and the
-// quotients cannot change a bit of it. Float quads are checked first.
 struct HsvVectors {
     __m128 hueShift, saturationFactor, valueFactor;
     HsvMode mode;
@@ -110,10 +111,8 @@ OV_HSV_STEP void hsvHexcones(const HsvVectors& p, const __m128 (&r)[N], const __
     __m128 mx[N], d[N], s[N], rd[N], h[N], f[N], w[N];
     for (int q = 0; q < N; ++q) mx[q] = _mm_max_ps(_mm_max_ps(r[q], g[q]), b[q]);
     for (int q = 0; q < N; ++q) d[q] = _mm_sub_ps(mx[q], _mm_min_ps(_mm_min_ps(r[q], g[q]), b[q]));
-    // Every quotient is computed in every lane; the masks discard the unused ones.
-    // Bounded8 needs no guard of s: it matters only where max = 0, a black
-    // pixel (d = 0, so its picks are lo, lo, lo, above); s = 0 / 0 = NaN makes
-    // that lo NaN, which stores 0, as V = value * 0 = +-0 does.
+    // Every quotient is computed in every lane; the masks discard the unused
+    // ones (Bounded8 needs neither mask, above).
     for (int q = 0; q < N; ++q) rd[q] = _mm_div_ps(one, d[q]);
     for (int q = 0; q < N; ++q) s[q] = _mm_div_ps(d[q], mx[q]);
     if constexpr (M != HsvMode::Bounded8)
@@ -298,7 +297,7 @@ struct HsvBytePicks {
     static __m128i plane(__m128i v, int c) { return _mm_shuffle_epi8(v, load(kMasks.planes[c])); }
 };
 
-// Sector bytes to pick positions. The sectors of 8 lanes (two quads) are packed
+// Sector bytes to pick positions. The sectors of up to four quads are packed
 // to bytes with signed saturation; bytes outside 0..5 become 0xFF. Per pixel,
 // its sector byte s goes to R, G and B, offset by 0, 10 and 8, and indexes
 // the pick table: a sector's R pick lies at s, its G pick (R's pick of sector
