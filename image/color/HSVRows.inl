@@ -80,7 +80,9 @@ OV_HSV_STEP __m128 hsvSelect(__m128 mask, __m128 a, __m128 b) {
 }
 
 // i = floor(t) as integers and f = t - i. NaN and out-of-range lanes give an
-// index outside 0..5, whose colour does not depend on f.
+// index outside 0..5, whose colour does not depend on f. `NotNegative`: every
+// lane is NaN or in [+0, 6), where truncation is the floor.
+template <bool NotNegative = false>
 OV_HSV_STEP void hsvFloor(__m128 t, __m128i& i, __m128& f) {
 #if defined(__SSE4_1__)
     const __m128 fl = _mm_floor_ps(t);
@@ -89,7 +91,8 @@ OV_HSV_STEP void hsvFloor(__m128 t, __m128i& i, __m128& f) {
 #else
     // Truncation, less 1 where t lies below its truncation.
     const __m128i tr = _mm_cvttps_epi32(t);
-    i = _mm_add_epi32(tr, _mm_castps_si128(_mm_cmplt_ps(t, _mm_cvtepi32_ps(tr))));
+    if constexpr (NotNegative) i = tr;
+    else i = _mm_add_epi32(tr, _mm_castps_si128(_mm_cmplt_ps(t, _mm_cvtepi32_ps(tr))));
     f = _mm_sub_ps(t, _mm_cvtepi32_ps(i));
 #endif
 }
@@ -137,7 +140,7 @@ OV_HSV_STEP void hsvHexcones(const HsvVectors& p, const __m128 (&r)[N], const __
         for (int q = 0; q < N; ++q) h[q] = _mm_add_ps(h[q], _mm_and_ps(_mm_cmplt_ps(h[q], zero), one));
         for (int q = 0; q < N; ++q) h[q] = _mm_sub_ps(h[q], _mm_and_ps(_mm_cmpge_ps(h[q], one), one));
     }
-    for (int q = 0; q < N; ++q) hsvFloor(_mm_mul_ps(h[q], _mm_set1_ps(6.0f)), c[q].i, f[q]);
+    for (int q = 0; q < N; ++q) hsvFloor<M == HsvMode::Bounded8>(_mm_mul_ps(h[q], _mm_set1_ps(6.0f)), c[q].i, f[q]);
     for (int q = 0; q < N; ++q) {
 #if defined(__SSE4_1__)
         // The blend reads the sign bit only: bit 0 of i moved there says "odd".
