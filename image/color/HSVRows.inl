@@ -369,20 +369,25 @@ __attribute__((noinline)) void hsvQuadRun(const HsvVectors paramsIn, std::uint8_
     constexpr std::size_t kQuad = 4 * Px::size;
     constexpr bool kFull = M == HsvMode::General || M == HsvMode::Bounded8;
 #if defined(__SSSE3__)
-    if constexpr (Px::sample == SampleType::U8 && kFull) {
+    constexpr bool kBytePicks = Px::sample == SampleType::U8 && kFull;
+#else
+    constexpr bool kBytePicks = false;
+#endif
+    if constexpr (kBytePicks) {
+#if defined(__SSSE3__)
         constexpr int kTurn = 4;  // four quads side by side: measured faster than two or three
         for (; quads >= kTurn; quads -= kTurn, dst += kTurn * kQuad, src += kTurn * kQuad)
             hsvBytePickRun<T, M, kTurn, Aligned>(params, dst, src);
         for (; quads > 0; --quads, dst += kQuad, src += kQuad) hsvBytePickRun<T, M, 1, Aligned>(params, dst, src);
-        return;
-    }
 #endif
-    if constexpr (kFull)
-        for (; quads >= 2; quads -= 2, dst += 2 * kQuad, src += 2 * kQuad)
-            hsvccTwoQuads<T, M, Aligned>(params, dst, src);
-    for (; quads > 0; --quads, dst += kQuad, src += kQuad) {
-        if constexpr (Aligned) hsvccQuadAligned<T, M>(params, dst, src);
-        else hsvccQuad<T, M>(params, dst, src);
+    } else {
+        if constexpr (kFull)
+            for (; quads >= 2; quads -= 2, dst += 2 * kQuad, src += 2 * kQuad)
+                hsvccTwoQuads<T, M, Aligned>(params, dst, src);
+        for (; quads > 0; --quads, dst += kQuad, src += kQuad) {
+            if constexpr (Aligned) hsvccQuadAligned<T, M>(params, dst, src);
+            else hsvccQuad<T, M>(params, dst, src);
+        }
     }
 }
 
