@@ -24,6 +24,18 @@ inline constexpr IsaLevel kHsvBuild = IsaLevel::SSE2;
 
 
 #define OV_HSV_STEP inline __attribute__((always_inline))
+#define OV_HSV_LAMBDA __attribute__((always_inline))
+
+// f<0>() ... f<N-1>(): a step over the quads of a turn, written out at every
+// optimisation level, so that the per-quad arrays are plain values from the
+// start (loops over them cost the sanitizer builds twice the compile time).
+template <int N, int Q = 0, class F>
+OV_HSV_STEP void hsvEach(const F& f) {
+    if constexpr (Q < N) {
+        f.template operator()<Q>();
+        hsvEach<N, Q + 1>(f);
+    }
+}
 
 // What a band asks of its quads, chosen once per band from the factors.
 // `Identity` leaves the planes alone. `Grey` is no saturation left, the
@@ -112,36 +124,36 @@ OV_HSV_STEP void hsvHexcones(const HsvVectors& p, const __m128 (&r)[N], const __
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     __m128 mx[N], d[N], s[N], rd[N], h[N], f[N], w[N];
-    for (int q = 0; q < N; ++q) mx[q] = _mm_max_ps(_mm_max_ps(r[q], g[q]), b[q]);
-    for (int q = 0; q < N; ++q) d[q] = _mm_sub_ps(mx[q], _mm_min_ps(_mm_min_ps(r[q], g[q]), b[q]));
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { mx[q] = _mm_max_ps(_mm_max_ps(r[q], g[q]), b[q]); });
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { d[q] = _mm_sub_ps(mx[q], _mm_min_ps(_mm_min_ps(r[q], g[q]), b[q])); });
     // Every quotient is computed in every lane; the masks discard the unused
     // ones (Bounded8 needs neither mask, above).
-    for (int q = 0; q < N; ++q) rd[q] = _mm_div_ps(one, d[q]);
-    for (int q = 0; q < N; ++q) s[q] = _mm_div_ps(d[q], mx[q]);
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { rd[q] = _mm_div_ps(one, d[q]); });
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { s[q] = _mm_div_ps(d[q], mx[q]); });
     if constexpr (M != HsvMode::Bounded8)
-        for (int q = 0; q < N; ++q) s[q] = _mm_and_ps(_mm_cmpgt_ps(mx[q], zero), s[q]);
-    for (int q = 0; q < N; ++q) {
+        hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { s[q] = _mm_and_ps(_mm_cmpgt_ps(mx[q], zero), s[q]); });
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA {
         __m128 h6 = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(r[q], g[q]), rd[q]), _mm_set1_ps(4.0f));
         h6 = hsvSelect(_mm_cmpeq_ps(g[q], mx[q]), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b[q], r[q]), rd[q]), _mm_set1_ps(2.0f)),
                        h6);
         h6 = hsvSelect(_mm_cmpeq_ps(r[q], mx[q]), _mm_mul_ps(_mm_sub_ps(g[q], b[q]), rd[q]), h6);
         if constexpr (M != HsvMode::Bounded8) h6 = _mm_andnot_ps(_mm_cmpeq_ps(d[q], zero), h6);
         h[q] = _mm_mul_ps(h6, _mm_set1_ps(0.166666672f));
-    }
+    });
     // The wraps add or subtract 1 where their test holds and +0 elsewhere:
     // h - (+0) is h for every h; h + (+0) is h but for -0, which becomes +0.
     // The sign of a zero h changes no output: with it only the sign of a zero
     // shifted hue or t = 6h changes, and the sector (0) and f (+0, or -0 in
     // the SSE2 floor, whose 1 - f is 1 either way) do not see it.
-    for (int q = 0; q < N; ++q) h[q] = _mm_add_ps(h[q], _mm_and_ps(_mm_cmplt_ps(h[q], zero), one));
-    for (int q = 0; q < N; ++q) h[q] = _mm_add_ps(p.hueShift, h[q]);
-    for (int q = 0; q < N; ++q) h[q] = _mm_sub_ps(h[q], _mm_and_ps(_mm_cmpge_ps(h[q], one), one));
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { h[q] = _mm_add_ps(h[q], _mm_and_ps(_mm_cmplt_ps(h[q], zero), one)); });
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { h[q] = _mm_add_ps(p.hueShift, h[q]); });
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { h[q] = _mm_sub_ps(h[q], _mm_and_ps(_mm_cmpge_ps(h[q], one), one)); });
     if constexpr (M != HsvMode::Bounded8) {
-        for (int q = 0; q < N; ++q) h[q] = _mm_add_ps(h[q], _mm_and_ps(_mm_cmplt_ps(h[q], zero), one));
-        for (int q = 0; q < N; ++q) h[q] = _mm_sub_ps(h[q], _mm_and_ps(_mm_cmpge_ps(h[q], one), one));
+        hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { h[q] = _mm_add_ps(h[q], _mm_and_ps(_mm_cmplt_ps(h[q], zero), one)); });
+        hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { h[q] = _mm_sub_ps(h[q], _mm_and_ps(_mm_cmpge_ps(h[q], one), one)); });
     }
-    for (int q = 0; q < N; ++q) hsvFloor<M == HsvMode::Bounded8>(_mm_mul_ps(h[q], _mm_set1_ps(6.0f)), c[q].i, f[q]);
-    for (int q = 0; q < N; ++q) {
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { hsvFloor<M == HsvMode::Bounded8>(_mm_mul_ps(h[q], _mm_set1_ps(6.0f)), c[q].i, f[q]); });
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA {
 #if defined(__SSE4_1__)
         // The blend reads the sign bit only: bit 0 of i moved there says "odd".
         w[q] = _mm_blendv_ps(_mm_sub_ps(one, f[q]), f[q], _mm_castsi128_ps(_mm_slli_epi32(c[q].i, 31)));
@@ -150,13 +162,13 @@ OV_HSV_STEP void hsvHexcones(const HsvVectors& p, const __m128 (&r)[N], const __
             _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(c[q].i, _mm_set1_epi32(1)), _mm_setzero_si128()));
         w[q] = hsvSelect(even, _mm_sub_ps(one, f[q]), f[q]);
 #endif
-    }
-    for (int q = 0; q < N; ++q) {
+    });
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA {
         const __m128 S = _mm_mul_ps(p.saturationFactor, s[q]);
         c[q].V = _mm_mul_ps(p.valueFactor, mx[q]);
         c[q].lo = _mm_mul_ps(_mm_sub_ps(one, S), c[q].V);
         c[q].x = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(w[q], S)), c[q].V);
-    }
+    });
 }
 
 // The sector's picks into the colour planes; any other index gives (lo, lo, V).
@@ -328,7 +340,7 @@ OV_HSV_STEP void hsvBytePickQuads(const HsvHexcone (&c)[N], const __m128i (&v)[N
         if constexpr (M == HsvMode::Bounded8) return _mm_cvtps_epi32(_mm_mul_ps(w, unit));
         else return _mm_cvtps_epi32(_mm_min_ps(unit, _mm_mul_ps(w, unit)));
     };
-    for (int q = 0; q < N; ++q) {
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA {
         __m128i pick = _mm_add_epi8(_mm_shuffle_epi8(sectors, B::load(B::kMasks.spread[q])), B::load(B::kMasks.offsets));
         pick = _mm_add_epi8(_mm_shuffle_epi8(table, pick), B::load(B::kMasks.lanes));
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes(c[q].lo), bytes(c[q].x)),
@@ -336,7 +348,7 @@ OV_HSV_STEP void hsvBytePickQuads(const HsvHexcone (&c)[N], const __m128i (&v)[N
         const __m128i alpha = _mm_and_si128(v[q], _mm_set1_epi32(static_cast<int>(0xFFu << (8 * Px::a))));
         _mm_store_si128(reinterpret_cast<__m128i*>(dst + 16 * q),
                         _mm_or_si128(_mm_shuffle_epi8(packed, pick), alpha));
-    }
+    });
 }
 
 template <PixelType T, HsvMode M, int N, bool Aligned>
@@ -346,13 +358,13 @@ OV_HSV_STEP void hsvBytePickRun(const HsvVectors& params, std::uint8_t* dst, con
     const __m128 k = _mm_set1_ps(1.0f / 255.0f);
     __m128i v[N];
     HsvHexcone c[N];
-    for (int q = 0; q < N; ++q) v[q] = sampleLoad<Aligned>(src + 16 * q);
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { v[q] = sampleLoad<Aligned>(src + 16 * q); });
     __m128 r[N], g[N], b[N];
-    for (int q = 0; q < N; ++q) {
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA {
         r[q] = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::r)), k);
         g[q] = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::g)), k);
         b[q] = _mm_mul_ps(_mm_cvtepi32_ps(B::plane(v[q], Px::b)), k);
-    }
+    });
     hsvHexcones<M, N>(params, r, g, b, c);
     hsvBytePickQuads<T, M, N>(c, v, dst);
 }
@@ -490,3 +502,4 @@ bool hsvccEntry(const ImageView& dst, const ImageView& src, const Rect& band, Pr
                                               float, float);
 
 #undef OV_HSV_STEP
+#undef OV_HSV_LAMBDA
