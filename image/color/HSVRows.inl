@@ -134,8 +134,8 @@ OV_HSV_STEP void hsvHexcones(const HsvVectors& p, const __m128 (&r)[N], const __
         hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { s[q] = _mm_and_ps(_mm_cmpgt_ps(mx[q], zero), s[q]); });
     hsvEach<N>([&]<int q>() OV_HSV_LAMBDA {
         __m128 h6 = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(r[q], g[q]), rd[q]), _mm_set1_ps(4.0f));
-        h6 = hsvSelect(_mm_cmpeq_ps(g[q], mx[q]), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b[q], r[q]), rd[q]), _mm_set1_ps(2.0f)),
-                       h6);
+        const __m128 fromG = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b[q], r[q]), rd[q]), _mm_set1_ps(2.0f));
+        h6 = hsvSelect(_mm_cmpeq_ps(g[q], mx[q]), fromG, h6);
         h6 = hsvSelect(_mm_cmpeq_ps(r[q], mx[q]), _mm_mul_ps(_mm_sub_ps(g[q], b[q]), rd[q]), h6);
         if constexpr (M != HsvMode::Bounded8) h6 = _mm_andnot_ps(_mm_cmpeq_ps(d[q], zero), h6);
         h[q] = _mm_mul_ps(h6, _mm_set1_ps(0.166666672f));
@@ -152,7 +152,9 @@ OV_HSV_STEP void hsvHexcones(const HsvVectors& p, const __m128 (&r)[N], const __
         hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { h[q] = _mm_add_ps(h[q], _mm_and_ps(_mm_cmplt_ps(h[q], zero), one)); });
         hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { h[q] = _mm_sub_ps(h[q], _mm_and_ps(_mm_cmpge_ps(h[q], one), one)); });
     }
-    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA { hsvFloor<M == HsvMode::Bounded8>(_mm_mul_ps(h[q], _mm_set1_ps(6.0f)), c[q].i, f[q]); });
+    hsvEach<N>([&]<int q>() OV_HSV_LAMBDA {
+        hsvFloor<M == HsvMode::Bounded8>(_mm_mul_ps(h[q], _mm_set1_ps(6.0f)), c[q].i, f[q]);
+    });
     hsvEach<N>([&]<int q>() OV_HSV_LAMBDA {
 #if defined(__SSE4_1__)
         // The blend reads the sign bit only: bit 0 of i moved there says "odd".
@@ -341,7 +343,8 @@ OV_HSV_STEP void hsvBytePickQuads(const HsvHexcone (&c)[N], const __m128i (&v)[N
         else return _mm_cvtps_epi32(_mm_min_ps(unit, _mm_mul_ps(w, unit)));
     };
     hsvEach<N>([&]<int q>() OV_HSV_LAMBDA {
-        __m128i pick = _mm_add_epi8(_mm_shuffle_epi8(sectors, B::load(B::kMasks.spread[q])), B::load(B::kMasks.offsets));
+        __m128i pick = _mm_shuffle_epi8(sectors, B::load(B::kMasks.spread[q]));
+        pick = _mm_add_epi8(pick, B::load(B::kMasks.offsets));
         pick = _mm_add_epi8(_mm_shuffle_epi8(table, pick), B::load(B::kMasks.lanes));
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes(c[q].lo), bytes(c[q].x)),
                                                 _mm_packs_epi32(bytes(c[q].V), bytes(c[q].V)));
