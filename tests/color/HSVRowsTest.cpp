@@ -90,6 +90,45 @@ TEST(HsvRows, MatchScalarModelsForEveryTypeAndBuild) {
     }
 }
 
+// 8-bit colours that random bytes almost never give: greys (d = 0, black
+// included), ties of two channels, a channel at 0 or 255. Settings on both
+// sides of the bounds of the 8-bit quads' shortcuts (hue shift in [0, 1),
+// (1 + |saturation|) * |value| up to 2^20), every SIMD build, against its model.
+TEST(HsvRows, EightBitGreysAndTiesMatchScalarModels) {
+    const int levels[] = {0, 1, 2, 127, 128, 254, 255};
+    const int colours = 7 * 7 * 7;
+    const HsvccParams params[] = {
+        {0.2f, 0.7f, 0.9f},   {-0.0f, 0.5f, 1.0f},       {0.999999f, 1.0f, 1.0f},  {0.0f, -2.0f, 3.0f},
+        {0.5f, 1.0f, 524288.0f}, {0.5f, 1.0f, 524352.0f}, {0.5f, -3.0f, -262144.0f}, {0.3f, 1e-30f, 1e30f},
+        {-0.25f, 0.7f, 0.9f}, {1.0f, 0.7f, 0.9f},        {NAN, 0.7f, 0.9f},        {0.2f, INFINITY, 0.9f},
+        {0.2f, 0.7f, NAN},
+    };
+    std::mt19937 rng(21);
+    for (PixelType t : {PixelType::ARGB_U8, PixelType::BGRA_U8, PixelType::RGBA_U8}) {
+        const Layout L = layoutOf(t);
+        for (IsaLevel build : kSimdBuilds) {
+            SKIP_UNLESS_AVAILABLE(build);
+            SCOPED_TRACE(std::string(typeName(t)) + " " + isaLevelName(build));
+            const Rect bounds{0, 0, colours, 2};  // runs of two quads, one quad and single pixels
+            TestImage src(t, bounds, 0, 0, false), dst(t, bounds, 0, 0, false), expect(t, bounds, 0, 0, false);
+            for (int y = 0; y < 2; ++y)
+                for (int k = 0; k < colours; ++k) {
+                    std::uint8_t* px = src.at(y ? colours - 1 - k : k, y);
+                    px[L.r] = std::uint8_t(levels[k % 7]);
+                    px[L.g] = std::uint8_t(levels[k / 7 % 7]);
+                    px[L.b] = std::uint8_t(levels[k / 49]);
+                    px[L.a] = std::uint8_t(rng());
+                }
+            for (const HsvccParams& p : params) {
+                runBuild(t, build, dst.view(), src.view(), bounds, p);
+                modelRows(t, build, expect, src, bounds, p);
+                ASSERT_TRUE(dst.region() == expect.region())
+                    << "params " << p.hueShift << "," << p.saturationFactor << "," << p.valueFactor;
+            }
+        }
+    }
+}
+
 // SSSE3 differs from SSE2 only in how 8-bit pixels are transposed.
 TEST(HsvRows, Ssse3WritesExactlyTheBytesOfSse2) {
     if (!buildAvailable(IsaLevel::SSSE3)) GTEST_SKIP() << "no SSSE3";
