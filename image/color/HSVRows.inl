@@ -67,9 +67,11 @@ OV_HSV_STEP void hsvEach(const F& f) {
 enum class HsvMode { Identity, Grey, General, Bounded8 };
 
 // The factors as vectors, made once per band rather than once per four pixels.
+// `stream`: float quads go out with streaming stores (see kStreamingStoreBytes).
 struct HsvVectors {
     __m128 hueShift, saturationFactor, valueFactor;
     HsvMode mode;
+    bool stream = false;
 };
 template <SampleType S>
 OV_HSV_STEP HsvVectors hsvVectors(const HsvccParams& p) {
@@ -79,7 +81,7 @@ OV_HSV_STEP HsvVectors hsvVectors(const HsvccParams& p) {
     else if (S == SampleType::U8 && p.hueShift >= 0.0f && p.hueShift < 1.0f &&
              (1.0f + __builtin_fabsf(p.saturationFactor)) * __builtin_fabsf(p.valueFactor) <= 1048576.0f)
         mode = HsvMode::Bounded8;  // NaN and infinite factors fail the test
-    return {_mm_set1_ps(p.hueShift), _mm_set1_ps(p.saturationFactor), _mm_set1_ps(p.valueFactor), mode};
+    return {_mm_set1_ps(p.hueShift), _mm_set1_ps(p.saturationFactor), _mm_set1_ps(p.valueFactor), mode, false};
 }
 
 // mask ? a : b, lane by lane.
@@ -229,8 +231,14 @@ OV_HSV_STEP void hsvLoadQuad(const std::uint8_t* src, __m128 (&pl)[4], __m128i& 
     }
 }
 template <PixelType T>
-OV_HSV_STEP void hsvStoreQuad(std::uint8_t* dst, const __m128 (&pl)[4], __m128i alpha) {
+OV_HSV_STEP void hsvStoreQuad(std::uint8_t* dst, const __m128 (&pl)[4], __m128i alpha, bool stream) {
     using Px = PixelTraits<T>;
+    if constexpr (Px::sample == SampleType::F32) {
+        if (stream) {
+            storeSampleQuad<Px::sample, true>(dst, pl);
+            return;
+        }
+    }
     storeSampleQuad<Px::sample>(dst, pl);
     if constexpr (Px::sample == SampleType::U8) {
         __m128i* const d = reinterpret_cast<__m128i*>(dst);
@@ -246,7 +254,7 @@ OV_HSV_STEP void hsvccQuad(const HsvVectors& params, std::uint8_t* dst, const st
     __m128i alpha;
     hsvLoadQuad<T, false>(src, pl, alpha);
     hsvAdjust<Px::r, Px::g, Px::b, M, Px::sample == SampleType::F32>(params, pl);
-    hsvStoreQuad<T>(dst, pl, alpha);
+    hsvStoreQuad<T>(dst, pl, alpha, params.stream);
 }
 
 // Four pixels; source and destination both 16-byte aligned.
@@ -257,7 +265,7 @@ OV_HSV_STEP void hsvccQuadAligned(const HsvVectors& params, std::uint8_t* dst, c
     __m128i alpha;
     hsvLoadQuad<T, true>(src, pl, alpha);
     hsvAdjust<Px::r, Px::g, Px::b, M, Px::sample == SampleType::F32>(params, pl);
-    hsvStoreQuad<T>(dst, pl, alpha);
+    hsvStoreQuad<T>(dst, pl, alpha, params.stream);
 }
 
 // Eight pixels as two independent quads, so that the long chain of one
@@ -275,8 +283,8 @@ OV_HSV_STEP void hsvccTwoQuads(const HsvVectors& params, std::uint8_t* dst, cons
     hsvHexcones<M, 2>(params, {a[Px::r], b[Px::r]}, {a[Px::g], b[Px::g]}, {a[Px::b], b[Px::b]}, c);
     hsvPickPlanes<Px::r, Px::g, Px::b>(c[0], a);
     hsvPickPlanes<Px::r, Px::g, Px::b>(c[1], b);
-    hsvStoreQuad<T>(dst, a, alphaA);
-    hsvStoreQuad<T>(dst + kQuad, b, alphaB);
+    hsvStoreQuad<T>(dst, a, alphaA, params.stream);
+    hsvStoreQuad<T>(dst + kQuad, b, alphaB, params.stream);
 }
 
 #if defined(__SSSE3__)
@@ -422,7 +430,9 @@ void hsvccRows(const ImageView& dst, const ImageView& srcView, const Rect& area,
                Progress& progress) {
     constexpr std::int64_t z = static_cast<std::int64_t>(PixelTraits<T>::size);
     const HsvccParams params = paramsIn;
-    const HsvVectors vectors = hsvVectors<PixelTraits<T>::sample>(params);
+    HsvVectors vectors = hsvVectors<PixelTraits<T>::sample>(params);
+    vectors.stream = streamSampleStores<PixelTraits<T>::sample>(std::int64_t(dst.bounds.y1) - dst.bounds.y0,
+                                                                dst.rowBytes);
     const ImageView src = srcView;
     if (area.y1 <= area.y0) return;
     const std::int64_t rows = std::int64_t(area.y1) - area.y0;
@@ -485,6 +495,8 @@ void hsvccRows(const ImageView& dst, const ImageView& srcView, const Rect& area,
         while (x < ax1) pixelStep();
         if ((row & 31) == 0) progress.update(row, rows);
     }
+    // Streamed stores are weakly ordered: visible before the band is handed back.
+    if (vectors.stream) _mm_sfence();
 }
 
 // The entry of one pixel type: packs the factors, gives the source copy zero

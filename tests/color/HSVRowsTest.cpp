@@ -393,5 +393,29 @@ TEST(HsvRows, InPlaceEqualsOutOfPlace) {
     }
 }
 
+// A float destination view declaring kStreamingStoreBytes or more (only the
+// area's rows exist) takes streaming stores in its quads: the same bits as a
+// small image's, in every mode (identity, grey, general).
+TEST(HsvRows, LargeFloatDestinationsStoreTheSameBits) {
+    std::mt19937 rng(23);
+    for (PixelType t : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+        for (IsaLevel build : kSimdBuilds) {
+            SKIP_UNLESS_AVAILABLE(build);
+            for (const HsvccParams& p : {HsvccParams{0.0f, 1.0f, 1.0f}, HsvccParams{0.0f, 0.0f, 1.0f}, randomParams(rng)})
+                for (int off : {0, 4}) {
+                    SCOPED_TRACE(std::string(typeName(t)) + " " + isaLevelName(build) + " offset " + std::to_string(off));
+                    const Rect bounds{0, 0, 23, 5};
+                    TestImage src(t, bounds, off, 0, false), small(t, bounds, 0, 0, false), large(t, bounds, 0, 0, false);
+                    src.fillRandom(rng, true, true);
+                    ImageView tall = large.view();
+                    tall.bounds.y1 = std::int32_t(kStreamingStoreBytes / tall.rowBytes) + 1;
+                    runBuild(t, build, small.view(), src.view(), bounds, p);
+                    runBuild(t, build, tall, src.view(), bounds, p);
+                    EXPECT_EQ(small.region(), large.region());
+                }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace OV::Image
