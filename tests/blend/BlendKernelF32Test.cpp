@@ -334,27 +334,11 @@ TEST(BlendKernelF32, NormalExamples) {
 TEST(BlendKernelF32, DarkerColorNearATieDependsOnTheStep) {
     for (IsaLevel level : kernelBuilds())
         for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-            auto lay = [&](Rgbaf p) {
-                return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                   : floatsOf<PixelType::ARGB_F32>(p);
-            };
-            const auto b = lay({0.0f, 0.3f, 0.0f, 1.0f}), s = lay({0.59f, 0.0f, 1e-9f, 1.0f});
             float got[2][4];
             for (std::size_t shift : {0, 4}) {
-                RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
-                for (int i = 0; i < 4; ++i) {
-                    std::memcpy(bb.data() + 16 * i, b.data(), 16);
-                    std::memcpy(sb.data() + 16 * i, s.data(), 16);
-                }
-                ImageView dv, bv, sv;
-                dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
-                dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
-                dv.pixels = db.data();
-                bv.pixels = bb.data();
-                sv.pixels = sb.data();
-                Progress progress;
-                ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, 6, 1.0f));
-                std::memcpy(got[shift == 0 ? 0 : 1], db.data(), 16);
+                const StoredFour out =
+                    blendFourStored(level, type, 6, {0.0f, 0.3f, 0.0f, 1.0f}, {0.59f, 0.0f, 1e-9f, 1.0f}, 1.0f, shift);
+                std::memcpy(got[shift == 0 ? 0 : 1], out[0].data(), 16);
             }
             EXPECT_NE(std::memcmp(got[0], got[1], 16), 0) << isaLevelName(level) << ", type " << int(type);
         }
@@ -368,24 +352,9 @@ TEST(BlendKernelF32, SoftLightStepsDifferInTheLastBits) {
         for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
             std::int32_t bits[2];
             for (std::size_t shift : {0, 4}) {
-                RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
-                const auto bp = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>({0.01f, 0.01f, 0.01f, 1.0f})
-                                                            : floatsOf<PixelType::ARGB_F32>({0.01f, 0.01f, 0.01f, 1.0f});
-                const auto sp = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>({0.1f, 0.1f, 0.1f, 1.0f})
-                                                            : floatsOf<PixelType::ARGB_F32>({0.1f, 0.1f, 0.1f, 1.0f});
-                for (int i = 0; i < 4; ++i) {
-                    std::memcpy(bb.data() + 16 * i, bp.data(), 16);
-                    std::memcpy(sb.data() + 16 * i, sp.data(), 16);
-                }
-                ImageView dv, bv, sv;
-                dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
-                dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
-                dv.pixels = db.data();
-                bv.pixels = bb.data();
-                sv.pixels = sb.data();
-                Progress progress;
-                ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, 15, 1.0f));
-                std::memcpy(&bits[shift == 0 ? 0 : 1], db.data() + 4 * (type == PixelType::RGBA_F32 ? 0 : 1), 4);
+                const StoredFour out =
+                    blendFourStored(level, type, 15, {0.01f, 0.01f, 0.01f, 1.0f}, {0.1f, 0.1f, 0.1f, 1.0f}, 1.0f, shift);
+                std::memcpy(&bits[shift == 0 ? 0 : 1], &out[0][type == PixelType::RGBA_F32 ? 0 : 1], 4);
             }
             EXPECT_EQ(bits[0] - bits[1], 4) << isaLevelName(level) << ", type " << int(type);
         }

@@ -62,22 +62,6 @@ void TestImage::copyPixels(const TestImage& other) {
         for (std::int32_t x = b.x0; x < b.x1; ++x) std::memcpy(at(x, y), other.at(x, y), pixelBytes());
 }
 
-double sampleValue(PixelType t, const std::uint8_t* px, int c) {
-    switch (sampleTypeOf(t)) {
-    case SampleType::U8: return px[c];
-    case SampleType::F32: {
-        float v;
-        std::memcpy(&v, px + 4 * c, 4);
-        return v;
-    }
-    default: {
-        std::uint16_t v;
-        std::memcpy(&v, px + 2 * c, 2);
-        return v;
-    }
-    }
-}
-
 void setSample(PixelType t, std::uint8_t* px, int c, double v) {
     switch (sampleTypeOf(t)) {
     case SampleType::U8: px[c] = std::uint8_t(v); break;

@@ -42,7 +42,7 @@ public:
 };
 
 // Sample c of a pixel as a double in raw units (float samples as stored).
-double sampleValue(PixelType t, const std::uint8_t* px, int c);
+using testsupport::sampleValue;
 void setSample(PixelType t, std::uint8_t* px, int c, double v);
 
 // The one-pixel step (and the portable path): true divisions, one hue wrap,

@@ -130,7 +130,7 @@ bool sameImages(PixelType t, const TestImage& a, const TestImage& b, std::string
     for (std::int32_t y = r.y0; y < r.y1; ++y)
         for (std::int32_t x = r.x0; x < r.x1; ++x)
             for (int c = 0; c < 4; ++c) {
-                const double p = sampleAt(t, a.at(x, y), c), q = sampleAt(t, b.at(x, y), c);
+                const double p = sampleValue(t, a.at(x, y), c), q = sampleValue(t, b.at(x, y), c);
                 const bool same = (std::isnan(p) && std::isnan(q)) ||
                                   (sampleTypeOf(t) == SampleType::F32
                                        ? sameBits(static_cast<float>(p), static_cast<float>(q))

@@ -97,7 +97,7 @@ void sinCosq(float x, float& sine, float& cosine) {
 
 // ---- Samples ----
 
-float raw(PixelType t, const std::uint8_t* px, int c) { return static_cast<float>(lchtest::sampleAt(t, px, c)); }
+float raw(PixelType t, const std::uint8_t* px, int c) { return static_cast<float>(lchtest::sampleValue(t, px, c)); }
 
 float norm1(PixelType t, float v) {  // 1-pixel normalisation
     switch (sampleTypeOf(t)) {

@@ -39,11 +39,11 @@ Paths runPaths(Op op, PixelType t, IsaLevel build, const Pixel& first, const Pix
         Progress quiet;
         EXPECT_TRUE(runOp(op, t, build, dst.view(), f.view(), s.view(), b, quiet, range, adjust));
         Pixel& r = pass == 0 ? out.one : out.four;
-        for (int c = 0; c < 4; ++c) r.push_back(sampleAt(t, dst.at(0, 0), c));
+        for (int c = 0; c < 4; ++c) r.push_back(sampleValue(t, dst.at(0, 0), c));
         // Every pixel of the row took the same path and gives the same result.
         for (int x = 1; x < 4; ++x)
             for (int c = 0; c < 4; ++c) {
-                const double v = sampleAt(t, dst.at(x, 0), c);
+                const double v = sampleValue(t, dst.at(x, 0), c);
                 EXPECT_TRUE(v == r[c] || (std::isnan(v) && std::isnan(r[c])));
             }
     }
@@ -161,7 +161,7 @@ TEST(LChOps, TheDestinationAddressChoosesThePath) {
             for (int x = 0; x < c.width; ++x) {
                 const bool four = std::find(c.fourPixel.begin(), c.fourPixel.end(), x) != c.fourPixel.end();
                 const double want = sampleTypeOf(c.t) == SampleType::U8 ? (four ? 128 : 127) : (four ? 32768 : 32767);
-                EXPECT_EQ(sampleAt(c.t, d.at(x, 0), a), want) << typeName(c.t) << " offset " << c.offset << " x " << x;
+                EXPECT_EQ(sampleValue(c.t, d.at(x, 0), a), want) << typeName(c.t) << " offset " << c.offset << " x " << x;
             }
         }
 }
@@ -437,7 +437,7 @@ double storedValue(IsaLevel build, SampleType s, float v) {
     planes[0] = v;
     alignas(16) std::uint8_t out[64];
     storeOf(build)(s, planes, out);
-    return sampleAt(makePixelType(ChannelOrder::RGBA, s), out, 0);
+    return sampleValue(makePixelType(ChannelOrder::RGBA, s), out, 0);
 }
 
 TEST(LChStores, RoundToEvenSaturateAndNaNGivesZero) {

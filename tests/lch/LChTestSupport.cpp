@@ -29,22 +29,6 @@ void TestImage::setPixel(std::int32_t x, std::int32_t y, const double (&samples)
     for (int c = 0; c < 4; ++c) setSample(type(), at(x, y), c, samples[c]);
 }
 
-double sampleAt(PixelType t, const std::uint8_t* px, int c) {
-    switch (sampleTypeOf(t)) {
-    case SampleType::U8: return px[c];
-    case SampleType::F32: {
-        float v;
-        std::memcpy(&v, px + 4 * c, 4);
-        return v;
-    }
-    default: {
-        std::uint16_t v;
-        std::memcpy(&v, px + 2 * c, 2);
-        return v;
-    }
-    }
-}
-
 void setSample(PixelType t, std::uint8_t* px, int c, double v) {
     switch (sampleTypeOf(t)) {
     case SampleType::U8: px[c] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); break;

@@ -42,7 +42,7 @@ public:
 
 // Raw sample c of a pixel (float samples as stored) and its setter (integer
 // samples rounded to the nearest value of the sample's 16 or 8 bits).
-double sampleAt(PixelType t, const std::uint8_t* px, int c);
+using testsupport::sampleValue;
 void setSample(PixelType t, std::uint8_t* px, int c, double v);
 
 struct AdjustArgs {

@@ -1,6 +1,7 @@
 #include "tests/support/TestImage.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace testsupport {
 
@@ -42,6 +43,22 @@ void TestImage::fillBytes(std::uint8_t value) { std::fill(storage_.begin(), stor
 std::int64_t TestImage::rowsBytes() const {
     const std::int64_t h = rectHeight(bounds_);
     return stride() * (h > 0 ? h : 1);
+}
+
+double sampleValue(PixelType type, const std::uint8_t* px, int c) {
+    switch (sampleTypeOf(type)) {
+    case SampleType::U8: return px[c];
+    case SampleType::F32: {
+        float v;
+        std::memcpy(&v, px + 4 * c, 4);
+        return v;
+    }
+    default: {
+        std::uint16_t v;
+        std::memcpy(&v, px + 2 * c, 2);
+        return v;
+    }
+    }
 }
 
 }  // namespace testsupport

@@ -50,4 +50,7 @@ private:
     std::size_t alignedStart_;
 };
 
+// Raw sample c of a pixel of type `type` as a double (float samples as stored).
+double sampleValue(OV::Image::PixelType type, const std::uint8_t* px, int c);
+
 }  // namespace testsupport
