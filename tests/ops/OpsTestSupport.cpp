@@ -1,4 +1,5 @@
 #include "tests/ops/OpsTestSupport.h"
+#include "tests/support/TestImage.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -83,21 +84,7 @@ std::uint8_t* GuardedImage::at(std::int32_t x, std::int32_t y) {
 }
 
 // ---------------------------------------------------------------------------
-float lane(PixelType t, const std::uint8_t* px, int i) {
-    switch (sampleTypeOf(t)) {
-    case SampleType::U8: return float(px[i]);
-    case SampleType::F32: {
-        float f;
-        std::memcpy(&f, px + 4 * i, 4);
-        return f;
-    }
-    default: {
-        std::uint16_t v;
-        std::memcpy(&v, px + 2 * i, 2);
-        return float(v);
-    }
-    }
-}
+float lane(PixelType t, const std::uint8_t* px, int i) { return float(testsupport::sampleValue(t, px, i)); }
 void setLane(PixelType t, std::uint8_t* px, int i, float v) {
     if (sampleTypeOf(t) == SampleType::F32) std::memcpy(px + 4 * i, &v, 4);
     else setLaneInt(t, px, i, std::uint32_t(v));
