@@ -552,7 +552,10 @@ TEST_F(PresetFileTest, SaveInAFolderTheUserCannotWriteTo) {
             if (!becomeUnprivileged()) return int(kCannotSetUp);
             // The folder really is closed to this user.
             const int probe = ::open((folder + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (probe >= 0 || errno != EACCES) return int(kCannotSetUp);
+            if (probe >= 0 || errno != EACCES) {
+                if (probe >= 0) ::close(probe);
+                return int(kCannotSetUp);
+            }
             Parameters effect;
             vexel_test::declareEffectParameters(effect);
             effect.saveToFile(preset, "Vexel", "1.0.2");
@@ -573,8 +576,8 @@ TEST_F(PresetFileTest, SaveInAFolderTheUserCannotWriteTo) {
 // own error and leaves the previous file byte for byte and nothing beside it.
 // The condition is made in a child: a file-size limit, a full file system (a
 // small private memory file system), a read-only folder and file (as a user:
-// root passes modes) and a read-only mount (which binds root too). Saves that
-// fail part-way with a temporary file: the test above.
+// root passes modes) and a read-only mount (which binds root too). A file-size
+// limit with a temporary file: SaveThatFailsPartWayKeepsThePreviousFile.
 enum class Condition { FileSizeLimit, FullFileSystem, ReadOnlyFileAndFolder, ReadOnlyMount };
 
 struct FailedSaveCase {
