@@ -22,12 +22,13 @@ inline constexpr IsaLevel kKernelBuild = IsaLevel::SSE2;
 #endif
 
 // The mode arithmetic of this build, out of line (BlendKernelMath<build>.cpp):
-// modes 0–40 with ClipColor's zero guard, the four colour-component modes
-// (26–29) with the grey guard, and Hue and Saturation with the grey guard and
-// a grey SetSat of 0.
+// modes 0–40 with the 8-bit ClipColor guard, the four colour-component modes
+// (26–29) with each of the other two guards, and Hue and Saturation with the
+// luma-grey guard and a grey SetSat of 0.
 extern const QuadMathFn kQuadMath[41];
-extern const QuadMathFn kQuadMathGreyClip[4];
-extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
+extern const QuadMathFn kQuadMathLumaGreyClip[4];
+extern const QuadMathFn kQuadMathZeroBelowLumaAboveClip[4];
+extern const QuadMathFn kQuadMathLumaGreyClipZeroSat[2];
 
 // A kernel family: the layout (lane of each channel: PixelTraits), the sample
 // policy (QuadSamples.inl per sample type and build) and the quirks its type
@@ -35,13 +36,7 @@ extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
 template <PixelType T> struct BlendKernelTraits {
     using Px = PixelTraits<T>;
     static constexpr std::int64_t pixelBytes = static_cast<std::int64_t>(Px::size);
-    // ClipColor with a zero denominator: the 8-bit families give 0; BGRA_U16's
-    // and ARGB_U16's give 0 below and leave the luma grey above; the others
-    // leave the luma grey (D9).
-    static constexpr ClipGuard clipGuard =
-        Px::sample == SampleType::U8                               ? ClipGuard::Zero
-        : T == PixelType::BGRA_U16 || T == PixelType::ARGB_U16 ? ClipGuard::ZeroBelow
-                                                                   : ClipGuard::Grey;
+    static constexpr ClipGuard clipGuard = blendKernelClipGuard(T);
     // Normal and StencilLuma (the effect's stages) run their math inlined.
     static constexpr bool inlineHotModes = true;
     // 8-bit pixels: the mask modes' 4-pixel step may keep the backdrop's
@@ -76,12 +71,6 @@ template <PixelType T> struct BlendKernelTraits {
         storeSampleQuad<Px::sample>(d, pl);
     }
 };
-
-// The colour-component modes with a guard that the build's tables lack,
-// instantiated in the units of the types that use it.
-template <ClipGuard G>
-inline constexpr QuadMathFn kQuadMathClipOf[4] = {&quadMathOf<26, G>, &quadMathOf<27, G>, &quadMathOf<28, G>,
-                                                  &quadMathOf<29, G>};
 
 // The math of a mode through the build's table, or inlined for the hot list.
 struct TableMath {
@@ -378,11 +367,14 @@ void blendDispatch(const ImageView& dst, const ImageView& backdrop, const ImageV
     } else if (K::inlineHotModes && m == 31) {
         blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<31>{}, scalar);
     } else {
-        const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
-        const bool zeroSat = grey && K::greySat == GreySat::Zero && m <= 27;
-        QuadMathFn fn = zeroSat ? kQuadMathGreyClipZeroSat[m - 26] : grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
-        if constexpr (K::clipGuard == ClipGuard::ZeroBelow)
-            if (m >= 26 && m <= 29) fn = kQuadMathClipOf<ClipGuard::ZeroBelow>[m - 26];
+        QuadMathFn fn = kQuadMath[m];
+        if (m >= 26 && m <= 29) {
+            if constexpr (K::clipGuard == ClipGuard::LumaGrey)
+                fn = K::greySat == GreySat::Zero && m <= 27 ? kQuadMathLumaGreyClipZeroSat[m - 26]
+                                                            : kQuadMathLumaGreyClip[m - 26];
+            else if constexpr (K::clipGuard == ClipGuard::ZeroBelowLumaAbove)
+                fn = kQuadMathZeroBelowLumaAboveClip[m - 26];
+        }
         blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn, m}, scalar);
     }
 }

@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 
 #include "image/blend/BlendEntries.h"
-#include "image/blend/BlendKernelStepsU16.h"
+#include "image/blend/BlendKernels.h"
 
 namespace OV::Image::sse2 {
 #include "image/blend/BlendKernelRows.inl"

@@ -5,7 +5,7 @@
 #include <tmmintrin.h>
 
 #include "image/blend/BlendEntries.h"
-#include "image/blend/BlendKernelsU15.h"
+#include "image/blend/BlendKernels.h"
 
 namespace OV::Image::ssse3 {
 #include "image/blend/BlendKernelRows.inl"

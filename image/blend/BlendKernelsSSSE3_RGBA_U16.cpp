@@ -5,7 +5,7 @@
 #include <tmmintrin.h>
 
 #include "image/blend/BlendEntries.h"
-#include "image/blend/BlendKernelStepsU16.h"
+#include "image/blend/BlendKernels.h"
 
 namespace OV::Image::ssse3 {
 #include "image/blend/BlendKernelRows.inl"

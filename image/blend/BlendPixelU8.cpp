@@ -75,7 +75,7 @@ template <PixelType T, class F> std::uint32_t colourFunction(const std::uint8_t*
     constexpr auto& c = Layout<T>::color;
     const BlendColor::Rgb cb{unit(b, c[0]), unit(b, c[1]), unit(b, c[2])};
     const BlendColor::Rgb cs{unit(s, c[0]), unit(s, c[1]), unit(s, c[2])};
-    const BlendColor::Rgb out = f(cb, cs, BlendColor::ClipGuard::ZeroBelow);
+    const BlendColor::Rgb out = f(cb, cs, ClipGuard::ZeroBelowLumaAbove);
     Bytes p{};
     p.v[c[0]] = roundFactorToByte(out.r);
     p.v[c[1]] = roundFactorToByte(out.g);

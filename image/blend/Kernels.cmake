@@ -25,10 +25,6 @@ unset(_bk)
 
 # The 15-bit families (RGBA_U15, BGRA_U15, ARGB_U15): their scalar-style
 # steps in baseline code, one unit per (type, build).
-target_sources(ovimage_blend PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/BlendKernelsU15.h
-  ${CMAKE_CURRENT_LIST_DIR}/BlendKernelStepsU15.cpp
-)
 foreach(_u15_build SSE2 SSSE3 SSE41)
   string(TOLOWER ${_u15_build} _u15_level)
   foreach(_u15_type RGBA BGRA ARGB)

@@ -1,9 +1,5 @@
 # Blend kernels of the 16-bit types (RGBA_U16, BGRA_U16, ARGB_U16): one unit
 # per (pixel type, build), and their scalar-style 1-pixel steps in baseline code.
-target_sources(ovimage_blend PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/BlendKernelStepsU16.h
-  ${CMAKE_CURRENT_LIST_DIR}/BlendKernelStepsU16.cpp
-)
 set(_bk ${CMAKE_CURRENT_LIST_DIR})
 foreach(_level SSE2 SSSE3 SSE41)
   string(TOLOWER ${_level} _flag)
