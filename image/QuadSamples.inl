@@ -2,14 +2,15 @@
 // (colour correction, blend) and every build: four pixels of any sample type
 // to four float planes in memory order (plane k = sample k of each pixel,
 // scaled so that 1.0 is the type's unit) and back, rounded to nearest with
-// ties to even and saturated (D7: a float clamp from above first, the
-// constant as first operand of min so NaN still stores 0). No include guard,
-// no namespace: included inside the build's namespace (sse2, ssse3, sse41) by
-// units compiled with only that build's flag, after <cstdint>, the intrinsic
-// headers and image/PixelType.h. The builds differ in moves only (8-bit
-// transpose by interleaves in SSE2, one byte shuffle above; zero-extending
-// moves and the unsigned 16-bit pack in SSE4.1); the values are the same,
-// except the 16-bit stores, whose SSE2 form rounds value - 32768.
+// ties to even and saturated: a value past the top never wraps (a float clamp
+// from above first, the constant as first operand of min so NaN still stores
+// 0). No include guard, no namespace: included inside the build's namespace
+// (sse2, ssse3, sse41) by units compiled with only that build's flag, after
+// <cstdint>, the intrinsic headers and image/PixelType.h. The builds differ
+// in moves only (8-bit transpose by interleaves in SSE2, one byte shuffle
+// above; zero-extending moves and the unsigned 16-bit pack in SSE4.1); the
+// values are the same, except the 16-bit stores, whose SSE2 form rounds
+// value - 32768.
 
 // Forced inline: a kernel keeps the four planes in registers only if the
 // conversions are part of its own loop (at -O2 they were left out of line).

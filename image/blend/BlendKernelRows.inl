@@ -7,8 +7,9 @@
 // scalar-style steps, interiorRegionOf, Progress::update).
 //
 // Cursors are 64-bit offsets from each view's first pixel, turned into
-// addresses only for pixels inside that view (D2); a source with empty bounds
-// has no interior (D1).
+// addresses only for pixels inside that view, so no address is ever formed
+// outside a buffer; a source with empty bounds has no interior (every pixel
+// then takes the bounds-tested step).
 
 #include "image/QuadSamples.inl"
 #include "image/blend/BlendKernelMath.inl"
