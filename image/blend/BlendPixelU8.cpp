@@ -11,6 +11,8 @@ using namespace BlendMath;
 
 std::uint8_t storeByte(float biased) {
     if (!(biased >= 1.0f)) return 0;  // below 1 (negatives) and NaN
+    // Stores saturate: 2^31, +inf and every other value from 255 up give 255,
+    // never a wrapped byte or 0 (an int conversion there would be undefined).
     if (biased >= 255.0f) return 255;
     return static_cast<std::uint8_t>(static_cast<int>(biased));
 }
