@@ -115,7 +115,6 @@ template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
     }
 }
 
-
 // ---------------------------------------------------------------------------
 // The 15- and 16-bit types (RGBA_U15 … ARGB_U16), one generic step per mode
 // over the formulas and colour functions the other types share. Alphas (and,
@@ -137,7 +136,8 @@ template <PixelType T> struct WordSteps {
     // to 65535 as they are (its "stores 40000" cases), BGRA_U15 and ARGB_U15
     // limit to 32768.
     static constexpr float top = T == PixelType::RGBA_U15 ? 65535.0f : unit;
-    // The stencil, silhouette and alpha modes limit to 1.0 in every 15-bit type.
+    // The stencil, silhouette and alpha modes limit to 1.0 (32768 in every
+    // 15-bit type).
     static constexpr float alphaModeTop = unit;
     // AlphaAdd's cap of the alpha sum: BGRA_U15, BGRA_U16 and ARGB_U16 take 1
     // only where 1 < sum, so a NaN sum stays NaN (its alpha then stores 0);
