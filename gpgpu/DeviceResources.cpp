@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "gpgpu/DeviceCalls.h"
+#include "gpgpu/GpuHost.h"
+#include "platform/foundation/Log.h"
 
 namespace OV::GPGPU {
 
@@ -88,10 +91,9 @@ void* GpuImagePool::acquire(const Rect& area, const PixelFormat& format, std::in
     for (auto it = objects_.begin(); it != objects_.end(); ++it) {
         void* object = *it;
         if (objectRect(object) == area && formatEquals(objectFormat(object), format) && objectKind(object) == kind) {
+            // Held counts every object the pool accounts for, in use or
+            // pooled: the bytes stay until the object is evicted.
             objects_.erase(it);
-            // The object is the caller's now: its bytes leave the pool's count.
-            const std::uint64_t bytes = objectBytes(object);
-            held_ = held_ > bytes ? held_ - bytes : 0;
             return object;
         }
     }
@@ -164,34 +166,71 @@ Rect gpuRectCopy(const Rect& r) noexcept { return r; }
 
 // ---- holders ----
 
-ScopedSynchronisation::ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue)
-    : DeviceHolder(table, device, queue, nullptr) {
-    if (table && device && queue) {
-        if (table->synchronise) table->synchronise(device, queue);
-    } else {
-        this->queue = nullptr;  // nothing begun: nothing to end
-    }
-}
-void ScopedSynchronisation::release() {
-    if (!table || !device || !queue) return;
-    void* q = queue;
-    queue = nullptr;
-    if (table->endSynchronise) table->endSynchronise(device, q);
+namespace {
+
+// Entry 2 or 3 of a scoped holder. A refusal throws: the holder is not made,
+// so nothing is ended, and the work it guards does not start.
+void beginScope(int (*entry)(void*, void*), void* device, void* queue, const char* where, const char* what) {
+    if (entry) checkDevice(entry(device, queue), where, what);
 }
 
-ScopedUse::ScopedUse(const GpuDeviceTable* table, void* device, void* queue)
-    : DeviceHolder(table, device, queue, nullptr) {
-    if (table && device && queue) {
-        if (table->beginUse) table->beginUse(device, queue);
-    } else {
-        this->queue = nullptr;
+// Entry 4 or 9: the explicit release throws a refusal; the destructor's
+// cannot, so it leaves the failure in the GPU host (rethrown by throwError)
+// and in the log.
+void endScope(int (*entry)(void*, void*), void* device, void* queue, Host* host, bool quiet, const char* where,
+              const char* what) {
+    if (!entry || entry(device, queue) == 0) return;
+    if (!quiet) deviceFailed(where, what);
+    const std::string text = std::string(where) + ": " + what;
+    Foundation::log(text);
+    if (host) setError(host, text.c_str(), 4);
+}
+
+}  // namespace
+
+ScopedSynchronisation::ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue, Host* host)
+    : DeviceHolder(table, device, queue, nullptr), host(host) {
+    if (table && device && queue)
+        beginScope(table->synchronise, device, queue, "ScopedSynchronisation", "the device could not synchronise");
+    else
+        this->queue = nullptr;  // nothing begun: nothing to end
+}
+ScopedSynchronisation::~ScopedSynchronisation() {
+    try {
+        end(true);
+    } catch (...) {
+        // An entry that throws, or no memory for the report: nothing may leave a destructor.
     }
 }
-void ScopedUse::release() {
+void ScopedSynchronisation::release() { end(false); }
+void ScopedSynchronisation::end(bool quiet) {
     if (!table || !device || !queue) return;
     void* q = queue;
     queue = nullptr;
-    if (table->endUse) table->endUse(device, q);
+    endScope(table->endSynchronise, device, q, host, quiet, "ScopedSynchronisation",
+             "the device could not end the synchronisation");
+}
+
+ScopedUse::ScopedUse(const GpuDeviceTable* table, void* device, void* queue, Host* host)
+    : DeviceHolder(table, device, queue, nullptr), host(host) {
+    if (table && device && queue)
+        beginScope(table->beginUse, device, queue, "ScopedUse", "the device refused the use");
+    else
+        this->queue = nullptr;
+}
+ScopedUse::~ScopedUse() {
+    try {
+        end(true);
+    } catch (...) {
+        // An entry that throws, or no memory for the report: nothing may leave a destructor.
+    }
+}
+void ScopedUse::release() { end(false); }
+void ScopedUse::end(bool quiet) {
+    if (!table || !device || !queue) return;
+    void* q = queue;
+    queue = nullptr;
+    endScope(table->endUse, device, q, host, quiet, "ScopedUse", "the device could not end the use");
 }
 
 HeldObject::HeldObject(const GpuDeviceTable* table, void* device, void* what)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "gpgpu/GpuHost.h"
 #include "gpgpu/GpuTypes.h"
 
 namespace OV::GPGPU {
@@ -35,7 +36,8 @@ public:
     // Every object, oldest first, to the release callback; held := 0.
     void releaseAll();
     // The oldest pooled object of that Rect, format and kind, taken out of the
-    // pool (its bytes no longer held); else room is made and null returned.
+    // list (its bytes stay held: held counts the objects in use too); else
+    // room is made and null returned.
     void* acquire(const Rect& area, const PixelFormat& format, std::int32_t kind);
     // Releases the oldest objects while held + needed exceeds the budget; a
     // budget of 0 keeps nothing.
@@ -113,20 +115,34 @@ protected:
     ~DeviceHolder() = default;
 };
 
-// Entry 3 on construction (when table, device and queue are set), entry 9 on release.
+// Entry 3 on construction (when table, device and queue are set), entry 9 on
+// release. A non-zero answer of entry 3 throws OV::Exception (nothing to end
+// then); one of entry 9 throws from release() and, from the destructor, is
+// stored in the GPU host (when given) and logged.
 class ScopedSynchronisation : public DeviceHolder<ScopedSynchronisation> {
 public:
-    ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue);
-    ~ScopedSynchronisation() { releaseQuietly(); }
+    ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue, Host* host = nullptr);
+    ~ScopedSynchronisation();
     void release();
+
+    Host* host = nullptr;
+
+private:
+    void end(bool quiet);
 };
 
-// Entry 2 on construction (when all three are set), entry 4 on release.
+// Entry 2 on construction (when all three are set), entry 4 on release; their
+// failures as for ScopedSynchronisation.
 class ScopedUse : public DeviceHolder<ScopedUse> {
 public:
-    ScopedUse(const GpuDeviceTable* table, void* device, void* queue);
-    ~ScopedUse() { releaseQuietly(); }
+    ScopedUse(const GpuDeviceTable* table, void* device, void* queue, Host* host = nullptr);
+    ~ScopedUse();
     void release();
+
+    Host* host = nullptr;
+
+private:
+    void end(bool quiet);
 };
 
 // object := entry 7 (of `what`); entry 8 on release; rebinding releases first.

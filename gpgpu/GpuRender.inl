@@ -20,9 +20,12 @@ namespace gpu_detail {
 
 inline bool buffersOnly(const GpuContext& context) { return GPGPU::deviceQuery(context, kQueryBuffersOnly) == 1; }
 
-// The host-memory description of a layer's pixels for a copy.
+// The host-memory description of a layer's pixels for a copy. The row
+// direction is the frame's: `frame` is the render's template, whose origin
+// every layer of the render shares in graph coordinates (bitmaps the plug-in
+// allocates do not carry that origin themselves).
 template <class LayerT>
-GpuHostMemory describeLayer(const GpuContext& context, const LayerT& layer, const LayerT* like, bool download,
+GpuHostMemory describeLayer(const GpuContext& context, const LayerT& layer, const LayerT* frame, bool download,
                             const GpuImage* image, const char* where) {
     GpuHostMemory d;
     d.bounds = layerBounds(layer);
@@ -35,7 +38,7 @@ GpuHostMemory describeLayer(const GpuContext& context, const LayerT& layer, cons
     // The row-direction flag starts as the template's (else the layer's)
     // origin flag and is toggled once when the address moves to the last row:
     // taking the template's flags after the toggle would lose the direction.
-    const LayerT& flagSource = like ? *like : layer;
+    const LayerT& flagSource = frame ? *frame : layer;
     d.format.flags = pixelFormatOf(flagSource).flags;
     if (layerRowBytes(flagSource) < 0) d.format.flags ^= kFlagBottomRowFirst;
     d.address = origin;
@@ -58,6 +61,11 @@ inline void* checkedObject(void* object, const char* where) {
     if (!object) throw OV::Exception(where, "the device made no image");
     return object;
 }
+
+template <class HostT>
+void downloadLike(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
+                  const typename FilterBase<HostT>::Layer* allocateLike, const typename FilterBase<HostT>::Layer* frame,
+                  LayerRef<typename FilterBase<HostT>::Layer>& ref, bool force);
 
 }  // namespace gpu_detail
 
@@ -255,7 +263,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
         if (allocate) {
             const bool outHasLayer = out.layer && layerHasStorage(*out.layer);
             const Rect area = outHasLayer ? layerBounds(*out.layer) : requestedArea;
-            if (mode == kModeKernel) {
+            if (mode == kModeKernel && !isEmpty(area)) {
                 gpuHost->beginGpuWork();
                 if (!out.gpuImage) out.adoptGpu(gpu_detail::newGpuImage(context), true);
                 GpuImage& image = *out.gpuImage;
@@ -282,12 +290,23 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
                         "renderGPU");
                 }
             } else if (mode != kModeCustomGPU) {
+                // Also a kernel node asked for no pixels: as on the processor,
+                // its layer stays without image and reads as transparent.
                 if (!out.layer || isTextureLayer(out.layer)) out.adoptLayer(HT::newLayer(host), true);
                 const Layer* like2 =
                     count > 0 && slots[0].layer && layerHasStorage(*slots[0].layer) ? slots[0].layer : &like;
                 allocateOutput(out, *like2, requestedArea);
             }
         }
+    } else if (Layer* source = sourceLayer(); source && mode == kModeKernel && !isTextureLayer(source)) {
+        // A bitmap leaf has no kernel: its pixels go into the device object it
+        // was handed, as they go into an output with pixels of its own.
+        Ref pixels;
+        pixels.adoptLayer(HT::newLayer(host), true);
+        borrowLayerArea(*pixels.layer, *source, layerBounds(*source));
+        pixels.assignGpu(out);
+        uploadLayer(*this, host, context, gpuHost, &like, pixels, true);
+        leafCopied = true;
     }
 
     if (consumers.size() >= 2) {
@@ -301,8 +320,11 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
     auto& level1 = HT::progressLevel(host, 1);
     if (!level1.locked) level1.units = workUnits();
 
+    // A node of the filter's own GPU render allocates for itself: it renders
+    // whenever it has an area, storage handed to it or not.
     const bool hasArea = (out.layer && !isEmpty(layerBounds(*out.layer))) ||
-                         (out.gpuImage && !isEmpty(out.gpuImage->area));
+                         (out.gpuImage && !isEmpty(out.gpuImage->area)) ||
+                         (mode == kModeCustomGPU && !isEmpty(requestedArea));
     if (exclusive && hasArea && !leafCopied) {
         if (mode == kModeCustomGPU) {
             renderCustomGPU(host, context, gpuHost, like, out, slots.data());
@@ -359,7 +381,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
             for (std::size_t k = 0; k < count; ++k) {
                 if (!(slots[k].gpuImage && slots[k].gpuImage->deviceObject) || layerPixels(slots[k].layer)) continue;
                 const Layer* templ = slots[0].layer && layerHasStorage(*slots[0].layer) ? slots[0].layer : &like;
-                downloadLayer(*this, host, context, gpuHost, templ, slots[k], false);
+                gpu_detail::downloadLike(*this, host, context, gpuHost, templ, &like, slots[k], false);
                 LayerTraits<Layer>::pixelArea(*slots[k].layer) = inputs[k]->outputArea();
             }
             if (mode == kModeProcessorAfterSync) {
@@ -513,10 +535,14 @@ void uploadLayer(FilterBase<HostT>& node, HostT&, GpuContext* context, GpuHost* 
     if (inPlace == 1) gpuHost->beginCpuWork();
 }
 
+namespace gpu_detail {
+
+// downloadLayer with two templates: a missing bitmap is allocated like
+// `allocateLike`, and the transfer is described in `frame`'s row direction.
 template <class HostT>
-void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
-                   const typename FilterBase<HostT>::Layer* like, LayerRef<typename FilterBase<HostT>::Layer>& ref,
-                   bool force) {
+void downloadLike(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
+                  const typename FilterBase<HostT>::Layer* allocateLike, const typename FilterBase<HostT>::Layer* frame,
+                  LayerRef<typename FilterBase<HostT>::Layer>& ref, bool force) {
     using HT = HostTraits<HostT>;
     const GpuDeviceTable& table = GPGPU::deviceTable(context, "downloadLayer");
     if (!gpuHost) throw std::invalid_argument("downloadLayer: no GPU host");
@@ -532,11 +558,11 @@ void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, Gp
     {
         const Rect& b = layerBounds(*ref.layer);
         if (!pixelAddress(*ref.layer, b.x0, b.y0)) {
-            if (!like) throw OV::Exception("downloadLayer", "no template to allocate the layer like");
-            node.allocateImage(ref, *like, image.format, image.area);
+            if (!allocateLike) throw OV::Exception("downloadLayer", "no template to allocate the layer like");
+            node.allocateImage(ref, *allocateLike, image.format, image.area);
         }
     }
-    const GpuHostMemory d = gpu_detail::describeLayer(*context, *ref.layer, like, true, &image, "downloadLayer");
+    const GpuHostMemory d = describeLayer(*context, *ref.layer, frame, true, &image, "downloadLayer");
     const GpuEndpoint from{image.deviceObject, nullptr}, to{nullptr, &d};
     GPGPU::checkDevice(GPGPU::need(table.copy, "downloadLayer", "copy")(context->device, context->queue, &d.bounds,
                                                                         &d.bounds, &from, &to),
@@ -545,6 +571,15 @@ void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, Gp
                            context->device, context->queue, image.deviceObject, kCommandInteropFlush, 0, 0),
                        "downloadLayer", "the device refused the command");
     if (inPlace == 1) gpuHost->beginCpuWork();
+}
+
+}  // namespace gpu_detail
+
+template <class HostT>
+void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
+                   const typename FilterBase<HostT>::Layer* like, LayerRef<typename FilterBase<HostT>::Layer>& ref,
+                   bool force) {
+    gpu_detail::downloadLike(node, host, context, gpuHost, like, like, ref, force);
 }
 
 }  // namespace OV::Image
