@@ -211,13 +211,13 @@ std::vector<Chain> chainsToCompare() {
          },
          false, 3, 0},
         {"the leaf alone", [](Graph& g, const Sources& s, bool) -> Node* { return g.add<Leaf>(s.a); }, false, 0, 0},
-        {"a processor blend downloads two different device images",
+        {"a processor blend below the root downloads two different device images",
          [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<InvertNode>(g.add<Leaf>(s.b), d ? 1 : -1);
-             return g.add<Blend>(a, b, 0, 1.0f);
+             return g.add<InvertNode>(g.add<Blend>(a, b, 0, 1.0f), d ? 1 : -1);
          },
-         false, 2, 0},
+         false, 3, 0},
         {"a processor blend of two texture leaves",
          [](Graph& g, const Sources& s, bool d) -> Node* {
              return g.add<Blend>(g.add<Leaf>(d ? s.textureA : s.a), g.add<Leaf>(d ? s.textureB : s.b), 0, 1.0f);
@@ -307,7 +307,12 @@ TEST_F(Render, ChainsMatchTheProcessor) {
                     auto target = bitmap(9, 7, {}, bottomUp, depth);
                     Layer out(&host, target.get());
                     device.clearCalls();
-                    renderOnDevice(root, out);
+                    try {
+                        renderOnDevice(root, out);
+                    } catch (const std::exception& e) {
+                        ADD_FAILURE() << e.what();
+                        continue;
+                    }
                     EXPECT_EQ(bytesOf(out), expected);
                     const std::vector<int> e = device.entries();
                     if (chain.kernelRuns >= 0) EXPECT_EQ(std::count(e.begin(), e.end(), 25), chain.kernelRuns);
@@ -875,13 +880,15 @@ TEST_F(Render, TextureLeafChainMatchesTheProcessorOverTheSameBitmap) {
     device.setTexture(7, Rect{0, 0, 3, 2}, bytesOf(plain));
     FxRef<TestTexture> texture = FxRef<TestTexture>::adopt(new TestTexture(3, 2));
     Layer tex(&host, texture.get());
-    // The blend's two inputs differ and neither is uniform: rows of one
-    // turned over against the other would show.
+    // The blend's two inputs differ and neither is uniform, and below the
+    // root the blend downloads both: rows of one turned over against the
+    // other would show.
     const auto build = [](Graph& g, Layer* source, bool d) -> Node* {
         Node* leaf = g.add<Leaf>(source);
         Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
         Node* b = g.add<AddNode>(leaf, a, d ? 1 : -1, 5);
-        return g.add<Blend>(b, g.add<AddNode>(a, g.add<Clear>(), d ? 1 : -1, -40), 0, 0.5f);
+        Node* blend = g.add<Blend>(b, g.add<AddNode>(a, g.add<Clear>(), d ? 1 : -1, -40), 0, 0.5f);
+        return g.add<InvertNode>(blend, d ? 1 : -1);
     };
     std::vector<std::uint8_t> expected;
     {
