@@ -908,7 +908,9 @@ TEST_F(Render, TextureLeafChainMatchesTheProcessorOverTheSameBitmap) {
         renderOnDevice(build(g, &tex, true), out);
         EXPECT_EQ(bytesOf(out), expected);
         const std::vector<int> e = device.entries();
-        EXPECT_EQ(std::count(e.begin(), e.end(), 12), 0);  // no upload: the texture was wrapped
+        // The texture was wrapped, not uploaded: the one upload is the blend's
+        // result, for the kernel above it.
+        EXPECT_EQ(std::count(e.begin(), e.end(), 12), 1);
         EXPECT_EQ(std::count(e.begin(), e.end(), 20), 1);
     }
 }
