@@ -14,7 +14,7 @@
 #include "image/FilterBase.h"
 #include "image/FilterLayer.h"
 #include "image/GraphDriver.h"
-#include "gpgpu/GpuRender.h"
+#include "image/GpuRender.h"
 #include "image/HostTraits.h"
 #include "fximage/FxPlugTraits.h"
 

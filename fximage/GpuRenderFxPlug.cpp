@@ -3,7 +3,7 @@
 // a filter's own GPU render) link to these; an optimiser that inlines every
 // use inside the graph keeps no copy of its own to link against.
 #include "fximage/FxPlugHost.h"
-#include "gpgpu/GpuRender.inl"
+#include "image/FilterBase.inl"  // with GpuRender.inl
 
 namespace OV::Image {
 

@@ -14,7 +14,7 @@
 
 #include "gpgpu/DeviceResources.h"
 #include "gpgpu/GpuHost.h"
-#include "gpgpu/GpuRender.h"
+#include "image/GpuRender.h"
 #include "gpgpu/ProgramCache.h"
 #include "host/GpuDevice.h"
 #include "host/HostBitmap.h"

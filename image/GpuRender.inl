@@ -1,5 +1,6 @@
-// Bodies of the GPU render mode's graph side; included by FilterBase.inl so
-// that they are instantiated with the graph for one host adapter.
+// Bodies of the GPU render mode's graph side; included at the end of
+// FilterBase.inl (renderGPU takes the steps it shares with renderCPU from
+// there) so that they are instantiated with the graph for one host adapter.
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -8,10 +9,10 @@
 #include "gpgpu/DeviceCalls.h"
 #include "gpgpu/DeviceResources.h"
 #include "gpgpu/GpuHost.h"
-#include "gpgpu/GpuRender.h"
 #include "gpgpu/ProgramCache.h"
 #include "image/Exception.h"
 #include "image/FilterBase.h"
+#include "image/GpuRender.h"
 #include "image/HostTraits.h"
 
 namespace OV::Image {
@@ -130,20 +131,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
     exclusive = true;
     gpuHost->beginNodeRender();
 
-    // A shared node renders for its first consumer; the others take the cache.
-    if (consumers.size() >= 2) {
-        ++useCount;
-        if (cachedOutput.holdsImage()) {
-            if (out.layer && cachedOutput.layer && layerHasStorage(*out.layer) &&
-                layerHasStorage(*cachedOutput.layer))
-                copyLayerOverlap(*out.layer, *cachedOutput.layer);
-            else
-                out.assign(cachedOutput);
-            if (useCount >= consumers.size()) cachedOutput.release();
-            exclusive = false;
-            return;
-        }
-    }
+    if (graph_detail::takeCachedOutput(*this, out, exclusive)) return;
 
     PixelFormat format = kDefaultPixelFormat;
     if (out.gpuImage && out.gpuImage->deviceObject)
@@ -163,44 +151,13 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
     cost.channels = format.channels;
     cost.channelType = format.channelType;
     const std::size_t count = inputs.size();
-    std::vector<Ref> slots(count);
-    std::vector<std::uint64_t> costs(count);
-    {
-        std::vector<std::uint64_t> bytes(count);
-        std::uint64_t sum = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            bytes[k] = std::uint64_t(byteSize(inputs[k]->requestedArea, cost));
-            sum += bytes[k];
-        }
-        for (std::size_t k = 0; k < count; ++k) costs[k] = inputs[k]->memoryEstimate + sum - bytes[k];
-    }
-    std::vector<std::size_t> order(count);
-    for (std::size_t k = 0; k < count; ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
-
     const ProcessingMode mode = processingMode(context);
-    constexpr std::size_t kNone = std::size_t(-1);
-    std::size_t chosen = kNone;
-    bool viewGiven = false;
-    for (const std::size_t k : order) {
-        FilterBase* input = inputs[k];
-        slots[k].adoptLayer(HT::newLayer(host), true);
-        if (chosen == kNone && !isEmpty(requestedArea) && !isEmpty(input->requestedArea) &&
-            input->sourceLayer() == nullptr && canRenderInPlaceWith(context, int(k)) &&
-            input->consumers.size() == 1 && !needsFormatConversion(out)) {
-            if (!viewGiven && !out.gpuImage && hasStorageFor(out, mode) &&
-                containsRect(requestedArea, input->requestedArea)) {
-                borrowLayerArea(*slots[k].layer, *out.layer, input->requestedArea);
-                chosen = k;
-                viewGiven = true;
-            } else if (input->requestedArea == requestedArea) {
-                chosen = k;
-            }
-        }
-        bool inputExclusive = false;
-        input->renderGPU(host, context, gpuHost, like, slots[k], inputExclusive);
-        if (chosen == k && !inputExclusive) chosen = kNone;
-    }
+    constexpr std::size_t kNone = graph_detail::kNoInput;
+    std::vector<Ref> slots;
+    const std::size_t chosen = graph_detail::renderInputs(
+        *this, host, context, mode, cost, out, slots, [&](FilterBase& input, Ref& slot, bool& inputExclusive) {
+            input.renderGPU(host, context, gpuHost, like, slot, inputExclusive);
+        });
 
     const auto layerPixels = [](const Layer* layer) {
         if (!layer) return false;
@@ -314,11 +271,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
         if (!out.gpuImage) out.adoptGpu(gpu_detail::newGpuImage(context), true);
     }
 
-    auto& level0 = HT::progressLevel(host, 0);
-    if (!level0.locked) level0._n = level0._d = level0.units = 0;
-    level0.locked = false;
-    auto& level1 = HT::progressLevel(host, 1);
-    if (!level1.locked) level1.units = workUnits();
+    graph_detail::beginNodeProgress(*this, host);
 
     // A node of the filter's own GPU render allocates for itself: it renders
     // whenever it has an area, storage handed to it or not.
@@ -402,14 +355,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
         }
     }
 
-    if (consumers.size() >= 2) {
-        cachedOutput.assign(out);
-        exclusive = false;
-    }
-
-    HT::updateProgress(host, 0, 1, 1);
-    level1._n += workUnits();
-    assert(level1._n <= level1._d && "_n <= _d");
+    graph_detail::finishNode(*this, host, out, exclusive);
 }
 
 template <class HostT>
@@ -580,36 +526,6 @@ void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, Gp
                    const typename FilterBase<HostT>::Layer* like, LayerRef<typename FilterBase<HostT>::Layer>& ref,
                    bool force) {
     gpu_detail::downloadLike(node, host, context, gpuHost, like, like, ref, force);
-}
-
-}  // namespace OV::Image
-
-#include "image/ClearFilter.h"
-#include "image/FilterLayer.h"
-
-namespace OV::Image {
-
-template <class HostT>
-void ClearFilter<HostT>::runKernel(HostT&, GpuImage* output, void* const*) {
-    if (!output) throw std::invalid_argument("clear: no output image");
-    GpuContext* context = output->context;
-    const GpuDeviceTable& table = GPGPU::deviceTable(context, "clear");
-    GPGPU::checkDevice(GPGPU::need(table.clear, "clear", "clear")(context->device, context->queue,
-                                                                  output->deviceObject, &output->area),
-                       "clear", "the device could not clear the image");
-}
-
-template <class HostT>
-void FilterLayer<HostT>::runKernel(HostT&, GpuImage* output, void* const*) {
-    std::uint32_t id = 0, target = 0;
-    if (!layer || !layerTextureName(*layer, id, target)) return;
-    if (!output) throw std::invalid_argument("layer: no output image");
-    const GpuDeviceTable& table = GPGPU::deviceTable(context, "layer");
-    LayerRef<Layer> wrapped = wrapTextureLayer(*this, context);
-    const GpuEndpoint from{wrapped.gpuImage->deviceObject, nullptr}, to{output->deviceObject, nullptr};
-    GPGPU::checkDevice(GPGPU::need(table.copy, "layer", "copy")(context->device, context->queue,
-                                                               &wrapped.gpuImage->area, &output->area, &from, &to),
-                       "layer", "the device copy failed");
 }
 
 }  // namespace OV::Image
