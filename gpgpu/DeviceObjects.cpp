@@ -80,7 +80,7 @@ void releaseGpuImage(GpuImage* image) noexcept {
         try {
             context->table->releaseObject(context->device, context->queue, image->deviceObject);
         } catch (...) {
-            // As above: releases run from destructors.
+            // A release runs from destructors; the device keeps what it failed to free.
         }
     }
     delete image;

@@ -166,72 +166,55 @@ Rect gpuRectCopy(const Rect& r) noexcept { return r; }
 
 // ---- holders ----
 
-namespace {
-
-// Entry 2 or 3 of a scoped holder. A refusal throws: the holder is not made,
-// so nothing is ended, and the work it guards does not start.
-void beginScope(int (*entry)(void*, void*), void* device, void* queue, const char* where, const char* what) {
-    if (entry) checkDevice(entry(device, queue), where, what);
+ScopedHolder::ScopedHolder(const GpuDeviceTable* table, void* device, void* queue, Host* host,
+                           const Entries& entries)
+    : DeviceHolder(table, device, queue, nullptr), host(host), entries_(&entries) {
+    if (!(table && device && queue)) {
+        this->queue = nullptr;  // nothing begun: nothing to end
+        return;
+    }
+    // A refusal throws: the holder is not made, so nothing is ended, and the
+    // work it guards does not start.
+    if (auto* begin = table->*entries.begin) checkDevice(begin(device, queue), entries.where, entries.beginRefused);
 }
 
-// Entry 4 or 9: the explicit release throws a refusal; the destructor's
-// cannot, so it leaves the failure in the GPU host (rethrown by throwError)
-// and in the log.
-void endScope(int (*entry)(void*, void*), void* device, void* queue, Host* host, bool quiet, const char* where,
-              const char* what) {
-    if (!entry || entry(device, queue) == 0) return;
-    if (!quiet) deviceFailed(where, what);
-    const std::string text = std::string(where) + ": " + what;
+ScopedHolder::~ScopedHolder() {
+    try {
+        end(true);
+    } catch (...) {
+        // An entry that throws, or no memory for the report: nothing may leave a destructor.
+    }
+}
+
+void ScopedHolder::release() { end(false); }
+
+void ScopedHolder::end(bool quiet) {
+    if (!table || !device || !queue) return;
+    void* q = queue;
+    queue = nullptr;
+    auto* entry = table->*entries_->end;
+    if (!entry || entry(device, q) == 0) return;
+    if (!quiet) deviceFailed(entries_->where, entries_->endRefused);
+    // The destructor's release cannot throw: the GPU host keeps the failure
+    // for throwError, and the log has it.
+    const std::string text = std::string(entries_->where) + ": " + entries_->endRefused;
     Foundation::log(text);
     if (host) setError(host, text.c_str(), 4);
 }
 
+namespace {
+constexpr ScopedHolder::Entries kSynchronisation{&GpuDeviceTable::synchronise, &GpuDeviceTable::endSynchronise,
+                                                 "ScopedSynchronisation", "the device could not synchronise",
+                                                 "the device could not end the synchronisation"};
+constexpr ScopedHolder::Entries kUse{&GpuDeviceTable::beginUse, &GpuDeviceTable::endUse, "ScopedUse",
+                                     "the device refused the use", "the device could not end the use"};
 }  // namespace
 
 ScopedSynchronisation::ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue, Host* host)
-    : DeviceHolder(table, device, queue, nullptr), host(host) {
-    if (table && device && queue)
-        beginScope(table->synchronise, device, queue, "ScopedSynchronisation", "the device could not synchronise");
-    else
-        this->queue = nullptr;  // nothing begun: nothing to end
-}
-ScopedSynchronisation::~ScopedSynchronisation() {
-    try {
-        end(true);
-    } catch (...) {
-        // An entry that throws, or no memory for the report: nothing may leave a destructor.
-    }
-}
-void ScopedSynchronisation::release() { end(false); }
-void ScopedSynchronisation::end(bool quiet) {
-    if (!table || !device || !queue) return;
-    void* q = queue;
-    queue = nullptr;
-    endScope(table->endSynchronise, device, q, host, quiet, "ScopedSynchronisation",
-             "the device could not end the synchronisation");
-}
+    : ScopedHolder(table, device, queue, host, kSynchronisation) {}
 
 ScopedUse::ScopedUse(const GpuDeviceTable* table, void* device, void* queue, Host* host)
-    : DeviceHolder(table, device, queue, nullptr), host(host) {
-    if (table && device && queue)
-        beginScope(table->beginUse, device, queue, "ScopedUse", "the device refused the use");
-    else
-        this->queue = nullptr;
-}
-ScopedUse::~ScopedUse() {
-    try {
-        end(true);
-    } catch (...) {
-        // An entry that throws, or no memory for the report: nothing may leave a destructor.
-    }
-}
-void ScopedUse::release() { end(false); }
-void ScopedUse::end(bool quiet) {
-    if (!table || !device || !queue) return;
-    void* q = queue;
-    queue = nullptr;
-    endScope(table->endUse, device, q, host, quiet, "ScopedUse", "the device could not end the use");
-}
+    : ScopedHolder(table, device, queue, host, kUse) {}
 
 HeldObject::HeldObject(const GpuDeviceTable* table, void* device, void* what)
     : DeviceHolder(table, device, nullptr, nullptr) {

@@ -115,34 +115,46 @@ protected:
     ~DeviceHolder() = default;
 };
 
-// Entry 3 on construction (when table, device and queue are set), entry 9 on
-// release. A non-zero answer of entry 3 throws OV::Exception (nothing to end
-// then); one of entry 9 throws from release() and, from the destructor, is
+// The scoped holders: a begin entry on construction (when table, device and
+// queue are set), an end entry on release. A non-zero answer of the begin
+// entry throws OV::Exception (nothing to end then); one of the end entry
+// throws from release() and, from the destructor, which cannot throw, is
 // stored in the GPU host (when given) and logged.
-class ScopedSynchronisation : public DeviceHolder<ScopedSynchronisation> {
+class ScopedHolder : public DeviceHolder<ScopedHolder> {
 public:
-    ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue, Host* host = nullptr);
-    ~ScopedSynchronisation();
+    ~ScopedHolder();
     void release();
 
     Host* host = nullptr;
 
+    // The two entries and the texts of their refusals.
+    using Entry = int (*GpuDeviceTable::*)(void* device, void* queue);
+    struct Entries {
+        Entry begin;
+        Entry end;
+        const char* where;
+        const char* beginRefused;
+        const char* endRefused;
+    };
+
+protected:
+    ScopedHolder(const GpuDeviceTable* table, void* device, void* queue, Host* host, const Entries& entries);
+
 private:
     void end(bool quiet);
+    const Entries* entries_;
 };
 
-// Entry 2 on construction (when all three are set), entry 4 on release; their
-// failures as for ScopedSynchronisation.
-class ScopedUse : public DeviceHolder<ScopedUse> {
+// Entry 3 on construction, entry 9 on release.
+class ScopedSynchronisation : public ScopedHolder {
+public:
+    ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue, Host* host = nullptr);
+};
+
+// Entry 2 on construction, entry 4 on release.
+class ScopedUse : public ScopedHolder {
 public:
     ScopedUse(const GpuDeviceTable* table, void* device, void* queue, Host* host = nullptr);
-    ~ScopedUse();
-    void release();
-
-    Host* host = nullptr;
-
-private:
-    void end(bool quiet);
 };
 
 // object := entry 7 (of `what`); entry 8 on release; rebinding releases first.

@@ -42,7 +42,8 @@ public:
     }
     void compileKernel(HostT&, GpuContext* gpu, const PixelFormat&) override { context = gpu; }
     // A texture leaf is wrapped in the captured context and copied into the
-    // output (entry 19); a bitmap leaf has nothing to do on the device.
+    // output (entry 19); a bitmap leaf has no kernel (renderGPU uploads its
+    // pixels into a device output instead).
     void runKernel(HostT&, GpuImage* output, void* const*) override {
         std::uint32_t id = 0, target = 0;
         if (!layer || !layerTextureName(*layer, id, target)) return;

@@ -36,9 +36,9 @@ GpuHostMemory describeLayer(const GpuContext& context, const LayerT& layer, cons
     void* origin = pixelAddress(layer, d.bounds.x0, d.bounds.y0);
     if (!origin) throw OV::Exception(where, "the layer has no pixels in memory");
     const std::int64_t rowBytes = layerRowBytes(layer);
-    // The row-direction flag starts as the template's (else the layer's)
-    // origin flag and is toggled once when the address moves to the last row:
-    // taking the template's flags after the toggle would lose the direction.
+    // The row-direction flag starts as the frame's (else the layer's) origin
+    // flag and is toggled once when the address moves to the last row:
+    // taking the frame's flags after the toggle would lose the direction.
     const LayerT& flagSource = frame ? *frame : layer;
     d.format.flags = pixelFormatOf(flagSource).flags;
     if (layerRowBytes(flagSource) < 0) d.format.flags ^= kFlagBottomRowFirst;

@@ -315,8 +315,12 @@ TEST_F(Render, ChainsMatchTheProcessor) {
                     }
                     EXPECT_EQ(bytesOf(out), expected);
                     const std::vector<int> e = device.entries();
-                    if (chain.kernelRuns >= 0) EXPECT_EQ(std::count(e.begin(), e.end(), 25), chain.kernelRuns);
-                    if (chain.clears >= 0) EXPECT_EQ(std::count(e.begin(), e.end(), 20), chain.clears);
+                    if (chain.kernelRuns >= 0) {
+                        EXPECT_EQ(std::count(e.begin(), e.end(), 25), chain.kernelRuns);
+                    }
+                    if (chain.clears >= 0) {
+                        EXPECT_EQ(std::count(e.begin(), e.end(), 20), chain.clears);
+                    }
                 }
             }
     device.setNativeFlags(0);
