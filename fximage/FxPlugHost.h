@@ -1,7 +1,7 @@
 #pragma once
 // The graph over the FxPlug host adapter: its traits, and the one instance of
-// every graph template (built in GraphFxPlug.cpp; declared here so that no
-// other translation unit instantiates them again).
+// every graph template (built in GraphFxPlug.cpp and GpuRenderFxPlug.cpp;
+// declared here so that no other translation unit instantiates them again).
 #include <array>
 #include <cstdint>
 
@@ -14,6 +14,7 @@
 #include "image/FilterBase.h"
 #include "image/FilterLayer.h"
 #include "image/GraphDriver.h"
+#include "image/GpuRender.h"
 #include "image/HostTraits.h"
 #include "fximage/FxPlugTraits.h"
 
@@ -34,5 +35,14 @@ extern template class PremultAlphaFilter<OV::Host::FxPlug::Host>;
 extern template class UnmultAlphaFilter<OV::Host::FxPlug::Host>;
 extern template class ClearFilter<OV::Host::FxPlug::Host>;
 extern template class FilterLayer<OV::Host::FxPlug::Host>;
+
+// The GPU render mode's transfers and launches (built in GpuRenderFxPlug.cpp).
+extern template void runFusedKernel<FxGraph::Host>(FxGraph::Node&, FxGraph::Host&, GpuImage*, void* const*);
+extern template FxGraph::Ref wrapTextureLayer<FxGraph::Host>(FxGraph::Node&, GpuContext*);
+extern template void uploadLayer<FxGraph::Host>(FxGraph::Node&, FxGraph::Host&, GpuContext*, GpuHost*,
+                                                const FxGraph::Layer*, FxGraph::Ref&, bool);
+extern template void downloadLayer<FxGraph::Host>(FxGraph::Node&, FxGraph::Host&, GpuContext*, GpuHost*,
+                                                  const FxGraph::Layer*, FxGraph::Ref&, bool);
+extern template PixelFormat deviceFormatOf<FxGraph::Layer>(const GpuContext&, const FxGraph::Layer&);
 
 }  // namespace OV::Image

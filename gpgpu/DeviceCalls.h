@@ -1,6 +1,7 @@
 #pragma once
-// Calls through a context's device table. A missing context or table is
-// refused; a missing query entry answers 0, as a device without the query.
+// Calls through a context's device table (DeviceCalls.cpp). A missing
+// context or table is refused; a missing query entry answers 0, as a device
+// without the query.
 #include <cstdint>
 #include <string>
 
@@ -33,3 +34,15 @@ F need(F entry, const char* where, const char* name) {
 }
 
 }  // namespace OV::GPGPU
+
+namespace OV::Image {
+
+// Entry 25 (26 with the further argument) with these arguments in this
+// order; a refusal throws OV::Exception.
+void deviceRunKernel(const GpuDeviceTable* table, void* device, void* queue, void* program, const Rect& area,
+                     void* output, void* const* inputs, std::int32_t inputCount, const KernelArgument* args);
+void deviceRunKernelEx(const GpuDeviceTable* table, void* device, void* queue, void* program, const Rect& area,
+                       void* output, void* const* inputs, std::int32_t inputCount, const KernelArgument* args,
+                       void* extra);
+
+}  // namespace OV::Image

@@ -1,11 +1,8 @@
-// Device-object fields, program handles and the release of device images.
+// The fields of device objects at their fixed byte positions, and the
+// release of a device image with its object.
 #include <cstring>
-#include <stdexcept>
 
-#include "gpgpu/DeviceCalls.h"
-#include "gpgpu/GpuRender.h"
-#include "image/Exception.h"
-#include "image/LayerRef.h"
+#include "gpgpu/GpuTypes.h"
 
 namespace OV::Image {
 
@@ -76,61 +73,6 @@ void setObjectWhite(void* object, std::int32_t white) noexcept {
     if (object) writeAt(object, kObjectFormatOffset + kWhite, white);
 }
 
-// ---- program handles ----
-
-ProgramHandle::ProgramHandle(const ProgramHandle& other) noexcept { assignProgramHandle(*this, other); }
-
-ProgramHandle& ProgramHandle::operator=(const ProgramHandle& other) noexcept {
-    if (this != &other) assignProgramHandle(*this, other);
-    return *this;
-}
-
-ProgramHandle::~ProgramHandle() { releaseProgramHandle(*this); }
-
-void assignProgramHandle(ProgramHandle& destination, const ProgramHandle& source) noexcept {
-    ProgramObject* object = source.object;
-    auto* count = source.count;
-    if (count) count->fetch_add(1, std::memory_order_seq_cst);  // before the release: source may be destination
-    releaseProgramHandle(destination);
-    destination.object = object;
-    destination.count = count;
-}
-
-void adoptProgramHandle(ProgramHandle& handle, ProgramObject* object, bool owned) {
-    releaseProgramHandle(handle);
-    if (object && owned) {
-        try {
-            handle.count = new std::atomic<std::int32_t>(1);
-        } catch (...) {
-            destroyProgram(object);
-            throw;
-        }
-    }
-    handle.object = object;
-}
-
-void releaseProgramHandle(ProgramHandle& handle) noexcept {
-    if (handle.count && handle.count->fetch_sub(1, std::memory_order_seq_cst) == 1) {
-        destroyProgram(handle.object);
-        delete handle.count;
-    }
-    handle.object = nullptr;
-    handle.count = nullptr;
-}
-
-void destroyProgram(ProgramObject* object) noexcept {
-    if (!object) return;
-    GpuContext* context = object->context;
-    if (context && context->table && object->deviceProgram && context->table->releaseProgram) {
-        try {
-            context->table->releaseProgram(context->device, context->queue, object->deviceProgram);
-        } catch (...) {
-            // A release runs from destructors; the device keeps what it failed to free.
-        }
-    }
-    delete object;
-}
-
 void releaseGpuImage(GpuImage* image) noexcept {
     if (!image) return;
     GpuContext* context = image->context;
@@ -138,60 +80,10 @@ void releaseGpuImage(GpuImage* image) noexcept {
         try {
             context->table->releaseObject(context->device, context->queue, image->deviceObject);
         } catch (...) {
-            // As above: releases run from destructors.
+            // A release runs from destructors; the device keeps what it failed to free.
         }
     }
     delete image;
-}
-
-}  // namespace OV::Image
-
-namespace OV::GPGPU {
-
-const GpuDeviceTable& deviceTable(const GpuContext* context, const char* where) {
-    if (!context) throw std::invalid_argument(std::string(where) + ": no GPU context");
-    if (!context->table) throw std::invalid_argument(std::string(where) + ": the GPU context has no device table");
-    return *context->table;
-}
-
-const GpuDeviceTable& interopTable(const GpuContext* context, const char* where) {
-    deviceTable(context, where);
-    if (!context->interopTable)
-        throw std::invalid_argument(std::string(where) + ": the GPU context has no interop table");
-    return *context->interopTable;
-}
-
-int deviceQuery(const GpuDeviceTable& table, void* device, void* queue, std::int32_t code, std::int64_t* value) {
-    if (!table.query) return 0;
-    return table.query(device, queue, code, value, value ? sizeof *value : 0);
-}
-
-int deviceQuery(const GpuContext& context, std::int32_t code, std::int64_t* value) {
-    if (!context.table) return 0;
-    return deviceQuery(*context.table, context.device, context.queue, code, value);
-}
-
-void deviceFailed(const char* where, const std::string& what) { throw OV::Exception(where, what); }
-
-}  // namespace OV::GPGPU
-
-namespace OV::Image {
-
-void deviceRunKernel(const GpuDeviceTable* table, void* device, void* queue, void* program, const Rect& area,
-                     void* output, void* const* inputs, std::int32_t inputCount, const KernelArgument* args) {
-    if (!table) throw std::invalid_argument("deviceRunKernel: no device table");
-    auto* run = GPGPU::need(table->runKernel, "deviceRunKernel", "run kernels");
-    GPGPU::checkDevice(run(device, queue, program, &area, output, inputs, inputCount, args), "deviceRunKernel",
-                       "the device could not run the kernel");
-}
-
-void deviceRunKernelEx(const GpuDeviceTable* table, void* device, void* queue, void* program, const Rect& area,
-                       void* output, void* const* inputs, std::int32_t inputCount, const KernelArgument* args,
-                       void* extra) {
-    if (!table) throw std::invalid_argument("deviceRunKernelEx: no device table");
-    auto* run = GPGPU::need(table->runKernelEx, "deviceRunKernelEx", "run kernels");
-    GPGPU::checkDevice(run(device, queue, program, &area, output, inputs, inputCount, args, extra),
-                       "deviceRunKernelEx", "the device could not run the kernel");
 }
 
 }  // namespace OV::Image

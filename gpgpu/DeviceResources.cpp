@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "gpgpu/DeviceCalls.h"
+#include "gpgpu/GpuHost.h"
+#include "platform/foundation/Log.h"
 
 namespace OV::GPGPU {
 
@@ -88,10 +91,9 @@ void* GpuImagePool::acquire(const Rect& area, const PixelFormat& format, std::in
     for (auto it = objects_.begin(); it != objects_.end(); ++it) {
         void* object = *it;
         if (objectRect(object) == area && formatEquals(objectFormat(object), format) && objectKind(object) == kind) {
+            // Held counts every object the pool accounts for, in use or
+            // pooled: the bytes stay until the object is evicted.
             objects_.erase(it);
-            // The object is the caller's now: its bytes leave the pool's count.
-            const std::uint64_t bytes = objectBytes(object);
-            held_ = held_ > bytes ? held_ - bytes : 0;
             return object;
         }
     }
@@ -164,35 +166,55 @@ Rect gpuRectCopy(const Rect& r) noexcept { return r; }
 
 // ---- holders ----
 
-ScopedSynchronisation::ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue)
-    : DeviceHolder(table, device, queue, nullptr) {
-    if (table && device && queue) {
-        if (table->synchronise) table->synchronise(device, queue);
-    } else {
+ScopedHolder::ScopedHolder(const GpuDeviceTable* table, void* device, void* queue, Host* host,
+                           const Entries& entries)
+    : DeviceHolder(table, device, queue, nullptr), host(host), entries_(&entries) {
+    if (!(table && device && queue)) {
         this->queue = nullptr;  // nothing begun: nothing to end
+        return;
     }
-}
-void ScopedSynchronisation::release() {
-    if (!table || !device || !queue) return;
-    void* q = queue;
-    queue = nullptr;
-    if (table->endSynchronise) table->endSynchronise(device, q);
+    // A refusal throws: the holder is not made, so nothing is ended, and the
+    // work it guards does not start.
+    if (auto* begin = table->*entries.begin) checkDevice(begin(device, queue), entries.where, entries.beginRefused);
 }
 
-ScopedUse::ScopedUse(const GpuDeviceTable* table, void* device, void* queue)
-    : DeviceHolder(table, device, queue, nullptr) {
-    if (table && device && queue) {
-        if (table->beginUse) table->beginUse(device, queue);
-    } else {
-        this->queue = nullptr;
+ScopedHolder::~ScopedHolder() {
+    try {
+        end(true);
+    } catch (...) {
+        // An entry that throws, or no memory for the report: nothing may leave a destructor.
     }
 }
-void ScopedUse::release() {
+
+void ScopedHolder::release() { end(false); }
+
+void ScopedHolder::end(bool quiet) {
     if (!table || !device || !queue) return;
     void* q = queue;
     queue = nullptr;
-    if (table->endUse) table->endUse(device, q);
+    auto* entry = table->*entries_->end;
+    if (!entry || entry(device, q) == 0) return;
+    if (!quiet) deviceFailed(entries_->where, entries_->endRefused);
+    // The destructor's release cannot throw: the GPU host keeps the failure
+    // for throwError, and the log has it.
+    const std::string text = std::string(entries_->where) + ": " + entries_->endRefused;
+    Foundation::log(text);
+    if (host) setError(host, text.c_str(), 4);
 }
+
+namespace {
+constexpr ScopedHolder::Entries kSynchronisation{&GpuDeviceTable::synchronise, &GpuDeviceTable::endSynchronise,
+                                                 "ScopedSynchronisation", "the device could not synchronise",
+                                                 "the device could not end the synchronisation"};
+constexpr ScopedHolder::Entries kUse{&GpuDeviceTable::beginUse, &GpuDeviceTable::endUse, "ScopedUse",
+                                     "the device refused the use", "the device could not end the use"};
+}  // namespace
+
+ScopedSynchronisation::ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue, Host* host)
+    : ScopedHolder(table, device, queue, host, kSynchronisation) {}
+
+ScopedUse::ScopedUse(const GpuDeviceTable* table, void* device, void* queue, Host* host)
+    : ScopedHolder(table, device, queue, host, kUse) {}
 
 HeldObject::HeldObject(const GpuDeviceTable* table, void* device, void* what)
     : DeviceHolder(table, device, nullptr, nullptr) {

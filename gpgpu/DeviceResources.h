@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "gpgpu/GpuHost.h"
 #include "gpgpu/GpuTypes.h"
 
 namespace OV::GPGPU {
@@ -35,7 +36,8 @@ public:
     // Every object, oldest first, to the release callback; held := 0.
     void releaseAll();
     // The oldest pooled object of that Rect, format and kind, taken out of the
-    // pool (its bytes no longer held); else room is made and null returned.
+    // list (its bytes stay held: held counts the objects in use too); else
+    // room is made and null returned.
     void* acquire(const Rect& area, const PixelFormat& format, std::int32_t kind);
     // Releases the oldest objects while held + needed exceeds the budget; a
     // budget of 0 keeps nothing.
@@ -113,20 +115,46 @@ protected:
     ~DeviceHolder() = default;
 };
 
-// Entry 3 on construction (when table, device and queue are set), entry 9 on release.
-class ScopedSynchronisation : public DeviceHolder<ScopedSynchronisation> {
+// The scoped holders: a begin entry on construction (when table, device and
+// queue are set), an end entry on release. A non-zero answer of the begin
+// entry throws OV::Exception (nothing to end then); one of the end entry
+// throws from release() and, from the destructor, which cannot throw, is
+// stored in the GPU host (when given) and logged.
+class ScopedHolder : public DeviceHolder<ScopedHolder> {
 public:
-    ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue);
-    ~ScopedSynchronisation() { releaseQuietly(); }
+    ~ScopedHolder();
     void release();
+
+    Host* host = nullptr;
+
+    // The two entries and the texts of their refusals.
+    using Entry = int (*GpuDeviceTable::*)(void* device, void* queue);
+    struct Entries {
+        Entry begin;
+        Entry end;
+        const char* where;
+        const char* beginRefused;
+        const char* endRefused;
+    };
+
+protected:
+    ScopedHolder(const GpuDeviceTable* table, void* device, void* queue, Host* host, const Entries& entries);
+
+private:
+    void end(bool quiet);
+    const Entries* entries_;
 };
 
-// Entry 2 on construction (when all three are set), entry 4 on release.
-class ScopedUse : public DeviceHolder<ScopedUse> {
+// Entry 3 on construction, entry 9 on release.
+class ScopedSynchronisation : public ScopedHolder {
 public:
-    ScopedUse(const GpuDeviceTable* table, void* device, void* queue);
-    ~ScopedUse() { releaseQuietly(); }
-    void release();
+    ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue, Host* host = nullptr);
+};
+
+// Entry 2 on construction, entry 4 on release.
+class ScopedUse : public ScopedHolder {
+public:
+    ScopedUse(const GpuDeviceTable* table, void* device, void* queue, Host* host = nullptr);
 };
 
 // object := entry 7 (of `what`); entry 8 on release; rebinding releases first.

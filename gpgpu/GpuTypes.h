@@ -177,6 +177,9 @@ struct GpuImage {
     Rect area{0, 0, 0, 0};
     PixelFormat format;
 };
+// Releases the object (entry 15, failures swallowed: releases run from
+// destructors), then frees the record.
+void releaseGpuImage(GpuImage* image) noexcept;
 
 // One entry of a chunk table; a table ends with a null data pointer.
 struct KernelChunk {
@@ -206,6 +209,7 @@ inline constexpr std::size_t kObjectRowBytesOffset = 64;
 inline constexpr std::size_t kObjectKindOffset = 68;
 inline constexpr std::size_t kObjectHeaderBytes = 72;
 
+// DeviceObjects.cpp.
 Rect objectRect(const void* object) noexcept;
 PixelFormat objectFormat(const void* object) noexcept;
 std::int32_t objectRowBytes(const void* object) noexcept;

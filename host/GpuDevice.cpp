@@ -469,6 +469,11 @@ DeviceImageView GpuDevice::view(void* handle) const {
         v.data = o->pixels.data();
         v.rowBytes = o->rowBytes;
         v.pixelBytes = o->pixelBytes;
+        const std::int64_t height = std::int64_t(o->rect.y1) - o->rect.y0;
+        if (((nativeFlags_ ^ frameFlags_) & OV::Image::kFlagBottomRowFirst) != 0 && height > 0) {
+            v.data += (height - 1) * o->rowBytes;
+            v.rowBytes = -o->rowBytes;
+        }
     }
     return v;
 }
@@ -481,8 +486,9 @@ void GpuDevice::copyHost(const GpuHostMemory& memory, Object& object, const Rect
     const Rect& b = memory.bounds;
     const Rect r = overlap(overlap(area, b), object.rect);
     if (emptyRect(r)) return;
-    // Rows run in graph order in memory when the flag matches the host's.
-    const bool reversed = ((memory.format.flags ^ nativeFlags_) & OV::Image::kFlagBottomRowFirst) != 0;
+    // Rows run in graph order in memory when the flag is the frame's; the
+    // other direction puts graph row b.y1 - 1 first.
+    const bool reversed = ((memory.format.flags ^ frameFlags_) & OV::Image::kFlagBottomRowFirst) != 0;
     const DeviceImageView v = view(object.header);
     for (std::int32_t y = r.y0; y < r.y1; ++y) {
         const std::int64_t row = reversed ? std::int64_t(b.y1) - 1 - y : std::int64_t(y) - b.y0;

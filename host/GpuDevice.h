@@ -23,7 +23,8 @@ using OV::Image::GpuDeviceTable;
 using OV::Image::PixelFormat;
 using OV::Image::Rect;
 
-// Pixels of one device object, rows in graph order (row 0 is rect.y0).
+// Pixels of one device object addressed in graph coordinates (rowBytes is
+// negative for an object stored upside down).
 struct DeviceImageView {
     Rect rect{0, 0, 0, 0};
     PixelFormat format;
@@ -86,7 +87,15 @@ public:
     void setDefineName(const std::string& deviceName) { defineName_ = deviceName; }
     // Capacities of the buffers query 1066 was given.
     const std::vector<std::size_t>& defineBufferSizes() const { return defineBuffers_; }
-    // The row-direction flag of rows in graph order in host memory.
+    // The row-direction flag of the host's images: host memory whose flag
+    // equals it holds rows in graph order, other memory holds them in the
+    // opposite order. One direction for the whole frame, so objects of
+    // different rects line up.
+    void setFrameFlags(std::int32_t flags) { frameFlags_ = flags; }
+    // The row direction the device stores its rows in. Where it differs from
+    // the frame's, every object is stored upside down and views run with
+    // negative row bytes; kernels that address pixels through views see the
+    // frame's rows either way.
     void setNativeFlags(std::int32_t flags) { nativeFlags_ = flags; }
 
     // Objects entry 13 makes as node images (kind 2) get this kind instead
@@ -140,6 +149,7 @@ private:
     std::map<std::int32_t, std::pair<int, std::int64_t>> queries_;
     std::string defineName_;
     std::vector<std::size_t> defineBuffers_;
+    std::int32_t frameFlags_ = 2;
     std::int32_t nativeFlags_ = 2;
     std::int32_t nodeImageKind_ = 2;
     std::map<std::uint32_t, std::pair<Rect, std::vector<std::uint8_t>>> textures_;

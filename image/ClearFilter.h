@@ -1,5 +1,8 @@
 #pragma once
 // Transparent black everywhere: a leaf the effect blends over its source.
+#include <stdexcept>
+
+#include "gpgpu/DeviceCalls.h"
 #include "image/FilterBase.h"
 #include "image/LayerBands.h"
 
@@ -26,7 +29,14 @@ public:
     KernelRecord kernelSource(HostT&, GpuContext*, const PixelFormat&) override { return KernelRecord{}; }
     void compileKernel(HostT&, GpuContext*, const PixelFormat&) override {}
     // The device's clear (entry 20) over the output's Rect.
-    void runKernel(HostT&, GpuImage* output, void* const*) override;
+    void runKernel(HostT&, GpuImage* output, void* const*) override {
+        if (!output) throw std::invalid_argument("clear: no output image");
+        GpuContext* context = output->context;
+        const GpuDeviceTable& table = GPGPU::deviceTable(context, "clear");
+        GPGPU::checkDevice(GPGPU::need(table.clear, "clear", "clear")(context->device, context->queue,
+                                                                      output->deviceObject, &output->area),
+                           "clear", "the device could not clear the image");
+    }
 };
 
 }  // namespace OV::Image

@@ -1,5 +1,5 @@
-// Bodies of FilterBase; included only by the translation unit that
-// instantiates the graph for one host adapter.
+// Bodies of FilterBase; included only by the translation units that
+// instantiate the graph for one host adapter (fximage/).
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -16,6 +16,112 @@ template <class T>
 void eraseAll(std::vector<T*>& list, const T* value) {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
+
+// ---- steps renderCPU and renderGPU share ----
+
+inline constexpr std::size_t kNoInput = std::size_t(-1);
+
+// A shared node renders for its first consumer; the others take the cache
+// (copied when both sides hold storage, else shared). True when out was
+// served from it.
+template <class HostT>
+bool takeCachedOutput(FilterBase<HostT>& node, typename FilterBase<HostT>::Ref& out, bool& exclusive) {
+    if (node.consumers.size() < 2) return false;
+    ++node.useCount;
+    if (!node.cachedOutput.holdsImage()) return false;
+    if (out.layer && node.cachedOutput.layer && layerHasStorage(*out.layer) &&
+        layerHasStorage(*node.cachedOutput.layer))
+        copyLayerOverlap(*out.layer, *node.cachedOutput.layer);
+    else
+        out.assign(node.cachedOutput);
+    if (node.useCount >= node.consumers.size()) node.cachedOutput.release();
+    exclusive = false;
+    return true;
+}
+
+// Renders the inputs, each into a new slot through render(input, slot,
+// inputExclusive), the costliest first: an input costs its own memory
+// estimate plus the bytes of the other inputs' requested areas in `cost`'s
+// channels and type (ties keep input order). One input may be chosen to
+// hand its result to out: given a view of out to write into (the first that
+// fits, when out has storage for the mode and, on the device, no GPU half),
+// or, with the node's own requested area, its buffer may become out's. The
+// chosen input's index when it rendered exclusively, else kNoInput.
+template <class HostT, class Render>
+std::size_t renderInputs(FilterBase<HostT>& node, HostT& host, GpuContext* context, ProcessingMode mode,
+                         const PixelFormat& cost, typename FilterBase<HostT>::Ref& out,
+                         std::vector<typename FilterBase<HostT>::Ref>& slots, Render&& render) {
+    using HT = HostTraits<HostT>;
+    const std::size_t count = node.inputs.size();
+    std::vector<std::uint64_t> costs(count);
+    {
+        std::vector<std::uint64_t> bytes(count);
+        std::uint64_t sum = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            bytes[k] = std::uint64_t(byteSize(node.inputs[k]->requestedArea, cost));
+            sum += bytes[k];
+        }
+        for (std::size_t k = 0; k < count; ++k) costs[k] = node.inputs[k]->memoryEstimate + sum - bytes[k];
+    }
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
+
+    slots.resize(count);
+    std::size_t chosen = kNoInput;
+    bool viewGiven = false;
+    for (const std::size_t k : order) {
+        FilterBase<HostT>* input = node.inputs[k];
+        slots[k].adoptLayer(HT::newLayer(host), true);
+        if (chosen == kNoInput && !isEmpty(node.requestedArea) && !isEmpty(input->requestedArea) &&
+            input->sourceLayer() == nullptr && node.canRenderInPlaceWith(context, int(k)) &&
+            input->consumers.size() == 1 && !node.needsFormatConversion(out)) {
+            if (!viewGiven && !(context && out.gpuImage) && hasStorageFor(out, mode) &&
+                containsRect(node.requestedArea, input->requestedArea)) {
+                // The input writes its result straight into this node's output.
+                borrowLayerArea(*slots[k].layer, *out.layer, input->requestedArea);
+                chosen = k;
+                viewGiven = true;
+            } else if (input->requestedArea == node.requestedArea) {
+                chosen = k;  // its buffer may become this node's output
+            }
+        }
+        bool inputExclusive = false;
+        render(*input, slots[k], inputExclusive);
+        if (chosen == k && !inputExclusive) chosen = kNoInput;
+    }
+    return chosen;
+}
+
+// Progress before a node's processing: level 0 reset unless locked (its lock
+// cleared in any case), level 1's units the node's unless locked.
+template <class HostT>
+void beginNodeProgress(const FilterBase<HostT>& node, HostT& host) {
+    using HT = HostTraits<HostT>;
+    auto& level0 = HT::progressLevel(host, 0);
+    if (!level0.locked) level0._n = level0._d = level0.units = 0;
+    level0.locked = false;
+    auto& level1 = HT::progressLevel(host, 1);
+    if (!level1.locked) level1.units = node.workUnits();
+}
+
+// After a node's processing: a shared node keeps its output for its other
+// consumers (nobody may write into it then); the node is reported done and
+// its work units counted.
+template <class HostT>
+void finishNode(FilterBase<HostT>& node, HostT& host, typename FilterBase<HostT>::Ref& out, bool& exclusive) {
+    using HT = HostTraits<HostT>;
+    if (node.consumers.size() >= 2) {
+        node.cachedOutput.assign(out);
+        exclusive = false;
+    }
+    HT::updateProgress(host, 0, 1, 1);
+    auto& level1 = HT::progressLevel(host, 1);
+    level1._n += node.workUnits();
+    // A count past its total is a bookkeeping slip, not a reason to fail a render.
+    assert(level1._n <= level1._d && "_n <= _d");
+}
+
 }  // namespace graph_detail
 
 // ---- link operations ----
@@ -178,21 +284,7 @@ template <class HostT>
 void FilterBase<HostT>::renderCPU(HostT& host, const Layer& like, Ref& out, bool& exclusive) {
     using HT = HostTraits<HostT>;
     exclusive = true;
-
-    // A shared node renders for its first consumer; the others take the cache.
-    if (consumers.size() >= 2) {
-        ++useCount;
-        if (cachedOutput.holdsImage()) {
-            if (out.layer && cachedOutput.layer && layerHasStorage(*out.layer) &&
-                layerHasStorage(*cachedOutput.layer))
-                copyLayerOverlap(*out.layer, *cachedOutput.layer);
-            else
-                out.assign(cachedOutput);
-            if (useCount >= consumers.size()) cachedOutput.release();
-            exclusive = false;
-            return;
-        }
-    }
+    if (graph_detail::takeCachedOutput(*this, out, exclusive)) return;
 
     PixelFormat cost;
     cost.channels = 4;
@@ -202,46 +294,12 @@ void FilterBase<HostT>::renderCPU(HostT& host, const Layer& like, Ref& out, bool
         cost.channels = f.channels;
         cost.channelType = f.channelType;
     }
-
     const std::size_t count = inputs.size();
-    std::vector<Ref> slots(count);
-    std::vector<std::uint64_t> costs(count);
-    {
-        std::vector<std::uint64_t> bytes(count);
-        std::uint64_t sum = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            bytes[k] = std::uint64_t(byteSize(inputs[k]->requestedArea, cost));
-            sum += bytes[k];
-        }
-        for (std::size_t k = 0; k < count; ++k) costs[k] = inputs[k]->memoryEstimate + sum - bytes[k];
-    }
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
-
     const ProcessingMode mode = processingMode(nullptr);
-    constexpr std::size_t kNone = std::size_t(-1);
-    std::size_t chosen = kNone;
-    bool viewGiven = false;
-    for (const std::size_t k : order) {
-        FilterBase* input = inputs[k];
-        slots[k].adoptLayer(HT::newLayer(host), true);
-        if (chosen == kNone && !isEmpty(requestedArea) && !isEmpty(input->requestedArea) &&
-            input->sourceLayer() == nullptr && canRenderInPlaceWith(nullptr, int(k)) &&
-            input->consumers.size() == 1 && !needsFormatConversion(out)) {
-            if (!viewGiven && hasStorageFor(out, mode) && containsRect(requestedArea, input->requestedArea)) {
-                // The input writes its result straight into this node's output.
-                borrowLayerArea(*slots[k].layer, *out.layer, input->requestedArea);
-                chosen = k;
-                viewGiven = true;
-            } else if (input->requestedArea == requestedArea) {
-                chosen = k;  // its buffer may become this node's output
-            }
-        }
-        bool inputExclusive = false;
-        input->renderCPU(host, like, slots[k], inputExclusive);
-        if (chosen == k && !inputExclusive) chosen = kNone;
-    }
+    std::vector<Ref> slots;
+    const std::size_t chosen = graph_detail::renderInputs(
+        *this, host, nullptr, mode, cost, out, slots,
+        [&](FilterBase& input, Ref& slot, bool& inputExclusive) { input.renderCPU(host, like, slot, inputExclusive); });
 
     if (!hasStorageFor(out, mode)) {
         if (Layer* source = sourceLayer()) {
@@ -249,7 +307,7 @@ void FilterBase<HostT>::renderCPU(HostT& host, const Layer& like, Ref& out, bool
             if (!out.layer) out.adoptLayer(HT::newLayer(host), true);
             borrowLayerArea(*out.layer, *source, layerBounds(*source));
             exclusive = false;
-        } else if (chosen != kNone) {
+        } else if (chosen != graph_detail::kNoInput) {
             out.assign(slots[chosen]);
         } else {
             if (!out.layer) out.adoptLayer(HT::newLayer(host), true);
@@ -259,27 +317,13 @@ void FilterBase<HostT>::renderCPU(HostT& host, const Layer& like, Ref& out, bool
         }
     }
 
-    auto& level0 = HT::progressLevel(host, 0);
-    if (!level0.locked) level0._n = level0._d = level0.units = 0;
-    level0.locked = false;
-    auto& level1 = HT::progressLevel(host, 1);
-    if (!level1.locked) level1.units = workUnits();
-
+    graph_detail::beginNodeProgress(*this, host);
     if (exclusive && out.layer && !isEmpty(layerBounds(*out.layer))) {
         std::vector<Layer*> inputLayers(count);
         for (std::size_t k = 0; k < count; ++k) inputLayers[k] = slots[k].layer;
         processCPU(host, *out.layer, count ? inputLayers.data() : nullptr);
     }
-
-    if (consumers.size() >= 2) {
-        cachedOutput.assign(out);
-        exclusive = false;
-    }
-
-    HT::updateProgress(host, 0, 1, 1);
-    level1._n += workUnits();
-    // A count past its total is a bookkeeping slip, not a reason to fail a render.
-    assert(level1._n <= level1._d && "_n <= _d");
+    graph_detail::finishNode(*this, host, out, exclusive);
 }
 
 template <class HostT>
@@ -315,4 +359,4 @@ std::uint64_t FilterBase<HostT>::extraMemory(GpuContext*, const Rect&, const Pix
 }  // namespace OV::Image
 
 // The device operations: renderGPU, compileKernel, runKernel, processingMode.
-#include "gpgpu/GpuRender.inl"
+#include "image/GpuRender.inl"

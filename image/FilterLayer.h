@@ -3,9 +3,12 @@
 // frame): read in place, copied only when a consumer needs its own buffer.
 // The area-only form answers area questions and is never rendered.
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
 #include "image/Exception.h"
 #include "image/FilterBase.h"
+#include "image/GpuRender.h"
 #include "image/LayerBands.h"
 
 namespace OV::Image {
@@ -39,8 +42,20 @@ public:
     }
     void compileKernel(HostT&, GpuContext* gpu, const PixelFormat&) override { context = gpu; }
     // A texture leaf is wrapped in the captured context and copied into the
-    // output (entry 19); a bitmap leaf has nothing to do on the device.
-    void runKernel(HostT& host, GpuImage* output, void* const* inputs) override;
+    // output (entry 19); a bitmap leaf has no kernel (renderGPU uploads its
+    // pixels into a device output instead).
+    void runKernel(HostT&, GpuImage* output, void* const*) override {
+        std::uint32_t id = 0, target = 0;
+        if (!layer || !layerTextureName(*layer, id, target)) return;
+        if (!output) throw std::invalid_argument("layer: no output image");
+        const GpuDeviceTable& table = GPGPU::deviceTable(context, "layer");
+        LayerRef<Layer> wrapped = wrapTextureLayer(*this, context);
+        const GpuEndpoint from{wrapped.gpuImage->deviceObject, nullptr}, to{output->deviceObject, nullptr};
+        GPGPU::checkDevice(GPGPU::need(table.copy, "layer", "copy")(context->device, context->queue,
+                                                                   &wrapped.gpuImage->area, &output->area, &from,
+                                                                   &to),
+                           "layer", "the device copy failed");
+    }
 
     // A byte copy is only right between images of one depth and channel order.
     void checkSameFormat(const Layer& output) const {

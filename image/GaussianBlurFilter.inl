@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "gpgpu/BlurDevicePasses.h"
+#include "image/BlurDevicePasses.h"
 #include "image/BlurKernelSetup.h"
 #include "image/BlurPasses.h"
 #include "image/Exception.h"
@@ -117,7 +117,7 @@ void passWorker(std::uint64_t index, std::uint64_t count, std::uint64_t threadNu
 }
 
 template <class HostT>
-void runPass(HostT& host, const BlurPass& pass, bool vertical) {
+void runPassOnWorkers(HostT& host, const BlurPass& pass, bool vertical) {
     PassJob<HostT> job{&host, &pass, vertical, {}, {}, {}};
     HostTraits<HostT>::forkJoin(host, &passWorker<HostT>, &job, 0);
 }
@@ -272,14 +272,14 @@ std::uint64_t BlurFilterBase<HostT>::extraMemory(GpuContext*, const Rect& area, 
 template <class HostT>
 void BlurFilterBase<HostT>::runHorizontalKernel(HostT&, GpuImage* output, void* outputObject, void* const* inputs) {
     const std::vector<KernelArgument> args = blurKernelArguments(radiusX, orderX, pairedTaps);
-    blur_detail::runPass(output, horizontalProgram, outputObject, inputs, 1, args);
+    blur_detail::launchPassKernel(output, horizontalProgram, outputObject, inputs, 1, args);
 }
 
 template <class HostT>
 void BlurFilterBase<HostT>::runVerticalKernel(HostT&, GpuImage* output, void* outputObject, void* const* inputs) {
     std::vector<KernelArgument> args = blurKernelArguments(radiusY, orderY, pairedTaps);
     if (thresholdEnabled) args.insert(args.end() - 1, KernelArgument{"thresh", 1, {threshold, 0, 0, 0}});
-    blur_detail::runPass(output, this->program, outputObject, inputs, thresholdEnabled ? 2 : 1, args);
+    blur_detail::launchPassKernel(output, this->program, outputObject, inputs, thresholdEnabled ? 2 : 1, args);
 }
 
 // ---- GaussianBlurFilter ----
@@ -377,8 +377,8 @@ void GaussianBlurFilter<HostT>::processCPU(HostT& host, Layer& output, Layer* co
     vertical.progressBase = rectHeight(vertical.source.bounds);
     vertical.progressTotal = vertical.progressBase + width;
 
-    if (plan != BlurPassPlan::VerticalOnly) blur_detail::runPass(host, horizontal, false);
-    if (plan != BlurPassPlan::HorizontalOnly) blur_detail::runPass(host, vertical, true);
+    if (plan != BlurPassPlan::VerticalOnly) blur_detail::runPassOnWorkers(host, horizontal, false);
+    if (plan != BlurPassPlan::HorizontalOnly) blur_detail::runPassOnWorkers(host, vertical, true);
 }
 
 }  // namespace OV::Image

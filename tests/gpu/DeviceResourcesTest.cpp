@@ -4,6 +4,7 @@
 
 #include "GpuTestSupport.h"
 #include "image/Exception.h"
+#include "platform/foundation/Log.h"
 
 namespace gputest {
 namespace {
@@ -55,27 +56,53 @@ TEST_F(Resources, ObjectFieldsAtTheirBytePositions) {
     releaseThroughDevice(&device, device.queue(), o);
 }
 
-TEST_F(Resources, PoolAccountsAcquiredObjectsOnce) {
+// Held counts every object the pool accounts for, in use or pooled: bytes
+// come in when an object is made, stay through acquire and add, and leave
+// only with eviction. Every object here is accounted when made, so held is
+// 64 bytes per object the device still has.
+TEST_F(Resources, PoolHoldsTheBytesOfEveryObjectUntilEvicted) {
     GpuImagePool pool(&releaseThroughDevice);
-    OV::GPGPU::poolSetBudget(pool, 1000);
-    const Rect r{0, 0, 4, 4};  // 64 bytes each
-    void* a = makeBuffer(device, r);
-    void* b = makeBuffer(device, r);
+    const std::uint64_t budget = 128;  // two objects of 64 bytes
+    OV::GPGPU::poolSetBudget(pool, budget);
+    const auto expectHeldIsLiveBytes = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(pool.held(), 64u * device.liveObjects());
+    };
+    const auto make = [&](const Rect& r) {
+        void* o = makeBuffer(device, r);
+        OV::GPGPU::poolAddObjectBytes(pool, o);  // the caller counts what it made
+        return o;
+    };
+    const Rect r1{0, 0, 4, 4}, r2{4, 0, 8, 4}, r3{0, 4, 4, 8};
+    void* a = make(r1);
     EXPECT_FALSE(OV::GPGPU::poolAdd(pool, &device, device.queue(), a));
-    OV::GPGPU::poolAddObjectBytes(pool, a);
-    EXPECT_FALSE(OV::GPGPU::poolAdd(pool, &device, device.queue(), b));
-    OV::GPGPU::poolAddObjectBytes(pool, b);
-    EXPECT_TRUE(OV::GPGPU::poolAdd(pool, &device, device.queue(), b));  // already pooled
-    EXPECT_EQ(pool.held(), 128u);
-    // The oldest match leaves the pool with its bytes.
-    EXPECT_EQ(OV::GPGPU::poolAcquire(pool, r, rgba8(), 0), a);
-    EXPECT_EQ(pool.held(), 64u);
-    // Given back, it is counted once, not twice.
-    OV::GPGPU::poolAdd(pool, &device, device.queue(), a);
-    OV::GPGPU::poolAddObjectBytes(pool, a);
-    EXPECT_EQ(pool.held(), 128u);
-    EXPECT_EQ(pool.size(), 2u);
+    expectHeldIsLiveBytes("a made and pooled");
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        EXPECT_EQ(OV::GPGPU::poolAcquire(pool, r1, rgba8(), 0), a);
+        expectHeldIsLiveBytes("a acquired: in use, still counted");
+        EXPECT_FALSE(OV::GPGPU::poolAdd(pool, &device, device.queue(), a));
+        expectHeldIsLiveBytes("a given back: counted once");
+    }
+    void* b = make(r2);
+    OV::GPGPU::poolAdd(pool, &device, device.queue(), b);
+    expectHeldIsLiveBytes("b made and pooled");
+    // A third object passes the budget: the oldest pooled one (a) goes.
+    device.clearCalls();
+    void* c = make(r3);
     EXPECT_EQ(device.liveObjects(), 2u);
+    EXPECT_EQ(device.calls().back(), "15 #1");
+    OV::GPGPU::poolAdd(pool, &device, device.queue(), c);
+    expectHeldIsLiveBytes("c made and pooled");
+    EXPECT_LE(pool.held(), budget);
+    for (void* o : {b, c}) {
+        EXPECT_EQ(OV::GPGPU::poolAcquire(pool, OV::Image::objectRect(o), rgba8(), 0), o);
+        OV::GPGPU::poolAdd(pool, &device, device.queue(), o);
+    }
+    expectHeldIsLiveBytes("b and c acquired and given back");
+    OV::GPGPU::poolEvict(pool, 64);  // room for one more
+    expectHeldIsLiveBytes("room made");
+    EXPECT_LE(pool.held() + 64, budget);
+    EXPECT_EQ(pool.size(), 1u);
 }
 
 TEST_F(Resources, PoolEvictsForRoomAndOnBudget) {
@@ -242,6 +269,70 @@ TEST_F(Resources, HoldersReleaseExactlyOnce) {
     EXPECT_EQ(run([&] { OV::GPGPU::QueriedObjectHolder h(t, &device, q, &thing); }), (std::vector<int>{5}));
     EXPECT_EQ(device.calls().back(), "5 1052");
     EXPECT_EQ(run([&] { OV::GPGPU::DeviceObjectHolder empty(t, &device, q); }), (std::vector<int>{}));
+    // A refused begin (entry 2 or 3) throws: nothing begun, nothing ended.
+    // A refused end (entry 4 or 9) throws from the explicit release; the
+    // destructor, which cannot throw, leaves it in the GPU host and the log.
+    const struct {
+        const char* what;
+        int entry;
+        std::function<void()> body;
+        std::vector<int> entries;
+        const char* text;       // thrown, or stored in the GPU host
+        bool thrown;
+    } failures[] = {
+        {"synchronise refused", 3, [&] { OV::GPGPU::ScopedSynchronisation s(t, &device, q, &gpuHost); }, {3},
+         "ScopedSynchronisation: the device could not synchronise", true},
+        {"use refused", 2, [&] { OV::GPGPU::ScopedUse s(t, &device, q, &gpuHost); }, {2},
+         "ScopedUse: the device refused the use", true},
+        {"end of synchronisation refused, released", 9,
+         [&] {
+             OV::GPGPU::ScopedSynchronisation s(t, &device, q, &gpuHost);
+             s.release();
+         },
+         {3, 9}, "ScopedSynchronisation: the device could not end the synchronisation", true},
+        {"end of use refused, released", 4,
+         [&] {
+             OV::GPGPU::ScopedUse s(t, &device, q, &gpuHost);
+             s.release();
+         },
+         {2, 4}, "ScopedUse: the device could not end the use", true},
+        {"end of synchronisation refused, destroyed", 9,
+         [&] { OV::GPGPU::ScopedSynchronisation s(t, &device, q, &gpuHost); }, {3, 9},
+         "ScopedSynchronisation: the device could not end the synchronisation", false},
+        {"end of use refused, destroyed", 4, [&] { OV::GPGPU::ScopedUse s(t, &device, q, &gpuHost); }, {2, 4},
+         "ScopedUse: the device could not end the use", false},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        device.failEntry(f.entry);
+        Foundation::LogCapture log;
+        std::string thrown;
+        const std::vector<int> entries = run([&] {
+            try {
+                f.body();
+            } catch (const OV::Exception& e) {
+                thrown = e.what();
+            }
+        });
+        device.clearFailures();
+        EXPECT_EQ(entries, f.entries);
+        EXPECT_EQ(thrown, f.thrown ? f.text : "");
+        if (f.thrown) {
+            EXPECT_EQ(gpuHost.errorText, nullptr);
+            EXPECT_TRUE(log.lines().empty());
+        } else {
+            ASSERT_NE(gpuHost.errorText, nullptr);
+            EXPECT_STREQ(gpuHost.errorText, f.text);
+            EXPECT_EQ(log.lines(), (std::vector<std::string>{f.text}));
+            try {
+                OV::GPGPU::throwError(&gpuHost);
+                ADD_FAILURE() << "the stored failure should be thrown";
+            } catch (const OV::Exception& e) {
+                EXPECT_STREQ(e.what(), f.text);
+            }
+        }
+        OV::GPGPU::setError(&gpuHost, nullptr, 0);
+    }
     // A failing release: the plain one throws, then nothing is left to release.
     void* object = makeBuffer(device, Rect{0, 0, 1, 1});
     device.failEntry(15);

@@ -78,7 +78,7 @@ TEST(GpuHostErrors, SetErrorReplacesAndCopies) {
     EXPECT_EQ(host.errorText, nullptr);
     std::string text;
     EXPECT_EQ(thrownBy(host, text), Thrown::exception);
-    EXPECT_EQ(text, "");  // a failure without text (not logged, D21)
+    EXPECT_EQ(text, "");  // a failure without text: nothing to log, but still thrown
 }
 
 TEST(GpuHostErrors, NullHostIsRefused) {

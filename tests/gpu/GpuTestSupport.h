@@ -14,7 +14,7 @@
 
 #include "gpgpu/DeviceResources.h"
 #include "gpgpu/GpuHost.h"
-#include "gpgpu/GpuRender.h"
+#include "image/GpuRender.h"
 #include "gpgpu/ProgramCache.h"
 #include "host/GpuDevice.h"
 #include "host/HostBitmap.h"
@@ -56,11 +56,41 @@ public:
     std::vector<std::string> stamped;
 };
 
-// Every 8-bit RGBA sample but alpha becomes 255 - v; on the processor and,
-// as the kernel "invert", on the device.
-inline void invertPixel(std::uint8_t* p) {
-    for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(255 - p[c]);
+// Pixels of 8-bit (4 bytes) or float (16 bytes) RGBA samples.
+inline float sampleOf(const std::uint8_t* p, std::int64_t pixelBytes, int c) {
+    if (pixelBytes == 4) return float(p[c]);
+    float v;
+    std::memcpy(&v, p + 4 * c, sizeof v);
+    return v;
 }
+inline void setSample(std::uint8_t* p, std::int64_t pixelBytes, int c, float v) {
+    if (pixelBytes == 4)
+        p[c] = std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    else
+        std::memcpy(p + 4 * c, &v, sizeof v);
+}
+// The sample value of 1.0: 255 for 8-bit samples.
+inline float unitOf(std::int64_t pixelBytes) { return pixelBytes == 4 ? 255.0f : 1.0f; }
+
+// A pixel of a layer, or null outside its bounds or without pixels: reads
+// there see transparent black, as on the device.
+inline std::uint8_t* pixelIn(const Layer& layer, std::int32_t x, std::int32_t y) {
+    const Rect& b = layer.bounds;
+    if (x < b.x0 || x >= b.x1 || y < b.y0 || y >= b.y1) return nullptr;
+    return static_cast<std::uint8_t*>(pixelAddress(layer, x, y));
+}
+
+// Colour samples become 1 - v (alpha stays): the input pixel (transparent
+// black when absent) inverted. On the processor and, as the kernel
+// "invert", on the device.
+inline void invertPixel(std::uint8_t* o, const std::uint8_t* p, std::int64_t pixelBytes) {
+    if (p)
+        std::memmove(o, p, std::size_t(pixelBytes));
+    else
+        std::memset(o, 0, std::size_t(pixelBytes));
+    for (int c = 0; c < 3; ++c) setSample(o, pixelBytes, c, unitOf(pixelBytes) - sampleOf(o, pixelBytes, c));
+}
+inline void invertPixel(std::uint8_t* p) { invertPixel(p, p, 4); }
 
 class InvertNode : public Node {
 public:
@@ -77,24 +107,29 @@ public:
         return r;
     }
     void processCPU(Host&, Layer& output, Layer* const* in) override {
-        copyLayerOverlap(output, *in[0]);
         const Rect& b = output.bounds;
+        const auto pixelBytes = std::int64_t(layerPixelBytes(output));
         for (std::int32_t y = b.y0; y < b.y1; ++y)
-            for (std::int32_t x = b.x0; x < b.x1; ++x) invertPixel(static_cast<std::uint8_t*>(pixelAddress(output, x, y)));
+            for (std::int32_t x = b.x0; x < b.x1; ++x)
+                invertPixel(pixelIn(output, x, y), pixelIn(*in[0], x, y), pixelBytes);
         ++processed;
     }
     // Mode 3: the node drives the device itself: uploads its input, runs its
-    // kernel into a buffer of its own and hands the pixels to an output that
-    // has them in memory.
+    // kernel into a buffer of its own over its requested area when it was
+    // handed none, and hands the pixels to an output that has them in memory.
     void renderCustomGPU(Host& host, GpuContext* context, OV::GPGPU::Host* gpuHost, const Layer& like, Ref& out,
                          Ref* slots) override {
         OV::Image::uploadLayer(*this, host, context, gpuHost, &like, slots[0], false);
         const GpuImage& in = *slots[0].gpuImage;
         if (!out.gpuImage) out.adoptGpu(new GpuImage{context, nullptr, requestedArea, in.format}, true);
         GpuImage& image = *out.gpuImage;
-        if (!image.deviceObject)
+        if (!image.deviceObject) {
+            image.context = context;
+            image.area = out.layer && layerHasStorage(*out.layer) ? out.layer->bounds : requestedArea;
+            image.format = in.format;
             image.deviceObject = context->table->createBuffer(context->device, context->queue, &image.area,
                                                               &image.format, OV::Image::kCreateFlags);
+        }
         void* inputs[1] = {in.deviceObject};
         runKernel(host, &image, inputs);
         if (out.layer && layerHasStorage(*out.layer))
@@ -105,7 +140,8 @@ public:
     int custom = 0;
 };
 
-// out = saturate(in0 + in1 + bias) per colour sample; alpha from input 0.
+// out = in0 + in1 + bias per colour sample (8-bit: saturated; bias in 8-bit
+// steps); alpha from input 0.
 class AddNode : public Node {
 public:
     AddNode(Node* a, Node* b, std::int32_t mode, std::int32_t bias) : bias(bias) {
@@ -129,22 +165,20 @@ public:
     }
     void processCPU(Host&, Layer& output, Layer* const* in) override {
         const Rect& b = output.bounds;
+        const auto pixelBytes = std::int64_t(layerPixelBytes(output));
         for (std::int32_t y = b.y0; y < b.y1; ++y)
-            for (std::int32_t x = b.x0; x < b.x1; ++x) {
-                const auto* p = static_cast<const std::uint8_t*>(pixelAddress(*in[0], x, y));
-                const auto* q = static_cast<const std::uint8_t*>(pixelAddress(*in[1], x, y));
-                auto* o = static_cast<std::uint8_t*>(pixelAddress(output, x, y));
-                add(o, p, q, bias);
-            }
+            for (std::int32_t x = b.x0; x < b.x1; ++x)
+                add(pixelIn(output, x, y), pixelIn(*in[0], x, y), pixelIn(*in[1], x, y), bias, pixelBytes);
     }
-    static void add(std::uint8_t* o, const std::uint8_t* p, const std::uint8_t* q, std::int32_t bias) {
-        std::uint8_t r[4];
-        for (int c = 0; c < 3; ++c) {
-            const int v = (p ? p[c] : 0) + (q ? q[c] : 0) + bias;
-            r[c] = std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
-        r[3] = p ? p[3] : 0;
-        std::memcpy(o, r, 4);
+    static void add(std::uint8_t* o, const std::uint8_t* p, const std::uint8_t* q, std::int32_t bias,
+                    std::int64_t pixelBytes = 4) {
+        float r[4];
+        const float unit = unitOf(pixelBytes);
+        for (int c = 0; c < 3; ++c)
+            r[c] = (p ? sampleOf(p, pixelBytes, c) : 0) + (q ? sampleOf(q, pixelBytes, c) : 0) +
+                   float(bias) * unit / 255.0f;
+        r[3] = p ? sampleOf(p, pixelBytes, 3) : 0;
+        for (int c = 0; c < 4; ++c) setSample(o, pixelBytes, c, r[c]);
     }
     std::int32_t bias;
 };
@@ -153,16 +187,8 @@ public:
 inline bool invertKernel(RefHost::KernelCall& call) {
     if (call.inputs.size() != 1) return false;
     for (std::int32_t y = call.area.y0; y < call.area.y1; ++y)
-        for (std::int32_t x = call.area.x0; x < call.area.x1; ++x) {
-            std::uint8_t* o = call.output.at(x, y);
-            const std::uint8_t* p = call.inputs[0].at(x, y);
-            if (!o) continue;
-            if (p)
-                std::memcpy(o, p, 4);
-            else
-                std::memset(o, 0, 4);
-            invertPixel(o);
-        }
+        for (std::int32_t x = call.area.x0; x < call.area.x1; ++x)
+            if (std::uint8_t* o = call.output.at(x, y)) invertPixel(o, call.inputs[0].at(x, y), call.output.pixelBytes);
     return true;
 }
 
@@ -171,7 +197,8 @@ inline bool addKernel(RefHost::KernelCall& call) {
     const std::int32_t bias = call.arguments["bias"].asInt();
     for (std::int32_t y = call.area.y0; y < call.area.y1; ++y)
         for (std::int32_t x = call.area.x0; x < call.area.x1; ++x)
-            if (std::uint8_t* o = call.output.at(x, y)) AddNode::add(o, call.inputs[0].at(x, y), call.inputs[1].at(x, y), bias);
+            if (std::uint8_t* o = call.output.at(x, y))
+                AddNode::add(o, call.inputs[0].at(x, y), call.inputs[1].at(x, y), bias, call.output.pixelBytes);
     return true;
 }
 
@@ -183,7 +210,9 @@ protected:
     void SetUp() override {
         ref.setNumberOfCores(2);
         device.fillContext(context);
-        device.setNativeFlags(0);  // top-left bitmaps: rows in graph order
+        // Top-left bitmaps: rows in graph order; the device stores them so too.
+        device.setFrameFlags(0);
+        device.setNativeFlags(0);
         gpuHost.device = &device;
         device.registerKernel("invert", invertKernel);
         device.registerKernel("add", addKernel);
@@ -194,14 +223,14 @@ protected:
         EXPECT_EQ(device.livePrograms(), 0u);
         testsupport::expectNoLeaks(ref);
     }
-    // An 8-bit RGBA host bitmap, top-left origin, bytes from f(x, y, byte).
+    // An RGBA host bitmap (8-bit unless told), top-left origin, bytes from f(x, y, byte).
     FxRef<RefHost::HostBitmap> bitmap(std::uint64_t w, std::uint64_t h,
                                        std::function<std::uint8_t(std::uint64_t, std::uint64_t, std::uint64_t)> f = {},
-                                       bool bottomUp = false) {
+                                       bool bottomUp = false, std::uint64_t depth = 8) {
         RefHost::BitmapSpec layout;
         layout.width = w;
         layout.height = h;
-        layout.depth = 8;
+        layout.depth = depth;
         layout.channelOrder = 0;
         layout.origin = kFxImageOriginTopLeft;
         layout.bottomUp = bottomUp;
@@ -226,11 +255,24 @@ protected:
     std::vector<std::uint8_t> bytesOf(const Layer& layer) {
         std::vector<std::uint8_t> bytes;
         const Rect& b = layer.bounds;
+        const auto rowBytes = std::int64_t(layerPixelBytes(layer)) * (b.x1 - b.x0);
         for (std::int32_t y = b.y0; y < b.y1; ++y) {
             const auto* p = static_cast<const std::uint8_t*>(pixelAddress(layer, b.x0, y));
-            bytes.insert(bytes.end(), p, p + 4 * (b.x1 - b.x0));
+            bytes.insert(bytes.end(), p, p + rowBytes);
         }
         return bytes;
+    }
+    // Every sample of the layer from its graph position and a seed: 8-bit
+    // values, or those values / 255 in float.
+    static void fillPattern(Layer& layer, int seed) {
+        const Rect& b = layer.bounds;
+        const auto pixelBytes = std::int64_t(layerPixelBytes(layer));
+        for (std::int32_t y = b.y0; y < b.y1; ++y)
+            for (std::int32_t x = b.x0; x < b.x1; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const float v = float((x * 37 + y * 11 + c * 71 + seed * 53 + 5) % 256);
+                    setSample(pixelIn(layer, x, y), pixelBytes, c, v * unitOf(pixelBytes) / 255.0f);
+                }
     }
 
     RefHost::ReferenceHost ref;

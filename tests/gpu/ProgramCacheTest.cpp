@@ -280,6 +280,9 @@ TEST_F(Programs, DeviceDefineNameGetsTheBufferSize) {
 TEST(FormatString, FormatsOrGivesEmpty) {
     EXPECT_EQ(OV::GPGPU::formatString("%s_%d", "ccH", 2), "ccH_2");
     EXPECT_EQ(OV::GPGPU::formatString("-D PIXEL_SCALE=%ff", 0.5), "-D PIXEL_SCALE=0.500000f");
+    // A text the C library cannot format: a wide character that the "C"
+    // locale cannot write fails the formatting, and the answer is empty.
+    EXPECT_EQ(OV::GPGPU::formatString("before %ls after", L"\u00e9"), "");
 }
 
 }  // namespace

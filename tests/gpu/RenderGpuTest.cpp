@@ -25,7 +25,7 @@ using OV::Image::kModeProcessor;
 // A texture the device knows by name; the graph never reads its pixels.
 class TestTexture final : public FxTexture {
 public:
-    TestTexture(std::uint64_t w, std::uint64_t h) : FxTexture(info(w, h)) {}
+    TestTexture(std::uint64_t w, std::uint64_t h, std::uint32_t id = 7) : FxTexture(info(w, h)), id_(id) {}
     void getTextureCoords(double* l, double* r, double* b, double* t) const override {
         *l = 0;
         *r = double(width());
@@ -35,10 +35,11 @@ public:
     void bind() override {}
     void enable() override {}
     void disable() override {}
-    std::uint32_t textureId() const override { return 7; }
+    std::uint32_t textureId() const override { return id_; }
     std::uint32_t target() const override { return 0x84F5; }
 
 private:
+    std::uint32_t id_;
     static FxImageInfo info(std::uint64_t w, std::uint64_t h) {
         FxImageInfo i;
         i.width = w;
@@ -150,82 +151,203 @@ TEST_F(Render, NullContextAndHostAreRefused) {
 
 // ---- same pixels as the processor ----
 
-TEST_F(Render, ChainsMatchTheProcessor) {
-    // Each chain is built twice over the same input: rendered by renderGraph,
-    // then through renderGPU with the device modes given per test node.
-    const struct {
-        const char* what;
-        std::function<Node*(Graph&, Node* leaf, bool device)> build;
-        std::size_t kernelRuns;  // entry 25
-        std::size_t clears;      // entry 20
-    } chains[] = {
+// The images a chain reads: two different full-frame pictures, a smaller one
+// at an offset, one outside the frame, and (8-bit only) textures holding the
+// two full-frame pictures.
+struct Sources {
+    Layer* a = nullptr;
+    Layer* b = nullptr;
+    Layer* offset = nullptr;
+    Layer* outside = nullptr;
+    Layer* textureA = nullptr;
+    Layer* textureB = nullptr;
+};
+
+struct Chain {
+    std::string what;
+    // device: the modes given per test node (the graph of the processor
+    // render, built with false, keeps the default mode).
+    std::function<Node*(Graph&, const Sources&, bool device)> build;
+    bool textures = false;  // 8-bit only: the device knows 8-bit textures
+    int kernelRuns = -1;    // entry 25; -1: not counted
+    int clears = -1;        // entry 20
+};
+
+std::vector<Chain> chainsToCompare() {
+    std::vector<Chain> chains = {
         {"kernel, sync, custom",
-         [](Graph& g, Node* leaf, bool d) -> Node* {
-             Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<InvertNode>(a, d ? 2 : -1);
              return g.add<InvertNode>(b, d ? 3 : -1);
          },
-         2, 0},
+         false, 2, 0},
         {"clear on the device, added to the source",
-         [](Graph& g, Node* leaf, bool d) -> Node* {
-             Node* c = g.add<Clear>();
-             Node* a = g.add<InvertNode>(c, d ? 1 : -1);
-             return g.add<AddNode>(a, leaf, d ? 1 : -1, -7);
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(g.add<Clear>(), d ? 1 : -1);
+             return g.add<AddNode>(a, g.add<Leaf>(s.a), d ? 1 : -1, -7);
          },
-         2, 1},
+         false, 2, 1},
         {"blend on the processor over device results",
-         [](Graph& g, Node* leaf, bool d) -> Node* {
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* leaf = g.add<Leaf>(s.a);
              Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
              Node* b = g.add<AddNode>(leaf, a, d ? 1 : -1, 3);
              return g.add<Blend>(b, a, 0, 0.5f);
          },
-         2, 0},
+         false, 2, 0},
         {"blur on the processor between device kernels",
-         [](Graph& g, Node* leaf, bool d) -> Node* {
-             Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              auto* blur = g.add<Blur>(a, OV::Image::BlurRadius{1.5f, 1.0f, 0.0f}, 0, 0);
              return g.add<InvertNode>(blur, d ? 2 : -1);
          },
-         1, 0},
+         false, 1, 0},
         {"a shared node",
-         [](Graph& g, Node* leaf, bool d) -> Node* {
-             Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<InvertNode>(a, d ? 1 : -1);
              return g.add<AddNode>(a, b, d ? 1 : -1, 0);
          },
-         3, 0},
-        {"the leaf alone", [](Graph&, Node* leaf, bool) -> Node* { return leaf; }, 0, 0},
+         false, 3, 0},
+        {"the leaf alone", [](Graph& g, const Sources& s, bool) -> Node* { return g.add<Leaf>(s.a); }, false, 0, 0},
+        {"a processor blend below the root downloads two different device images",
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
+             Node* b = g.add<InvertNode>(g.add<Leaf>(s.b), d ? 1 : -1);
+             return g.add<InvertNode>(g.add<Blend>(a, b, 0, 1.0f), d ? 1 : -1);
+         },
+         false, 3, 0},
+        {"a processor blend of two texture leaves",
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             return g.add<Blend>(g.add<Leaf>(d ? s.textureA : s.a), g.add<Leaf>(d ? s.textureB : s.b), 0, 1.0f);
+         },
+         true, 0, 0},
+        {"a shared device node feeds a processor blend",
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
+             Node* b = g.add<AddNode>(a, g.add<Leaf>(s.b), d ? 1 : -1, -20);
+             return g.add<Blend>(b, a, 0, 0.5f);
+         },
+         false, 2, 0},
+        {"a kernel node asked for no pixels under a processor blend",
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* a = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
+             return g.add<Blend>(g.add<Clear>(), a, 0, 1.0f);
+         },
+         false, 0, 1},
+        {"an offset leaf into a larger output",
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             return g.add<InvertNode>(g.add<Leaf>(s.offset), d ? 1 : -1);
+         },
+         false, 1, 0},
     };
-    for (const auto& chain : chains) {
-        SCOPED_TRACE(chain.what);
-        for (bool bottomUp : {false, true}) {
-            SCOPED_TRACE(bottomUp ? "rows upwards in memory" : "rows downwards");
-            auto input = bitmap(9, 7, pattern, bottomUp);
-            Layer in(&host, input.get());
-            std::vector<std::uint8_t> expected;
-            {
-                Graph g;
-                Node* root = chain.build(g, g.add<Leaf>(&in), false);
-                auto target = bitmap(9, 7);
-                Layer out(&host, target.get());
-                OV::Image::runGraph<Host>(root, host, out);
-                expected = bytesOf(out);
+    // Modes 1 to 3 at every depth: invert(r) <- invert(m) <- add <- {invert(l) <- a, offset}.
+    for (int l = 1; l <= 3; ++l)
+        for (int m = 1; m <= 3; ++m)
+            for (int r = 1; r <= 3; ++r) {
+                const int add = 1 + (l + m + r) % 2;
+                chains.push_back(Chain{"modes " + std::to_string(l) + "," + std::to_string(add) + "," +
+                                           std::to_string(m) + "," + std::to_string(r),
+                                       [=](Graph& g, const Sources& s, bool d) -> Node* {
+                                           Node* low = g.add<InvertNode>(g.add<Leaf>(s.a), d ? l : -1);
+                                           Node* sum = g.add<AddNode>(low, g.add<Leaf>(s.offset), d ? add : -1, 9);
+                                           Node* mid = g.add<InvertNode>(sum, d ? m : -1);
+                                           return g.add<InvertNode>(mid, d ? r : -1);
+                                       }});
             }
-            Graph g;
-            Node* root = chain.build(g, g.add<Leaf>(&in), true);
-            for (OV::Image::GraphWalker<Node> walk(root); walk; walk.advance()) walk.current()->prepare(host);
-            auto target = bitmap(9, 7, {}, bottomUp);
-            Layer out(&host, target.get());
-            device.clearCalls();
-            renderOnDevice(root, out);
-            EXPECT_EQ(bytesOf(out), expected);
-            const std::vector<int> e = device.entries();
-            EXPECT_EQ(std::size_t(std::count(e.begin(), e.end(), 25)), chain.kernelRuns);
-            EXPECT_EQ(std::size_t(std::count(e.begin(), e.end(), 20)), chain.clears);
-        }
-    }
+    return chains;
 }
 
+// Each chain is built twice over the same sources: rendered by renderGraph,
+// then through renderGPU; in 8-bit and float, with the images' rows running
+// down or up in memory, on a device that stores rows as the frame runs or the
+// other way up.
+TEST_F(Render, ChainsMatchTheProcessor) {
+    const std::vector<Chain> chains = chainsToCompare();
+    for (std::uint64_t depth : {8u, 32u})
+        for (bool bottomUp : {false, true})
+            for (std::int32_t native : {0, 2}) {
+                SCOPED_TRACE(std::to_string(depth) + "-bit samples, rows " + (bottomUp ? "upwards" : "downwards") +
+                             " in memory, device rows " + (native ? "upside down" : "as the frame's"));
+                device.setNativeFlags(native);
+                auto bitsA = bitmap(9, 7, {}, bottomUp, depth);
+                auto bitsB = bitmap(9, 7, {}, bottomUp, depth);
+                Layer a(&host, bitsA.get()), b(&host, bitsB.get()), offset(&host), outside(&host);
+                offset.allocateBitmap(Rect{2, 1, 7, 5}, depth);
+                outside.allocateBitmap(Rect{20, 20, 25, 24}, depth);
+                fillPattern(a, 1);
+                fillPattern(b, 2);
+                fillPattern(offset, 3);
+                fillPattern(outside, 4);
+                FxRef<TestTexture> texA = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 7));
+                FxRef<TestTexture> texB = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 8));
+                Layer textureA(&host, texA.get()), textureB(&host, texB.get());
+                if (depth == 8) {
+                    device.setTexture(7, a.bounds, bytesOf(a));
+                    device.setTexture(8, b.bounds, bytesOf(b));
+                }
+                const Sources sources{&a, &b, &offset, &outside, &textureA, &textureB};
+                for (const Chain& chain : chains) {
+                    if (chain.textures && depth != 8) continue;
+                    SCOPED_TRACE(chain.what);
+                    std::vector<std::uint8_t> expected;
+                    {
+                        Graph g;
+                        Node* root = chain.build(g, sources, false);
+                        auto target = bitmap(9, 7, {}, bottomUp, depth);
+                        Layer out(&host, target.get());
+                        OV::Image::runGraph<Host>(root, host, out);
+                        expected = bytesOf(out);
+                    }
+                    context.programs.clear();
+                    Graph g;
+                    Node* root = chain.build(g, sources, true);
+                    for (OV::Image::GraphWalker<Node> walk(root); walk; walk.advance()) walk.current()->prepare(host);
+                    auto target = bitmap(9, 7, {}, bottomUp, depth);
+                    Layer out(&host, target.get());
+                    device.clearCalls();
+                    try {
+                        renderOnDevice(root, out);
+                    } catch (const std::exception& e) {
+                        ADD_FAILURE() << e.what();
+                        continue;
+                    }
+                    EXPECT_EQ(bytesOf(out), expected);
+                    const std::vector<int> e = device.entries();
+                    if (chain.kernelRuns >= 0) {
+                        EXPECT_EQ(std::count(e.begin(), e.end(), 25), chain.kernelRuns);
+                    }
+                    if (chain.clears >= 0) {
+                        EXPECT_EQ(std::count(e.begin(), e.end(), 20), chain.clears);
+                    }
+                }
+            }
+    device.setNativeFlags(0);
+}
+
+// A bitmap leaf handed a device object fills it with its pixels, as it fills
+// an output with pixels of its own.
+TEST_F(Render, ABitmapLeafFillsTheDeviceObjectItIsHanded) {
+    auto bits = bitmap(4, 3, pattern);
+    Layer in(&host, bits.get());
+    Leaf leaf(&in);
+    leaf.compileKernel(host, &context, PixelFormat{});
+    ASSERT_EQ(leaf.processingMode(&context), kModeKernel);
+    const Rect r{0, 0, 4, 3};
+    const PixelFormat f = OV::Image::deviceFormatOf(context, in);
+    Ref out;
+    out.adoptGpu(new GpuImage{&context, device.table()->createBuffer(&device, device.queue(), &r, &f, 2), r, f}, true);
+    OV::Image::requestArea(static_cast<Node*>(&leaf), r);
+    host.progress[1]._n = 0;
+    host.progress[1]._d = 1;
+    bool exclusive = false;
+    leaf.renderGPU(host, &context, &gpuHost, in, out, exclusive);
+    const RefHost::DeviceImageView v = device.view(out.gpuImage->deviceObject);
+    for (std::int32_t y = 0; y < 3; ++y)
+        for (std::int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(std::memcmp(v.at(x, y), pixelAddress(in, x, y), 4), 0) << x << "," << y;
+}
 
 // ---- the device calls of each node's steps ----
 
@@ -373,37 +495,69 @@ TEST_F(Render, OutputImagesAreConvertedOrWrittenThroughABuffer) {
 TEST_F(Render, FailingEntriesFailCleanly) {
     auto input = bitmap(5, 4, pattern);
     Layer in(&host, input.get());
+    FxRef<TestTexture> texture = FxRef<TestTexture>::adopt(new TestTexture(5, 4));
+    Layer tex(&host, texture.get());
+    device.setTexture(7, Rect{0, 0, 5, 4}, bytesOf(in));
+    enum Chain { kernels, synchronised, interop };
     const struct {
+        Chain chain;
         int entry;
+        int nth;
         bool throughHost;
         const char* text;
     } cases[] = {
-        {23, true, "device entry 23 failed"},
-        {25, false, "deviceRunKernel: the device could not run the kernel"},
-        {25, true, "device entry 25 failed"},
-        {11, false, "renderGPU: the device made no image"},
-        {12, false, "uploadLayer: the device made no image"},
-        {18, false, "uploadLayer: the device refused the command"},
-        {19, false, "downloadLayer: the device copy failed"},
-        {22, false, "downloadLayer: the device refused the command"},
-        {20, false, "clear: the device could not clear the image"},
+        {kernels, 23, 1, true, "device entry 23 failed"},
+        {kernels, 25, 1, false, "deviceRunKernel: the device could not run the kernel"},
+        {kernels, 25, 1, true, "device entry 25 failed"},
+        {kernels, 11, 1, false, "renderGPU: the device made no image"},
+        {kernels, 12, 1, false, "uploadLayer: the device made no image"},
+        {kernels, 18, 1, false, "uploadLayer: the device refused the command"},
+        {kernels, 19, 1, false, "downloadLayer: the device copy failed"},
+        {kernels, 22, 1, false, "downloadLayer: the device refused the command"},
+        {kernels, 20, 1, false, "clear: the device could not clear the image"},
+        {synchronised, 3, 1, false, "renderGPU: the device could not synchronise"},
+        {synchronised, 3, 1, true, "device entry 3 failed"},
+        // A texture leaf imported through the interop table: its two interop
+        // images, copy, export and command, then the device image and buffer.
+        {interop, 13, 1, false, "wrapTextureLayer: the device made no image"},
+        {interop, 13, 2, false, "wrapTextureLayer: the device made no image"},
+        {interop, 19, 1, false, "wrapTextureLayer: the interop copy failed"},
+        {interop, 21, 1, false, "wrapTextureLayer: the interop export failed"},
+        {interop, 22, 1, true, "device entry 22 failed"},
+        {interop, 13, 3, false, "wrapTextureLayer: the device made no image"},
+        {interop, 11, 1, false, "wrapTextureLayer: the device made no image"},
+        {interop, 19, 2, false, "wrapTextureLayer: the device copy failed"},
     };
+    device.setQuery(OV::Image::kQueryWrapsTextures, 0);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.entry);
+        SCOPED_TRACE(std::to_string(c.entry) + " #" + std::to_string(c.nth));
         context.programs.clear();
-        device.failEntry(c.entry, 1, c.throughHost ? &gpuHost : nullptr, 4);
+        device.clearCalls();
+        device.failEntry(c.entry, c.nth, c.throughHost ? &gpuHost : nullptr, 4);
         {
             Graph g;
-            Node* a = g.add<InvertNode>(g.add<Leaf>(&in), 1);
-            Node* b = g.add<AddNode>(a, g.add<Clear>(), 1, 0);
+            Node* root = nullptr;
+            if (c.chain == kernels) {
+                Node* a = g.add<InvertNode>(g.add<Leaf>(&in), 1);
+                root = g.add<AddNode>(a, g.add<Clear>(), 1, 0);
+            } else if (c.chain == synchronised) {
+                root = g.add<InvertNode>(g.add<InvertNode>(g.add<Leaf>(&in), 1), 2);
+            } else {
+                root = g.add<InvertNode>(g.add<Leaf>(&tex), 1);
+            }
             auto target = bitmap(5, 4);
             Layer out(&host, target.get());
             try {
-                renderOnDevice(b, out);
+                renderOnDevice(root, out);
                 ADD_FAILURE() << "the render should have failed";
             } catch (const OV::Exception& e) {
                 EXPECT_STREQ(e.what(), c.text);
             }
+        }
+        // The first failures of the texture leaf are the interop table's.
+        if (c.chain == interop && c.nth == 1 && c.entry != 11) {
+            const std::vector<int> e = device.entries();
+            EXPECT_EQ(std::count(e.begin(), e.end(), -c.entry), 1);
         }
         device.clearFailures();
         context.programs.clear();
@@ -411,6 +565,7 @@ TEST_F(Render, FailingEntriesFailCleanly) {
         EXPECT_EQ(device.livePrograms(), 0u);
         EXPECT_EQ(gpuHost.errorText, nullptr);
     }
+    device.setQuery(OV::Image::kQueryWrapsTextures, 1);
 }
 
 TEST_F(Render, ABuildThatGivesNoProgramRendersOnTheProcessor) {
@@ -504,6 +659,8 @@ TEST_F(Render, HostMemoryInPlaceOrdersTheCpuHookAndKeepsTheUpload) {
         EXPECT_EQ(device.entries(), (std::vector<int>{5, 12, 18}));
         // The device may go on reading the memory: the node keeps the layer alive.
         EXPECT_EQ(node.uploadRef.layer, c.answer == 1 ? ref.layer : nullptr);
+        Ref down;  // the device image, for the download below
+        down.assignGpu(ref);
         Layer* kept = ref.layer;
         ref.release();
         if (c.answer == 1) {
@@ -511,8 +668,13 @@ TEST_F(Render, HostMemoryInPlaceOrdersTheCpuHookAndKeepsTheUpload) {
             EXPECT_EQ(node.uploadRef.layerCount->load(), 1);
         }
         // Downloads order the hook the same way.
-        Ref down;
-        down.assignGpu(ref);
+        ASSERT_TRUE(down.gpuImage && down.gpuImage->deviceObject);
+        device.clearCalls();
+        gpuHost.stamped.clear();
+        OV::Image::downloadLayer<Host>(node, host, &context, &gpuHost, &src, down, false);
+        EXPECT_EQ(gpuHost.stamped, (Calls{c.answer == 1 ? "cpu@3" : "cpu@1"}));  // 5, then 19 and 22
+        EXPECT_EQ(device.entries(), (std::vector<int>{5, 19, 22}));
+        EXPECT_EQ(bytesOf(*down.layer), bytesOf(src));
     }
     // The same in a whole render: the node's upload stays until the node goes.
     device.setQuery(OV::Image::kQueryHostMemoryInPlace, 1);
@@ -722,11 +884,15 @@ TEST_F(Render, TextureLeafChainMatchesTheProcessorOverTheSameBitmap) {
     device.setTexture(7, Rect{0, 0, 3, 2}, bytesOf(plain));
     FxRef<TestTexture> texture = FxRef<TestTexture>::adopt(new TestTexture(3, 2));
     Layer tex(&host, texture.get());
+    // The blend's two inputs differ and neither is uniform, and below the
+    // root the blend downloads both: rows of one turned over against the
+    // other would show.
     const auto build = [](Graph& g, Layer* source, bool d) -> Node* {
         Node* leaf = g.add<Leaf>(source);
         Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
         Node* b = g.add<AddNode>(leaf, a, d ? 1 : -1, 5);
-        return g.add<Blend>(b, g.add<Clear>(), 0, 0.5f);
+        Node* blend = g.add<Blend>(b, g.add<AddNode>(a, g.add<Clear>(), d ? 1 : -1, -40), 0, 0.5f);
+        return g.add<InvertNode>(blend, d ? 1 : -1);
     };
     std::vector<std::uint8_t> expected;
     {
@@ -746,7 +912,9 @@ TEST_F(Render, TextureLeafChainMatchesTheProcessorOverTheSameBitmap) {
         renderOnDevice(build(g, &tex, true), out);
         EXPECT_EQ(bytesOf(out), expected);
         const std::vector<int> e = device.entries();
-        EXPECT_EQ(std::count(e.begin(), e.end(), 12), 0);  // no upload: the texture was wrapped
+        // The texture was wrapped, not uploaded: the one upload is the blend's
+        // result, for the kernel above it.
+        EXPECT_EQ(std::count(e.begin(), e.end(), 12), 1);
         EXPECT_EQ(std::count(e.begin(), e.end(), 20), 1);
     }
 }

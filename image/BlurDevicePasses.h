@@ -5,12 +5,12 @@
 
 #include "gpgpu/DeviceCalls.h"
 #include "gpgpu/DeviceResources.h"
-#include "gpgpu/GpuRender.h"
+#include "image/GpuRender.h"
 #include "image/FilterSeparable.h"
 
 namespace OV::Image::blur_detail {
 
-inline void runPass(GpuImage* output, const ProgramHandle& program, void* outputObject, void* const* inputs,
+inline void launchPassKernel(GpuImage* output, const ProgramHandle& program, void* outputObject, void* const* inputs,
                     std::int32_t inputCount, const std::vector<KernelArgument>& args) {
     if (!output) throw std::invalid_argument("GaussianBlurFilter: no output image");
     const GpuDeviceTable& table = OV::GPGPU::deviceTable(output->context, "GaussianBlurFilter");

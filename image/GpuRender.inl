@@ -1,5 +1,6 @@
-// Bodies of the GPU render mode's graph side; included by FilterBase.inl so
-// that they are instantiated with the graph for one host adapter.
+// Bodies of the GPU render mode's graph side; included at the end of
+// FilterBase.inl (renderGPU takes the steps it shares with renderCPU from
+// there) so that they are instantiated with the graph for one host adapter.
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -8,10 +9,10 @@
 #include "gpgpu/DeviceCalls.h"
 #include "gpgpu/DeviceResources.h"
 #include "gpgpu/GpuHost.h"
-#include "gpgpu/GpuRender.h"
 #include "gpgpu/ProgramCache.h"
 #include "image/Exception.h"
 #include "image/FilterBase.h"
+#include "image/GpuRender.h"
 #include "image/HostTraits.h"
 
 namespace OV::Image {
@@ -20,9 +21,12 @@ namespace gpu_detail {
 
 inline bool buffersOnly(const GpuContext& context) { return GPGPU::deviceQuery(context, kQueryBuffersOnly) == 1; }
 
-// The host-memory description of a layer's pixels for a copy.
+// The host-memory description of a layer's pixels for a copy. The row
+// direction is the frame's: `frame` is the render's template, whose origin
+// every layer of the render shares in graph coordinates (bitmaps the plug-in
+// allocates do not carry that origin themselves).
 template <class LayerT>
-GpuHostMemory describeLayer(const GpuContext& context, const LayerT& layer, const LayerT* like, bool download,
+GpuHostMemory describeLayer(const GpuContext& context, const LayerT& layer, const LayerT* frame, bool download,
                             const GpuImage* image, const char* where) {
     GpuHostMemory d;
     d.bounds = layerBounds(layer);
@@ -32,10 +36,10 @@ GpuHostMemory describeLayer(const GpuContext& context, const LayerT& layer, cons
     void* origin = pixelAddress(layer, d.bounds.x0, d.bounds.y0);
     if (!origin) throw OV::Exception(where, "the layer has no pixels in memory");
     const std::int64_t rowBytes = layerRowBytes(layer);
-    // The row-direction flag starts as the template's (else the layer's)
-    // origin flag and is toggled once when the address moves to the last row:
-    // taking the template's flags after the toggle would lose the direction.
-    const LayerT& flagSource = like ? *like : layer;
+    // The row-direction flag starts as the frame's (else the layer's) origin
+    // flag and is toggled once when the address moves to the last row:
+    // taking the frame's flags after the toggle would lose the direction.
+    const LayerT& flagSource = frame ? *frame : layer;
     d.format.flags = pixelFormatOf(flagSource).flags;
     if (layerRowBytes(flagSource) < 0) d.format.flags ^= kFlagBottomRowFirst;
     d.address = origin;
@@ -58,6 +62,11 @@ inline void* checkedObject(void* object, const char* where) {
     if (!object) throw OV::Exception(where, "the device made no image");
     return object;
 }
+
+template <class HostT>
+void downloadLike(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
+                  const typename FilterBase<HostT>::Layer* allocateLike, const typename FilterBase<HostT>::Layer* frame,
+                  LayerRef<typename FilterBase<HostT>::Layer>& ref, bool force);
 
 }  // namespace gpu_detail
 
@@ -122,20 +131,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
     exclusive = true;
     gpuHost->beginNodeRender();
 
-    // A shared node renders for its first consumer; the others take the cache.
-    if (consumers.size() >= 2) {
-        ++useCount;
-        if (cachedOutput.holdsImage()) {
-            if (out.layer && cachedOutput.layer && layerHasStorage(*out.layer) &&
-                layerHasStorage(*cachedOutput.layer))
-                copyLayerOverlap(*out.layer, *cachedOutput.layer);
-            else
-                out.assign(cachedOutput);
-            if (useCount >= consumers.size()) cachedOutput.release();
-            exclusive = false;
-            return;
-        }
-    }
+    if (graph_detail::takeCachedOutput(*this, out, exclusive)) return;
 
     PixelFormat format = kDefaultPixelFormat;
     if (out.gpuImage && out.gpuImage->deviceObject)
@@ -155,44 +151,13 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
     cost.channels = format.channels;
     cost.channelType = format.channelType;
     const std::size_t count = inputs.size();
-    std::vector<Ref> slots(count);
-    std::vector<std::uint64_t> costs(count);
-    {
-        std::vector<std::uint64_t> bytes(count);
-        std::uint64_t sum = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            bytes[k] = std::uint64_t(byteSize(inputs[k]->requestedArea, cost));
-            sum += bytes[k];
-        }
-        for (std::size_t k = 0; k < count; ++k) costs[k] = inputs[k]->memoryEstimate + sum - bytes[k];
-    }
-    std::vector<std::size_t> order(count);
-    for (std::size_t k = 0; k < count; ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
-
     const ProcessingMode mode = processingMode(context);
-    constexpr std::size_t kNone = std::size_t(-1);
-    std::size_t chosen = kNone;
-    bool viewGiven = false;
-    for (const std::size_t k : order) {
-        FilterBase* input = inputs[k];
-        slots[k].adoptLayer(HT::newLayer(host), true);
-        if (chosen == kNone && !isEmpty(requestedArea) && !isEmpty(input->requestedArea) &&
-            input->sourceLayer() == nullptr && canRenderInPlaceWith(context, int(k)) &&
-            input->consumers.size() == 1 && !needsFormatConversion(out)) {
-            if (!viewGiven && !out.gpuImage && hasStorageFor(out, mode) &&
-                containsRect(requestedArea, input->requestedArea)) {
-                borrowLayerArea(*slots[k].layer, *out.layer, input->requestedArea);
-                chosen = k;
-                viewGiven = true;
-            } else if (input->requestedArea == requestedArea) {
-                chosen = k;
-            }
-        }
-        bool inputExclusive = false;
-        input->renderGPU(host, context, gpuHost, like, slots[k], inputExclusive);
-        if (chosen == k && !inputExclusive) chosen = kNone;
-    }
+    constexpr std::size_t kNone = graph_detail::kNoInput;
+    std::vector<Ref> slots;
+    const std::size_t chosen = graph_detail::renderInputs(
+        *this, host, context, mode, cost, out, slots, [&](FilterBase& input, Ref& slot, bool& inputExclusive) {
+            input.renderGPU(host, context, gpuHost, like, slot, inputExclusive);
+        });
 
     const auto layerPixels = [](const Layer* layer) {
         if (!layer) return false;
@@ -255,7 +220,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
         if (allocate) {
             const bool outHasLayer = out.layer && layerHasStorage(*out.layer);
             const Rect area = outHasLayer ? layerBounds(*out.layer) : requestedArea;
-            if (mode == kModeKernel) {
+            if (mode == kModeKernel && !isEmpty(area)) {
                 gpuHost->beginGpuWork();
                 if (!out.gpuImage) out.adoptGpu(gpu_detail::newGpuImage(context), true);
                 GpuImage& image = *out.gpuImage;
@@ -282,12 +247,23 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
                         "renderGPU");
                 }
             } else if (mode != kModeCustomGPU) {
+                // Also a kernel node asked for no pixels: as on the processor,
+                // its layer stays without image and reads as transparent.
                 if (!out.layer || isTextureLayer(out.layer)) out.adoptLayer(HT::newLayer(host), true);
                 const Layer* like2 =
                     count > 0 && slots[0].layer && layerHasStorage(*slots[0].layer) ? slots[0].layer : &like;
                 allocateOutput(out, *like2, requestedArea);
             }
         }
+    } else if (Layer* source = sourceLayer(); source && mode == kModeKernel && !isTextureLayer(source)) {
+        // A bitmap leaf has no kernel: its pixels go into the device object it
+        // was handed, as they go into an output with pixels of its own.
+        Ref pixels;
+        pixels.adoptLayer(HT::newLayer(host), true);
+        borrowLayerArea(*pixels.layer, *source, layerBounds(*source));
+        pixels.assignGpu(out);
+        uploadLayer(*this, host, context, gpuHost, &like, pixels, true);
+        leafCopied = true;
     }
 
     if (consumers.size() >= 2) {
@@ -295,14 +271,13 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
         if (!out.gpuImage) out.adoptGpu(gpu_detail::newGpuImage(context), true);
     }
 
-    auto& level0 = HT::progressLevel(host, 0);
-    if (!level0.locked) level0._n = level0._d = level0.units = 0;
-    level0.locked = false;
-    auto& level1 = HT::progressLevel(host, 1);
-    if (!level1.locked) level1.units = workUnits();
+    graph_detail::beginNodeProgress(*this, host);
 
+    // A node of the filter's own GPU render allocates for itself: it renders
+    // whenever it has an area, storage handed to it or not.
     const bool hasArea = (out.layer && !isEmpty(layerBounds(*out.layer))) ||
-                         (out.gpuImage && !isEmpty(out.gpuImage->area));
+                         (out.gpuImage && !isEmpty(out.gpuImage->area)) ||
+                         (mode == kModeCustomGPU && !isEmpty(requestedArea));
     if (exclusive && hasArea && !leafCopied) {
         if (mode == kModeCustomGPU) {
             renderCustomGPU(host, context, gpuHost, like, out, slots.data());
@@ -359,7 +334,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
             for (std::size_t k = 0; k < count; ++k) {
                 if (!(slots[k].gpuImage && slots[k].gpuImage->deviceObject) || layerPixels(slots[k].layer)) continue;
                 const Layer* templ = slots[0].layer && layerHasStorage(*slots[0].layer) ? slots[0].layer : &like;
-                downloadLayer(*this, host, context, gpuHost, templ, slots[k], false);
+                gpu_detail::downloadLike(*this, host, context, gpuHost, templ, &like, slots[k], false);
                 LayerTraits<Layer>::pixelArea(*slots[k].layer) = inputs[k]->outputArea();
             }
             if (mode == kModeProcessorAfterSync) {
@@ -380,14 +355,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
         }
     }
 
-    if (consumers.size() >= 2) {
-        cachedOutput.assign(out);
-        exclusive = false;
-    }
-
-    HT::updateProgress(host, 0, 1, 1);
-    level1._n += workUnits();
-    assert(level1._n <= level1._d && "_n <= _d");
+    graph_detail::finishNode(*this, host, out, exclusive);
 }
 
 template <class HostT>
@@ -513,10 +481,14 @@ void uploadLayer(FilterBase<HostT>& node, HostT&, GpuContext* context, GpuHost* 
     if (inPlace == 1) gpuHost->beginCpuWork();
 }
 
+namespace gpu_detail {
+
+// downloadLayer with two templates: a missing bitmap is allocated like
+// `allocateLike`, and the transfer is described in `frame`'s row direction.
 template <class HostT>
-void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
-                   const typename FilterBase<HostT>::Layer* like, LayerRef<typename FilterBase<HostT>::Layer>& ref,
-                   bool force) {
+void downloadLike(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
+                  const typename FilterBase<HostT>::Layer* allocateLike, const typename FilterBase<HostT>::Layer* frame,
+                  LayerRef<typename FilterBase<HostT>::Layer>& ref, bool force) {
     using HT = HostTraits<HostT>;
     const GpuDeviceTable& table = GPGPU::deviceTable(context, "downloadLayer");
     if (!gpuHost) throw std::invalid_argument("downloadLayer: no GPU host");
@@ -532,11 +504,11 @@ void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, Gp
     {
         const Rect& b = layerBounds(*ref.layer);
         if (!pixelAddress(*ref.layer, b.x0, b.y0)) {
-            if (!like) throw OV::Exception("downloadLayer", "no template to allocate the layer like");
-            node.allocateImage(ref, *like, image.format, image.area);
+            if (!allocateLike) throw OV::Exception("downloadLayer", "no template to allocate the layer like");
+            node.allocateImage(ref, *allocateLike, image.format, image.area);
         }
     }
-    const GpuHostMemory d = gpu_detail::describeLayer(*context, *ref.layer, like, true, &image, "downloadLayer");
+    const GpuHostMemory d = describeLayer(*context, *ref.layer, frame, true, &image, "downloadLayer");
     const GpuEndpoint from{image.deviceObject, nullptr}, to{nullptr, &d};
     GPGPU::checkDevice(GPGPU::need(table.copy, "downloadLayer", "copy")(context->device, context->queue, &d.bounds,
                                                                         &d.bounds, &from, &to),
@@ -547,34 +519,13 @@ void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, Gp
     if (inPlace == 1) gpuHost->beginCpuWork();
 }
 
-}  // namespace OV::Image
-
-#include "image/ClearFilter.h"
-#include "image/FilterLayer.h"
-
-namespace OV::Image {
+}  // namespace gpu_detail
 
 template <class HostT>
-void ClearFilter<HostT>::runKernel(HostT&, GpuImage* output, void* const*) {
-    if (!output) throw std::invalid_argument("clear: no output image");
-    GpuContext* context = output->context;
-    const GpuDeviceTable& table = GPGPU::deviceTable(context, "clear");
-    GPGPU::checkDevice(GPGPU::need(table.clear, "clear", "clear")(context->device, context->queue,
-                                                                  output->deviceObject, &output->area),
-                       "clear", "the device could not clear the image");
-}
-
-template <class HostT>
-void FilterLayer<HostT>::runKernel(HostT&, GpuImage* output, void* const*) {
-    std::uint32_t id = 0, target = 0;
-    if (!layer || !layerTextureName(*layer, id, target)) return;
-    if (!output) throw std::invalid_argument("layer: no output image");
-    const GpuDeviceTable& table = GPGPU::deviceTable(context, "layer");
-    LayerRef<Layer> wrapped = wrapTextureLayer(*this, context);
-    const GpuEndpoint from{wrapped.gpuImage->deviceObject, nullptr}, to{output->deviceObject, nullptr};
-    GPGPU::checkDevice(GPGPU::need(table.copy, "layer", "copy")(context->device, context->queue,
-                                                               &wrapped.gpuImage->area, &output->area, &from, &to),
-                       "layer", "the device copy failed");
+void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
+                   const typename FilterBase<HostT>::Layer* like, LayerRef<typename FilterBase<HostT>::Layer>& ref,
+                   bool force) {
+    gpu_detail::downloadLike(node, host, context, gpuHost, like, like, ref, force);
 }
 
 }  // namespace OV::Image

@@ -1,9 +1,12 @@
 #pragma once
 // The graph side of the GPU render mode: kernel launches and the transfers
 // between processor layers and device images. Bodies in GpuRender.inl,
-// instantiated with the graph for one host adapter.
+// instantiated with the graph for one host adapter (fximage/). The graph
+// builds on gpgpu/ (device records, calls, programs, resources); gpgpu/
+// knows nothing of the graph.
 #include <cstdint>
 
+#include "gpgpu/DeviceCalls.h"
 #include "gpgpu/GpuHost.h"
 #include "gpgpu/GpuTypes.h"
 #include "image/LayerRef.h"
@@ -11,14 +14,6 @@
 namespace OV::Image {
 
 template <class HostT> class FilterBase;
-
-// Entry 25 (26 with the further argument) with these arguments in this
-// order; a refusal throws OV::Exception.
-void deviceRunKernel(const GpuDeviceTable* table, void* device, void* queue, void* program, const Rect& area,
-                     void* output, void* const* inputs, std::int32_t inputCount, const KernelArgument* args);
-void deviceRunKernelEx(const GpuDeviceTable* table, void* device, void* queue, void* program, const Rect& area,
-                       void* output, void* const* inputs, std::int32_t inputCount, const KernelArgument* args,
-                       void* extra);
 
 // The node's own arguments, then each fused node's (trailing empty entries
 // dropped) named "<name>_<position>", launched with the node's program.
