@@ -493,16 +493,16 @@ struct FrameInFlight {
 EncodedFrame encodeFrame(RenderedFrame& rendered, const RenderOptions& o, const std::string& path,
                          BitmapPool* outputs) {
     std::vector<std::uint8_t> row(std::size_t(rendered.width) * 4);  // for a row that needs converting
-    PixelChecksum sum;
     EncodedFrame e;
+    // A pass of its own, so that the checksum tells what was rendered
+    // whatever the encoder does with the rows.
+    if (o.checksums) {
+        PixelChecksum sum;
+        for (std::uint32_t y = 0; y < rendered.height; ++y) sum.add(rendered.rgbaRow(y, o, row.data()), row.size());
+        e.checksum = sum.hex();
+    }
     e.file = encodePng(path, rendered.width, rendered.height,
-                       [&](std::uint32_t y) {
-                           const std::uint8_t* rgba = rendered.rgbaRow(y, o, row.data());
-                           if (o.checksums) sum.add(rgba, row.size());
-                           return rgba;
-                       },
-                       o.pngLevel);
-    if (o.checksums) e.checksum = sum.hex();
+                       [&](std::uint32_t y) { return rendered.rgbaRow(y, o, row.data()); }, o.pngLevel);
     if (outputs && rendered.bitmap) outputs->give(std::move(rendered.bitmap));
     return e;
 }
