@@ -326,7 +326,7 @@ std::vector<std::pair<std::string, std::string>> checksumLines(const std::string
 TEST_F(RenderTool, WrittenPixelsAreTheRenderedOnesAtEveryLevel) {
     RefHost::writePng(path("in.png"), RefHost::testCard(96, 60));
     for (const std::vector<std::string>& layout :
-         {std::vector<std::string>{}, {"--depth", "32"}, {"--order", "argb"}, {"--depth", "32", "--texture"}}) {
+         {std::vector<std::string>{}, {"--depth", "32"}, {"--order", "argb"}, {"--depth", "32", "--order", "argb"}}) {
         std::string first;
         for (const char* level : {"0", "1", "6", "9"}) {
             std::vector<std::string> args = {"-o", path("frames"), "-f", "0-2", "--checksums", "--png-level", level,
