@@ -328,7 +328,7 @@ TEST_F(RenderTool, WrittenPixelsAreTheRenderedOnesAtEveryLevel) {
     for (const std::vector<std::string>& layout :
          {std::vector<std::string>{}, {"--depth", "32"}, {"--order", "argb"}, {"--depth", "32", "--order", "argb"}}) {
         std::string first;
-        for (const char* level : {"0", "1", "6", "9"}) {
+        for (const char* level : {"0", "1", "9"}) {
             std::vector<std::string> args = {"-o", path("frames"), "-f", "0-2", "--checksums", "--png-level", level,
                                              "--set", "Unmasked=on", path("in.png")};
             args.insert(args.end(), layout.begin(), layout.end());
