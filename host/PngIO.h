@@ -1,6 +1,7 @@
 #pragma once
 // 8-bit RGBA images in and out of PNG files (libpng), straight alpha.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,8 +26,37 @@ inline constexpr std::uint64_t kMaxPngPixels = std::uint64_t(1) << 28;
 // Any PNG (grey, palette, 16-bit, with or without alpha) as 8-bit RGBA, up to
 // kMaxPngPixels pixels and 65536 pixels on a side.
 RgbaImage readPng(const std::string& path);
-// Writes to a temporary file beside path, then renames it: a failed write
-// leaves no partial file behind.
-void writePng(const std::string& path, const RgbaImage& image);
+// zlib compression levels: 0 stores, 1-3 are fast, 9 gives the smallest
+// files. The fast levels filter every row with one fixed predictor, the
+// others let libpng choose per row (the slow part at level 6 and above).
+inline constexpr int kDefaultPngLevel = 1;
+inline constexpr int kMaxPngLevel = 9;
+
+// Row y of an image (R, G, B, A bytes, width x 4), asked for once each, from
+// the top; the bytes stay valid until the next call. It must not throw.
+using RgbaRows = std::function<const std::uint8_t*(std::uint32_t y)>;
+
+// A PNG encoded into a temporary file beside its path: commit() renames it
+// into place; one dropped uncommitted (or failing to commit) leaves nothing.
+class PendingPng {
+public:
+    PendingPng() = default;
+    PendingPng(PendingPng&& o) noexcept;
+    PendingPng& operator=(PendingPng&& o) noexcept;
+    ~PendingPng();
+
+    void commit();  // throws PngError
+
+private:
+    friend PendingPng encodePng(const std::string&, std::uint32_t, std::uint32_t, const RgbaRows&, int);
+    std::string path_, temporary_;
+};
+
+// Throws PngError, having removed whatever it wrote.
+PendingPng encodePng(const std::string& path, std::uint32_t width, std::uint32_t height, const RgbaRows& rows,
+                     int level = kDefaultPngLevel);
+PendingPng encodePng(const std::string& path, const RgbaImage& image, int level = kDefaultPngLevel);
+// encodePng, then commit.
+void writePng(const std::string& path, const RgbaImage& image, int level = kDefaultPngLevel);
 
 }  // namespace RefHost

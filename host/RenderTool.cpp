@@ -5,13 +5,20 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "host/HostBitmap.h"
 #include "host/PluginModule.h"
@@ -41,13 +48,16 @@ const char* const kRenderUsage =
     "  --threads N               host cores (default: all)\n"
     "  --isa portable|sse2|ssse3|sse4.1   force an instruction-set build (default: the best)\n"
     "  --module PATH             the plug-in module (default: the one built with this tool)\n"
+    "  --png-level 0-9           PNG compression: 1 (default) fast, 9 the smallest files, 0 none;\n"
+    "                            the pixels are the same at every level\n"
     "  --checksums               print a checksum of each frame's pixels\n"
     "  -q, --quiet               no progress on the terminal\n"
     "  -h, --help                this text\n"
     "Parameters: \"Vexel Time\" (1-100, default 3), \"Random Vexel\" (0-100, default 0),\n"
     "\"Increase Vexely\" (on/off), \"Unmasked\" (on/off). A --key of a parameter overrides its --set.\n"
     "INPUT: at most 268435456 pixels (2^28, e.g. 16384x16384) and 65536 pixels on a side.\n"
-    "Frames are written as DIR/vexel-NNNNNN.png (8-bit RGBA, straight alpha).\n"
+    "Frames are written as DIR/vexel-NNNNNN.png (8-bit RGBA, straight alpha), compressed on every core\n"
+    "while the next frames render.\n"
     "Exit status: 0 every frame written; 1 the plug-in failed a frame; 2 bad command line or input;\n"
     "3 an output frame or the output folder could not be written.\n";
 
@@ -153,6 +163,10 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             o.threads = static_cast<std::uint32_t>(n);
         } else if (takes("--isa")) {
             o.cpuMask = isaMask(value);
+        } else if (takes("--png-level")) {
+            if (value.size() != 1 || value[0] < '0' || value[0] > '0' + kMaxPngLevel)
+                throw UsageError("--png-level: must be a whole number from 0 to 9, got \"" + value + "\"");
+            o.pngLevel = value[0] - '0';
         } else if (takes("--module")) {
             o.module = value;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -172,15 +186,25 @@ std::string frameFileName(std::int64_t frame) {
     return name;
 }
 
-std::string pixelChecksum(const std::vector<std::uint8_t>& pixels) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (std::uint8_t b : pixels) {
-        h ^= b;
+void PixelChecksum::add(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t h = h_;
+    for (std::size_t i = 0; i < count; ++i) {
+        h ^= bytes[i];
         h *= 0x100000001b3ULL;
     }
+    h_ = h;
+}
+
+std::string PixelChecksum::hex() const {
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h_));
     return text;
+}
+
+std::string pixelChecksum(const std::vector<std::uint8_t>& pixels) {
+    PixelChecksum sum;
+    sum.add(pixels.data(), pixels.size());
+    return sum.hex();
 }
 
 namespace {
@@ -230,17 +254,23 @@ double parameterValue(const HostParameter& p, const std::string& text) {
     return v;
 }
 
-// The image as a host bitmap in the chosen depth and channel order.
-FxRef<HostBitmap> hostBitmap(const RgbaImage& image, const RenderOptions& o, bool premultiplied) {
+// A cleared host bitmap in the chosen depth and channel order.
+FxRef<HostBitmap> clearBitmap(std::uint32_t width, std::uint32_t height, const RenderOptions& o, bool premultiplied) {
     BitmapSpec spec;
-    spec.width = image.width;
-    spec.height = image.height;
+    spec.width = width;
+    spec.height = height;
     spec.depth = o.depth;
     spec.channelOrder = o.argb ? 2 : 0;  // what an unidentified host's words mean
     spec.premultiplied = premultiplied;
     spec.origin = kFxImageOriginTopLeft;
     FxRef<HostBitmap> bitmap = HostBitmap::make(spec);
     if (!bitmap) throw std::runtime_error("the host cannot make a bitmap of this size");
+    return bitmap;
+}
+
+// The image as a host bitmap in the chosen depth and channel order.
+FxRef<HostBitmap> hostBitmap(const RgbaImage& image, const RenderOptions& o, bool premultiplied) {
+    FxRef<HostBitmap> bitmap = clearBitmap(image.width, image.height, o, premultiplied);
     static constexpr int kRgba[4] = {0, 1, 2, 3}, kArgb[4] = {3, 0, 1, 2};  // memory position -> RGBA index
     const int* from = o.argb ? kArgb : kRgba;
     for (std::uint32_t y = 0; y < image.height; ++y) {
@@ -266,30 +296,26 @@ std::uint8_t toByte(float f) {
     return static_cast<std::uint8_t>(f * 255.0f + 0.5f);
 }
 
-RgbaImage rgbaImage(const HostBitmap& bitmap, const RenderOptions& o) {
-    RgbaImage image;
-    image.width = static_cast<std::uint32_t>(bitmap.width());
-    image.height = static_cast<std::uint32_t>(bitmap.height());
-    image.pixels.resize(std::size_t(image.width) * image.height * 4);
+// Row y of an output bitmap as R, G, B, A bytes: the bitmap's own row when
+// it holds just that, else converted into `row` (width x 4 bytes).
+const std::uint8_t* rgbaRow(const HostBitmap& bitmap, std::uint32_t y, const RenderOptions& o, std::uint8_t* row) {
+    const std::uint8_t* from = bitmap.row(y);
+    if (o.depth == 8 && !o.argb) return from;
     static constexpr int kRgba[4] = {0, 1, 2, 3}, kArgb[4] = {3, 0, 1, 2};
-    const int* from = o.argb ? kArgb : kRgba;
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = bitmap.row(y);
-        std::uint8_t* dst = &image.pixels[std::size_t(y) * image.width * 4];
-        for (std::uint32_t x = 0; x < image.width; ++x)
-            for (int c = 0; c < 4; ++c) {
-                std::uint8_t v;
-                if (o.depth == 8) {
-                    v = row[x * 4 + c];
-                } else {
-                    float f;
-                    std::memcpy(&f, row + (std::size_t(x) * 4 + c) * 4, 4);
-                    v = toByte(f);
-                }
-                dst[x * 4 + from[c]] = v;
+    const int* position = o.argb ? kArgb : kRgba;
+    for (std::uint64_t x = 0; x < bitmap.width(); ++x)
+        for (int c = 0; c < 4; ++c) {
+            std::uint8_t v;
+            if (o.depth == 8) {
+                v = from[x * 4 + c];
+            } else {
+                float f;
+                std::memcpy(&f, from + (x * 4 + c) * 4, 4);
+                v = toByte(f);
             }
-    }
-    return image;
+            row[x * 4 + position[c]] = v;
+        }
+    return row;
 }
 
 // R, G, B, A samples, row 0 first: bytes at depth 8, floats at 32.
@@ -303,25 +329,69 @@ std::vector<std::uint8_t> textureSamples(const RgbaImage& image, std::uint64_t d
     return samples;
 }
 
-RgbaImage fromTextureSamples(const std::vector<std::uint8_t>& samples, std::uint32_t width, std::uint32_t height,
-                             std::uint64_t depth) {
-    RgbaImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(std::size_t(width) * height * 4);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-        if (depth == 8) {
-            image.pixels[i] = samples[i];
-        } else {
-            float f;
-            std::memcpy(&f, &samples[i * 4], 4);
-            image.pixels[i] = toByte(f);
-        }
+// Row y of texture samples (R, G, B, A; bytes at depth 8, floats at 32) as bytes.
+const std::uint8_t* rgbaRow(const std::vector<std::uint8_t>& samples, std::uint32_t width, std::uint32_t y,
+                            std::uint64_t depth, std::uint8_t* row) {
+    const std::size_t rowSamples = std::size_t(width) * 4;
+    if (depth == 8) return &samples[y * rowSamples];
+    for (std::size_t i = 0; i < rowSamples; ++i) {
+        float f;
+        std::memcpy(&f, &samples[(y * rowSamples + i) * 4], 4);
+        row[i] = toByte(f);
     }
-    return image;
+    return row;
 }
 
-// One frame's pixels: through host bitmaps or host textures.
+// Cleared output bitmaps for the frames to come. A block fresh from the
+// system costs a page fault per 4 KB the first time it is written, which at
+// 1280x720 took longer than the effect itself; a recycled bitmap is cleared
+// on the encoding thread that gives it back.
+class BitmapPool {
+public:
+    BitmapPool(std::uint32_t width, std::uint32_t height, const RenderOptions& o)
+        : width_(width), height_(height), o_(o) {}
+
+    FxRef<HostBitmap> take() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                FxRef<HostBitmap> b = std::move(free_.back());
+                free_.pop_back();
+                return b;
+            }
+        }
+        return clearBitmap(width_, height_, o_, false);
+    }
+
+    void give(FxRef<HostBitmap> bitmap) {
+        if (bitmap->retainCount() != 1) return;  // still held elsewhere: not ours to reuse
+        for (std::uint64_t y = 0; y < bitmap->height(); ++y) std::memset(bitmap->row(y), 0, bitmap->packedRowBytes());
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(bitmap));
+    }
+
+private:
+    std::uint32_t width_, height_;
+    const RenderOptions& o_;
+    std::mutex mutex_;
+    std::vector<FxRef<HostBitmap>> free_;
+};
+
+// A rendered frame as the host holds it: its RGBA bytes are made on an
+// encoding thread, off the rendering one.
+struct RenderedFrame {
+    FxRef<HostBitmap> bitmap;           // through host bitmaps
+    std::vector<std::uint8_t> samples;  // through textures
+    std::uint32_t width = 0, height = 0;
+
+    // Row y as R, G, B, A bytes; `row` holds width x 4 bytes for a conversion.
+    const std::uint8_t* rgbaRow(std::uint32_t y, const RenderOptions& o, std::uint8_t* row) const {
+        return bitmap ? RefHost::rgbaRow(*bitmap, y, o, row) : RefHost::rgbaRow(samples, width, y, o.depth, row);
+    }
+};
+
+// One frame's pixels: through host bitmaps or host textures. The input is
+// decoded and handed over once, for every frame.
 class FrameRenderer {
 public:
     FrameRenderer(const RgbaImage& source, const RenderOptions& o) : o_(o), width_(source.width), height_(source.height) {
@@ -339,26 +409,26 @@ public:
             textures_->setInput(samples.data());
         } else {
             input_ = hostBitmap(source, o, o.premultiplied);
-            blank_.width = source.width;
-            blank_.height = source.height;
-            blank_.pixels.assign(source.pixels.size(), 0);
+            outputs_ = std::make_shared<BitmapPool>(source.width, source.height, o);
         }
     }
 
+    // Where output bitmaps go back once encoded (null with textures).
+    const std::shared_ptr<BitmapPool>& outputs() const { return outputs_; }
+
     // False when the plug-in answers NO.
-    bool render(FxFilter& filter, const FxRenderInfo& info, RgbaImage& result) {
+    bool render(FxFilter& filter, const FxRenderInfo& info, RenderedFrame& result) {
+        result.width = width_;
+        result.height = height_;
         if (textures_) {
             textures_->clearOutput();
             if (!textures_->render(filter, info)) return false;
-            std::vector<std::uint8_t> samples(std::size_t(width_) * height_ * 4 * (o_.depth / 8));
-            textures_->output(samples.data());
-            result = fromTextureSamples(samples, width_, height_, o_.depth);
+            result.samples.resize(std::size_t(width_) * height_ * 4 * (o_.depth / 8));
+            textures_->output(result.samples.data());
             return true;
         }
-        const FxRef<HostBitmap> output = hostBitmap(blank_, o_, false);
-        if (!filter.renderOutput(output.get(), input_.get(), info)) return false;
-        result = rgbaImage(*output, o_);
-        return true;
+        result.bitmap = outputs_->take();
+        return filter.renderOutput(result.bitmap.get(), input_.get(), info);
     }
 
 private:
@@ -366,7 +436,7 @@ private:
     std::uint32_t width_, height_;
     std::unique_ptr<TextureFrames> textures_;
     FxRef<HostBitmap> input_;
-    RgbaImage blank_;
+    std::shared_ptr<BitmapPool> outputs_;
 };
 
 }  // namespace
@@ -408,6 +478,45 @@ public:
 };
 
 constexpr int kExitFrameFailed = 1, kExitBadInput = 2, kExitWriteFailed = 3;
+
+// A frame on its way to its file: encoded into a temporary file on its own
+// thread while the next frames render, put in place in frame order.
+struct EncodedFrame {
+    PendingPng file;
+    std::string checksum;  // with --checksums
+};
+struct FrameInFlight {
+    std::int64_t frame;
+    std::future<EncodedFrame> encoded;  // its destructor waits for the thread
+};
+
+EncodedFrame encodeFrame(RenderedFrame& rendered, const RenderOptions& o, const std::string& path,
+                         BitmapPool* outputs) {
+    std::vector<std::uint8_t> row(std::size_t(rendered.width) * 4);  // for a row that needs converting
+    EncodedFrame e;
+    // A pass of its own, so that the checksum tells what was rendered
+    // whatever the encoder does with the rows.
+    if (o.checksums) {
+        PixelChecksum sum;
+        for (std::uint32_t y = 0; y < rendered.height; ++y) sum.add(rendered.rgbaRow(y, o, row.data()), row.size());
+        e.checksum = sum.hex();
+    }
+    e.file = encodePng(path, rendered.width, rendered.height,
+                       [&](std::uint32_t y) { return rendered.rgbaRow(y, o, row.data()); }, o.pngLevel);
+    if (outputs && rendered.bitmap) outputs->give(std::move(rendered.bitmap));
+    return e;
+}
+
+// Frames rendered and not yet written: as many as there are cores to encode
+// them, fewer where their output bitmaps would pass 512 MiB (a 3840x2160
+// float frame is 127 MiB), never fewer than one.
+std::size_t framesInFlight(const RgbaImage& source, const RenderOptions& o) {
+    constexpr std::uint64_t kBudget = std::uint64_t(512) << 20;
+    const std::uint64_t pixels = std::uint64_t(source.width) * source.height;
+    const std::uint64_t perFrame = pixels * 4 * (o.depth / 8);
+    const std::uint64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(kBudget / perFrame, 1, cores));
+}
 
 }  // namespace
 
@@ -476,45 +585,76 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
 
             const bool terminal = !o.quiet && ::isatty(STDERR_FILENO);
             const std::int64_t count = o.lastFrame - o.firstFrame + 1;
+            const std::size_t inFlightLimit = framesInFlight(source, o);
             std::int64_t written = 0;
             try {
-                for (std::int64_t frame = o.firstFrame; frame <= o.lastFrame; ++frame) {
+                std::deque<FrameInFlight> inFlight;  // in frame order
+                // Puts encoded frames in place, oldest first: those done (all of
+                // them with `all`, the oldest also while the queue is full). A
+                // frame that cannot be written ends the run: the frames after it
+                // are dropped and leave no file, as if never rendered.
+                const auto settle = [&](bool all) {
+                    while (!inFlight.empty()) {
+                        FrameInFlight& oldest = inFlight.front();
+                        if (!all && inFlight.size() < inFlightLimit &&
+                            oldest.encoded.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                            return true;
+                        const std::int64_t frame = oldest.frame;
+                        try {
+                            EncodedFrame e = oldest.encoded.get();
+                            inFlight.pop_front();
+                            e.file.commit();
+                            ++written;
+                            if (o.checksums) out << frameFileName(frame) << " " << e.checksum << "\n";
+                        } catch (const std::exception& e) {
+                            inFlight.clear();
+                            if (terminal) err << "\n";
+                            err << "vexel-render: frame " << frame << ": " << e.what() << "\n";
+                            status = kExitWriteFailed;
+                            return false;
+                        }
+                    }
+                    return true;
+                };
+                for (std::int64_t frame = o.firstFrame; frame <= o.lastFrame && settle(false); ++frame) {
                     if (terminal)
                         err << "\rvexel-render: frame " << frame << " (" << (frame - o.firstFrame + 1) << " of "
                             << count << ")" << std::flush;
                     FxRenderInfo info;
                     info.time = static_cast<double>(frame);
                     info.quality = 2;
-                    RgbaImage result;
+                    RenderedFrame result;
                     const std::string prefix = "vexel-render: frame " + std::to_string(frame) + ": ";
                     bool rendered = false;
+                    std::exception_ptr thrown;
                     {
                         Foundation::LogCapture pluginLog;
                         try {
                             rendered = renderer.render(*filter, info, result);
                         } catch (...) {
-                            printPluginLog(pluginLog, err, prefix, terminal);
-                            throw;
+                            thrown = std::current_exception();
                         }
-                        if (printPluginLog(pluginLog, err, prefix, terminal) == 0 && terminal && !rendered) err << "\n";
+                        // What this frame says follows every earlier frame's
+                        // outcome; after an earlier frame that could not be
+                        // written, this one counts as never rendered.
+                        if ((thrown || !rendered || !pluginLog.lines().empty()) && !settle(true)) break;
+                        if (printPluginLog(pluginLog, err, prefix, terminal) == 0 && terminal && !rendered && !thrown)
+                            err << "\n";
                     }
+                    if (thrown) std::rethrow_exception(thrown);
                     if (!rendered) {
                         err << "vexel-render: frame " << frame << " failed\n";
                         status = kExitFrameFailed;
                         break;
                     }
-                    const std::string name = frameFileName(frame);
-                    try {
-                        writePng((std::filesystem::path(o.outDir) / name).string(), result);
-                    } catch (const std::exception& e) {
-                        if (terminal) err << "\n";
-                        err << prefix << e.what() << "\n";
-                        status = kExitWriteFailed;
-                        break;
-                    }
-                    ++written;
-                    if (o.checksums) out << name << " " << pixelChecksum(result.pixels) << "\n";
+                    const std::string path = (std::filesystem::path(o.outDir) / frameFileName(frame)).string();
+                    inFlight.push_back({frame, std::async(std::launch::async,
+                                                          [&o, path, outputs = renderer.outputs(),
+                                                           r = std::move(result)]() mutable {
+                                                              return encodeFrame(r, o, path, outputs.get());
+                                                          })});
                 }
+                if (status == 0) settle(true);
             } catch (...) {
                 if (written == 0) removeEmptyFolders(made);
                 throw;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/PngIO.h"
+
 namespace RefHost {
 
 // A bad command line: the message says what and where.
@@ -40,6 +42,7 @@ struct RenderOptions {
     std::optional<std::uint32_t> threads;
     std::optional<std::uint32_t> cpuMask;  // --isa
     std::string module;                    // empty: the module built beside the tool
+    int pngLevel = kDefaultPngLevel;       // zlib level, 0-9
     bool checksums = false;
     bool quiet = false;
     bool help = false;
@@ -55,6 +58,15 @@ std::string frameFileName(std::int64_t frame);
 
 // FNV-1a (64-bit) of the RGBA bytes, as 16 hex digits.
 std::string pixelChecksum(const std::vector<std::uint8_t>& pixels);
+// The same, fed in pieces (rows in order).
+class PixelChecksum {
+public:
+    void add(const std::uint8_t* bytes, std::size_t count);
+    std::string hex() const;
+
+private:
+    std::uint64_t h_ = 0xcbf29ce484222325ULL;
+};
 
 class ReferenceHost;
 

@@ -2,11 +2,18 @@
 // frames of a small PNG through the loaded module.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
 #include <sstream>
-#include <unistd.h>
 
 #include "host/PngIO.h"
 #include "host/ReferenceHost.h"
@@ -31,10 +38,12 @@ TEST(RenderToolOptions, DefaultsAndEveryOption) {
     EXPECT_FALSE(d.premultiplied);
     EXPECT_FALSE(d.threads);
     EXPECT_FALSE(d.cpuMask);
+    EXPECT_EQ(d.pngLevel, 1);
 
     const RenderOptions o = parseRenderOptions(
         {"-o", "frames", "-f", "3-9", "--set", "Vexel Time = 5", "--set=Unmasked=on", "--key", "Random Vexel@12=40",
-         "--depth", "32", "--order=argb", "--premultiplied", "--threads", "7", "--isa", "sse4.1", "in.png"});
+         "--depth", "32", "--order=argb", "--premultiplied", "--threads", "7", "--isa", "sse4.1", "--png-level",
+         "9", "in.png"});
     EXPECT_EQ(o.outDir, "frames");
     EXPECT_EQ(o.firstFrame, 3);
     EXPECT_EQ(o.lastFrame, 9);
@@ -52,7 +61,9 @@ TEST(RenderToolOptions, DefaultsAndEveryOption) {
     EXPECT_TRUE(o.premultiplied);
     EXPECT_EQ(o.threads, 7u);
     EXPECT_EQ(o.cpuMask, 0x540u);
+    EXPECT_EQ(o.pngLevel, 9);
     EXPECT_EQ(o.input, "in.png");
+    EXPECT_EQ(parseRenderOptions({"--png-level=0"}).pngLevel, 0);
     EXPECT_EQ(parseRenderOptions({"-f", "12"}).lastFrame, 12);
     EXPECT_EQ(parseRenderOptions({"--isa", "portable"}).cpuMask, 0u);
 }
@@ -63,6 +74,8 @@ TEST(RenderToolOptions, BadCommandLines) {
         {"-f", "0-1000000"},  {"--depth", "16"},    {"--order", "bgra"},  {"--threads", "0"},
         {"--threads", "2x"},  {"--isa", "avx2"},    {"--set", "Unmasked"}, {"--key", "Unmasked=on"},
         {"--key", "A@x=1"},   {"a.png", "b.png"},   {"-o"},               {"--out="},
+        {"--png-level", "10"}, {"--png-level", "-1"}, {"--png-level", "x"}, {"--png-level", "1.5"},
+        {"--png-level="},     {"--png-level", "01"}, {"--png-level"},
     };
     for (const auto& args : bad) {
         std::string line;
@@ -107,6 +120,8 @@ TEST_F(RenderTool, RefusalsWriteNothing) {
         {{"--set", "Vexel Time=fast"}, "not a number"},
         {{"--key", "Unmasked@3=perhaps"}, "expected on or off"},
         {{"--nonsense"}, "unknown option"},
+        {{"--png-level", "10"}, "--png-level: must be a whole number from 0 to 9, got \"10\""},
+        {{"--png-level=fast"}, "--png-level: must be a whole number from 0 to 9, got \"fast\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -124,7 +139,7 @@ TEST_F(RenderTool, RefusalsWriteNothing) {
 TEST_F(RenderTool, HelpNamesEveryOption) {
     EXPECT_EQ(run({"--help"}), 0);
     for (const char* option : {"--out", "--frames", "--set", "--key", "--depth", "--order", "--premultiplied",
-                               "--texture", "--threads", "--isa"})
+                               "--texture", "--threads", "--isa", "--png-level"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option;
 }
 
@@ -276,6 +291,153 @@ TEST_F(RenderTool, KeyOverASetWarnsOncePerParameter) {
               0);
     EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: warning: --key \"Vexel Time\" overrides its "
                                                          "--set value on every frame"});
+}
+
+// Pixels of no pattern: their PNG is larger than the pixels themselves.
+RefHost::RgbaImage noise(std::uint32_t width, std::uint32_t height) {
+    RefHost::RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(std::size_t(width) * height * 4);
+    std::mt19937 rng(5);
+    for (std::uint8_t& b : image.pixels) b = static_cast<std::uint8_t>(rng());
+    return image;
+}
+
+std::set<std::string> filesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// "vexel-NNNNNN.png CHECKSUM" lines: the checksum of the pixels each frame
+// was rendered to, before encoding.
+std::vector<std::pair<std::string, std::string>> checksumLines(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> v;
+    for (const std::string& line : lines(text)) {
+        const std::size_t space = line.find(' ');
+        v.emplace_back(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+    }
+    return v;
+}
+
+// Every file decodes to the pixels rendered, at every compression level and
+// in every processing layout; the level changes the size only.
+TEST_F(RenderTool, WrittenPixelsAreTheRenderedOnesAtEveryLevel) {
+    RefHost::writePng(path("in.png"), RefHost::testCard(96, 60));
+    for (const std::vector<std::string>& layout :
+         {std::vector<std::string>{}, {"--depth", "32"}, {"--order", "argb"}, {"--depth", "32", "--order", "argb"}}) {
+        std::string first;
+        for (const char* level : {"0", "1", "9"}) {
+            std::vector<std::string> args = {"-o", path("frames"), "-f", "0-2", "--checksums", "--png-level", level,
+                                             "--set", "Unmasked=on", path("in.png")};
+            args.insert(args.end(), layout.begin(), layout.end());
+            ASSERT_EQ(run(args), 0) << err.str();
+            const auto sums = checksumLines(out.str());
+            ASSERT_EQ(sums.size(), 3u) << out.str();
+            for (const auto& [name, sum] : sums)
+                EXPECT_EQ(RefHost::pixelChecksum(RefHost::readPng(path("frames") + "/" + name).pixels), sum)
+                    << name << " at level " << level;
+            if (first.empty()) first = out.str();
+            EXPECT_EQ(out.str(), first) << "level " << level;
+            fs::remove_all(path("frames"));
+        }
+    }
+}
+
+// Runs f with the process's standard error on a terminal (a pseudo-terminal),
+// so that the tool keeps a progress line; what it writes still goes to `err`.
+template <class F>
+void withStderrOnATerminal(F f) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(terminal, STDERR_FILENO);
+    f();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(terminal);
+    ::close(master);
+}
+
+// Frames finish encoding in any order (on-frames take longer than the empty
+// off-frames); the progress line, the checksums and the report follow the
+// frame order all the same.
+TEST_F(RenderTool, ProgressChecksumsAndReportInFrameOrder) {
+    RefHost::writePng(path("in.png"), noise(160, 100));
+    int status = -1;
+    withStderrOnATerminal([&] {
+        out.str("");
+        err.str("");
+        status = RefHost::runVexelRender(
+            {"--module", VEXEL_MODULE_PATH, "-o", path("frames"), "-f", "3-14", "--checksums", path("in.png")}, out,
+            err);
+    });
+    ASSERT_EQ(status, 0) << err.str();
+    std::string expected;
+    for (int frame = 3; frame <= 14; ++frame)
+        expected += "\rvexel-render: frame " + std::to_string(frame) + " (" + std::to_string(frame - 2) + " of 12)";
+    expected += "\nvexel-render: wrote 12 frames to " + path("frames") + "/ (vexel-000003.png ... vexel-000014.png)\n";
+    EXPECT_EQ(err.str(), expected);
+    const auto sums = checksumLines(out.str());
+    ASSERT_EQ(sums.size(), 12u) << out.str();
+    std::set<std::string> distinct;
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(sums[std::size_t(i)].first, RefHost::frameFileName(3 + i));
+        EXPECT_EQ(RefHost::pixelChecksum(RefHost::readPng(path("frames") + "/" + sums[std::size_t(i)].first).pixels),
+                  sums[std::size_t(i)].second);
+        distinct.insert(sums[std::size_t(i)].second);
+    }
+    EXPECT_GT(distinct.size(), 1u);  // on- and off-frames, or the order would show nothing
+}
+
+// A frame that cannot be written ends the run with status 3 wherever it
+// falls, while later frames are already being encoded: the frames before it
+// are written, none after it, and no temporary file is left.
+TEST_F(RenderTool, AFrameThatCannotBeWrittenEndsTheRunInFrameOrder) {
+    RefHost::writePng(path("in.png"), noise(96, 60));
+    for (int bad : {0, 3, 7}) {
+        const std::string badName = RefHost::frameFileName(bad);
+        fs::create_directories(path("frames") + "/" + badName);  // a folder holds the name
+        EXPECT_EQ(run({"-o", path("frames"), "-f", "0-7", "--checksums", path("in.png")}), 3) << bad;
+        const std::vector<std::string> said = lines(err.str());
+        ASSERT_EQ(said.size(), 1u) << err.str();
+        EXPECT_EQ(said[0].rfind("vexel-render: frame " + std::to_string(bad) + ": cannot write " + path("frames") +
+                                    "/" + badName + ": ",
+                                0),
+                  0u)
+            << said[0];
+        std::set<std::string> expected = {badName}, printed;
+        for (int frame = 0; frame < bad; ++frame) expected.insert(RefHost::frameFileName(frame));
+        EXPECT_EQ(filesIn(path("frames")), expected) << bad;
+        for (const auto& line : checksumLines(out.str())) printed.insert(line.first);
+        expected.erase(badName);
+        EXPECT_EQ(printed, expected) << bad;
+        fs::remove_all(path("frames"));
+    }
+}
+
+// A write that fails part-way (here the file-size limit; a full disk fails
+// the same way) leaves no partial file, and no folder the run made.
+TEST_F(RenderTool, AWriteThatFailsPartWayLeavesNothing) {
+    RefHost::writePng(path("in.png"), noise(128, 80));  // about 40 KB a frame
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    rlimit small = before;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int status = run({"-o", path("new/frames"), "-f", "0-3", "--set", "Unmasked=on", path("in.png")});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: frame 0: cannot write " +
+                                                         path("new/frames") + "/vexel-000000.png: File too large"});
+    EXPECT_FALSE(fs::exists(path("new")));
 }
 
 }  // namespace
