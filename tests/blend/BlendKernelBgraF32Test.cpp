@@ -31,7 +31,7 @@ const float kTiny = std::numeric_limits<float>::denorm_min();
 
 // Which step a row takes: 4-pixel steps with aligned or unaligned sources;
 // the 1-pixel step with all three images 4 or 8 bytes off a 16-byte boundary
-// (D5: such images must not fault).
+// (4-byte-aligned images must not fault).
 enum class FStep { Quad, QuadUnaligned, Pixel4, Pixel8 };
 const char* fstepName(FStep s) {
     return s == FStep::Quad ? "4-pixel" : s == FStep::QuadUnaligned ? "4-pixel, unaligned sources"
@@ -329,7 +329,7 @@ TEST(BlendKernelBgraF32, BuildsAgree) {
         }
 }
 
-// D9: Luminosity of every grey level g/65535 under an opaque black top. The
+// Luminosity of every grey level g/65535 under an opaque black top. The
 // shifted grey lands a rounding step below 0 for some levels, where the
 // 4-pixel ClipColor meets L − n = 0; the grey guard keeps the luma grey, so
 // no level gives NaN, and every level comes out a grey.

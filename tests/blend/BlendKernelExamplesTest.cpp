@@ -444,8 +444,8 @@ const Example kBgraExamples[] = {
     {34, bgrey(0), bgrey(1), 0.5f, bgrey(0), bgrey(1)},
     same(34, bgrey(0, 128), bgrey(0, 64), 1.0f, bgrey(0, 192)),
     // LuminescentPremul where ao <= 0 (a negative opacity): the 4-pixel step
-    // keeps the backdrop (m = 1), the 1-pixel step weighs it by 1 - as (D25,
-    // the sibling types' rule).
+    // keeps the backdrop (m = 1), the 1-pixel step weighs it by 1 - as (the
+    // rule the sibling 8-bit types state for this case).
     {35, bgra(50, 60, 70, 0), bgrey(9, 255), -1.0f, bgra(50, 60, 70, 0), bgra(100, 120, 140, 0)},
     // The dispatcher: Behind paints the layer behind an opaque backdrop.
     same(41, bgra(10, 20, 30, 255), bgra(200, 100, 50, 255), 1.0f, bgra(10, 20, 30, 255)),
@@ -716,6 +716,7 @@ template <PixelType T> void checkConversions() {
 
 TEST(BlendKernelConversions, RgbaU8) { checkConversions<PixelType::RGBA_U8>(); }
 TEST(BlendKernelConversions, ArgbU8) { checkConversions<PixelType::ARGB_U8>(); }
+TEST(BlendKernelConversions, BgraU8) { checkConversions<PixelType::BGRA_U8>(); }
 
 }  // namespace
 }  // namespace OV::Image

@@ -360,7 +360,7 @@ TEST(BlendKernelF32, SoftLightStepsDifferInTheLastBits) {
         }
 }
 
-// ClipColor's zero divisors take the luma grey (D9): a grey backdrop k/255
+// ClipColor's zero divisors take the luma grey (no NaN from in-range input): a grey backdrop k/255
 // under a black top in Luminosity, and a grey top over a black backdrop in
 // Color, give no NaN in either step, every build and type.
 TEST(BlendKernelF32, GreyClipsGiveNoNaN) {
@@ -740,7 +740,8 @@ TEST(BlendKernelF32, ColourComponentStepsDifferOnlyWhereNamed) {
 }
 
 // Geometry: offset, partial, disjoint and empty sources (a top layer of
-// zero height included, D1), misaligned and bottom-up rows, in place; Normal
+// zero height included: its interior is empty, every pixel reads the zero
+// pixel), misaligned and bottom-up rows, in place; Normal
 // and Behind give the portable path's bits at every position.
 TEST(BlendKernelF32, NormalOverAwkwardGeometry) {
     struct Scenario {

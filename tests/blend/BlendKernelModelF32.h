@@ -93,7 +93,7 @@ struct ColourForms {
         if (v.g == top) return v.r > v.b ? Rgb{mid, s, 0.0f} : Rgb{0.0f, s, mid};
         return v.r > v.g ? Rgb{mid, 0.0f, s} : Rgb{0.0f, mid, s};
     }
-    // D9: a zero denominator leaves the luma grey.
+    // A zero denominator leaves the luma grey (no NaN from in-range input).
     Rgb clip(Rgb v) const {
         const float l = clipLum(v), n = vmin(v), x = vmax(v);
         auto one = [&](float c) {

@@ -178,7 +178,7 @@ TEST(BlendKernelRows, BandsGiveTheWholeAreasBytes) {
 // ---------------------------------------------------------------------------
 // The library-only types have kernels but no portable path: where no build
 // may run (the portable path forced), a band fails with OV::Exception and
-// writes nothing, never a silent success (D6).
+// writes nothing, never a silent success.
 TEST(BlendKernelRows, LibraryOnlyTypesWithoutABuildFail) {
     for (auto [type, z] : {std::pair{PixelType::BGRA_U8, std::size_t(4)}, {PixelType::BGRA_F32, std::size_t(16)}}) {
         std::mt19937 rng(17);

@@ -124,7 +124,8 @@ inline Rgb setSat4(Rgb c, float t) {
     auto one = [&](float v) { return v == hi ? t : v == mid ? q : 0.0f; };
     return {one(c.r), one(c.g), one(c.b)};
 }
-// Above 1 a zero denominator leaves the grey in every 16-bit type (D9).
+// Above 1 a zero denominator leaves the grey in every 16-bit type (no NaN
+// pixel from in-range input).
 inline Rgb clip(Rgb c, float (*lumOf)(Rgb), bool zeroBelow) {
     const float l = lumOf(c);
     const float n = mn(mn(c.r, c.g), c.b), x = mx(mx(c.r, c.g), c.b);
