@@ -614,6 +614,22 @@ TEST(BlendKernelU16Examples, ClipColorOfAGreyJustBelowZero) {
     checkExamples<PixelType::RGBA_U16>(greyRule);
 }
 
+// The 1-pixel SetSat of a colour with two channels at its maximum: the first
+// of R, G, B takes the saturation, the other the share ((x − n)·t)/(x − n),
+// which can differ in the last bit (taken the other way round, R and G of the
+// blended colour would swap). The 4-pixel form gives both the saturation.
+TEST(BlendKernelU16Examples, TiedMaximaInTheOnePixelSetSat) {
+    const std::vector<Example> examples = {
+        {26, {42590, 45675, 13392, 65535}, {5922, 5922, 4388, 65535}, 1.0f, {44749, 44749, 12466, 65535},
+         {44750, 44749, 12467, 65535}},
+        {27, {17264, 17264, 5789, 65535}, {13145, 62867, 20968, 65535}, 1.0f, {17979, 17979, 0, 65535},
+         {17980, 17980, 0, 65535}},
+    };
+    checkExamples<PixelType::RGBA_U16>(examples);
+    checkExamples<PixelType::BGRA_U16>(examples);
+    checkExamples<PixelType::ARGB_U16>(examples);
+}
+
 // The ARGB_U16 Normal example whose blue channel lies in the store window.
 TEST(BlendKernelU16Examples, ArgbU16NormalInTheStoreWindow) {
     for (IsaLevel level : kernelBuilds())
