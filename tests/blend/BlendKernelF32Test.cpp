@@ -100,23 +100,12 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
             const bool normal = std::uint32_t(mode) - 1u >= 40u;
             const bool mask = mode >= 30 && mode <= 33;
             const bool quad = dstShift == 0 && i < n / 4 * 4;
-            const auto model = mask         ? modeModel<T>(mode, b, s, opacity, quad)
-                               : !normal    ? modeModel<T>(mode, b, s, opacity, quad)
-                               : mode == 41 ? normalModel<T>(s, b, opacity)
-                                            : normalModel<T>(b, s, opacity);
-            // (The colour-component modes' 1-pixel step is checked against the
-            // portable functions below; the model is of their 4-pixel form.)
-            if (quad || mode < 26 || mode > 29) {
-                EXPECT_TRUE(sameBits(got, model.data()))
-                    << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
-                    << srcShift;
-            }
-            // Normal, and the 1-pixel steps that are the shared one-pixel
-            // functions, are the portable path's.
-            const bool shared = mask || mode == 1 || mode == 6 || mode == 8 || mode == 13 || mode == 15 ||
-                                (mode >= 26 && mode <= 29) || mode == 34 ||
-                                (mode == 35 && T == PixelType::RGBA_F32);
-            if (normal || (shared && !quad)) {
+            const auto model = modeModel<T>(mode, b, s, opacity, quad);
+            EXPECT_TRUE(sameBits(got, model.data()))
+                << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
+                << srcShift;
+            // Normal is the portable path's.
+            if (normal) {
                 const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
                 EXPECT_TRUE(samePixel<T>(db.data() + 16 * i, portable.data())) << "portable, pixel " << i;
             }
