@@ -11,7 +11,7 @@
 #include <string>
 
 #include "image/blend/BlendEntries.h"
-#include "tests/blend/BlendKernelTestSupport.h"
+#include "tests/blend/BlendKernelF32TestSupport.h"
 #include "tests/blend/BlendKernelModelF32.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
@@ -26,28 +26,15 @@ std::array<float, 4> layOf(PixelType type, Rgbaf p) {
     return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p) : floatsOf<PixelType::ARGB_F32>(p);
 }
 
-// One mode on four equal pixels through an entry (shift 0: the 4-pixel
-// step; shift 4: every pixel through the 1-pixel step); the four results as
-// stored.
+// One mode on four equal pixels (shift 0: the 4-pixel step; shift 4: every
+// pixel through the 1-pixel step); the four results as stored.
 using StoredFour = std::array<std::array<float, 4>, 4>;
 StoredFour blendFourStored(IsaLevel level, PixelType type, std::int32_t mode, Rgbaf b, Rgbaf s, float opacity,
                            std::size_t shift) {
-    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
-    for (int i = 0; i < 4; ++i) {
-        std::memcpy(bb.data() + 16 * i, layOf(type, b).data(), 16);
-        std::memcpy(sb.data() + 16 * i, layOf(type, s).data(), 16);
-    }
-    ImageView dv, bv, sv;
-    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
-    dv.pixels = db.data();
-    bv.pixels = bb.data();
-    sv.pixels = sb.data();
-    Progress progress;
-    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, mode, opacity))
-        << "the entry refused mode " << mode;
+    const auto row = runFloatRowOf(type, level, mode, opacity, std::vector<Rgbaf>(4, b), std::vector<Rgbaf>(4, s),
+                                   shift == 0 ? FStep::Quad : FStep::Pixel4);
     StoredFour out;
-    for (int i = 0; i < 4; ++i) std::memcpy(out[i].data(), db.data() + 16 * i, 16);
+    for (int i = 0; i < 4; ++i) out[i] = layOf(type, row[i]);
     return out;
 }
 
@@ -316,21 +303,6 @@ TEST(BlendKernelF32, NormalExamples) {
                             << isaLevelName(level) << ", shift " << shift << ", type " << int(type);
                 }
             }
-}
-
-// DarkerColor near a luma tie: the two steps sum d in different orders and
-// keep different colours (a worked example of the float kernels), each as its model says.
-TEST(BlendKernelF32, DarkerColorNearATieDependsOnTheStep) {
-    for (IsaLevel level : kernelBuilds())
-        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-            float got[2][4];
-            for (std::size_t shift : {0, 4}) {
-                const StoredFour out =
-                    blendFourStored(level, type, 6, {0.0f, 0.3f, 0.0f, 1.0f}, {0.59f, 0.0f, 1e-9f, 1.0f}, 1.0f, shift);
-                std::memcpy(got[shift == 0 ? 0 : 1], out[0].data(), 16);
-            }
-            EXPECT_NE(std::memcmp(got[0], got[1], 16), 0) << isaLevelName(level) << ", type " << int(type);
-        }
 }
 
 // SoftLight's two steps group the lower branch's product differently: b 0.01
@@ -726,49 +698,6 @@ TEST(BlendKernelF32, ColourComponentStepsDifferOnlyWhereNamed) {
                         << ": " << q[k] << " / " << p[k];
                 EXPECT_EQ(bitsOf(quad.a), bitsOf(pixel.a));
             }
-}
-
-// Geometry: offset, partial, disjoint and empty sources (a top layer of
-// zero height included: its interior is empty, every pixel reads the zero
-// pixel), misaligned and bottom-up rows, in place; Normal
-// and Behind give the portable path's bits at every position.
-TEST(BlendKernelF32, NormalOverAwkwardGeometry) {
-    struct Scenario {
-        const char* name;
-        ImageShape dst, backdrop, top;
-        Rect area;
-        bool inPlace;
-    } scenarios[] = {
-        {"offset partial sources", {{-5, -3, 19, 9}}, {{-7, -4, 12, 8}, false, 16}, {{1, 0, 21, 11}}, {-5, -3, 19, 9},
-         false},
-        {"top of zero height", {{0, 0, 13, 6}}, {{0, 0, 13, 6}}, {{0, 3, 13, 3}}, {0, 0, 13, 6}, false},
-        {"disjoint sources", {{0, 0, 14, 8}}, {{0, 0, 5, 4}}, {{8, 4, 14, 8}}, {0, 0, 14, 8}, false},
-        {"rows 4 and 8 bytes off, bottom-up", {{-2, 1, 15, 9}, true, 4, 4}, {{-3, 0, 16, 10}, false, 8, 8},
-         {{-2, 1, 15, 9}, true, 0, 12}, {-2, 1, 15, 9}, false},
-        {"in place over the backdrop", {}, {{0, 0, 17, 5}, true, 16}, {{2, 1, 20, 5}}, {0, 0, 17, 5}, true},
-    };
-    for (IsaLevel level : kernelBuilds())
-        for (const auto& sc : scenarios)
-            for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
-                for (std::int32_t mode : {0, 41}) {
-                    SCOPED_TRACE(std::string(isaLevelName(level)) + ", " + sc.name + ", mode " + std::to_string(mode));
-                    std::mt19937 rng(9);
-                    TestImage b(16, sc.backdrop), s(16, sc.top), separate(16, sc.dst);
-                    b.fillRandom(rng, true);
-                    s.fillRandom(rng, true);
-                    TestImage& d = sc.inPlace ? b : separate;
-                    const PixelGrid bg(b, 16), sg(s, 16);
-                    Progress progress;
-                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, sc.area, progress,
-                                                                        mode, 0.7f));
-                    for (std::int32_t y = sc.area.y0; y < sc.area.y1; ++y)
-                        for (std::int32_t x = sc.area.x0; x < sc.area.x1; ++x) {
-                            const auto want = type == PixelType::RGBA_F32
-                                                  ? expectedPixel<PixelType::RGBA_F32>(mode, bg.at(x, y), sg.at(x, y), 0.7f)
-                                                  : expectedPixel<PixelType::ARGB_F32>(mode, bg.at(x, y), sg.at(x, y), 0.7f);
-                            ASSERT_TRUE(samePixel<PixelType::RGBA_F32>(d.at(x, y), want.data())) << x << ", " << y;
-                        }
-                }
 }
 
 // A destination image of kStreamingStoreBytes or more takes streaming stores

@@ -6,7 +6,7 @@ vexel_test(test_blend_kernels LABEL blend
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelModelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelRowsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelF32Test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/BlendKernelBgraF32Test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BlendKernelFloatTest.cpp
   LIBS ovimage_blend)
 
 # The small smoke run of every kernel, natively and under emulated processors
