@@ -1,8 +1,8 @@
-// The float host types' blend kernels, every mode: bit for bit (NaN-aware)
-// equal to an in-test float model, and to the portable path wherever the
-// steps share its form, on special values (±0, ±∞, NaN, subnormals, values
-// outside 0..1), over awkward geometry including images only 4- or 8-byte
-// aligned.
+// The float host types' blend kernels (RGBA_F32, ARGB_F32), every mode: bit
+// for bit (NaN-aware) equal to an in-test float model and, for Normal, to the
+// portable path, on special values (±0, ±∞, NaN, subnormals, values outside
+// 0..1), in rows only 4- or 8-byte aligned; the float kernels' worked
+// examples on all three float types (BGRA_F32 included).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,8 +23,18 @@ using namespace BlendTest::FloatModel;
 
 // A pixel's four floats in the memory order of a float host type.
 std::array<float, 4> layOf(PixelType type, Rgbaf p) {
-    return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p) : floatsOf<PixelType::ARGB_F32>(p);
+    return visitPixelType(type, [&]<PixelType T>() { return floatsOf<T>(p); });
 }
+// Where a float type keeps red and alpha.
+int redIndex(PixelType type) {
+    return visitPixelType(type, []<PixelType T>() { return PixelTraits<T>::r; });
+}
+int alphaIndex(PixelType type) {
+    return visitPixelType(type, []<PixelType T>() { return PixelTraits<T>::a; });
+}
+
+// The three float types: the examples below hold for each.
+const PixelType kFloatTypes[] = {PixelType::RGBA_F32, PixelType::ARGB_F32, PixelType::BGRA_F32};
 
 // One mode on four equal pixels (shift 0: the 4-pixel step; shift 4: every
 // pixel through the 1-pixel step); the four results as stored.
@@ -190,12 +200,9 @@ TEST(BlendKernelF32, SeparableExamples) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                for (PixelType type : kFloatTypes) {
                     const Rgbaf b{c.b, c.b, c.b, 1.0f}, s{c.s, c.s, c.s, 1.0f}, want{c.want, c.want, c.want, 1.0f};
-                    auto lay = [&](Rgbaf p) {
-                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                           : floatsOf<PixelType::ARGB_F32>(p);
-                    };
+                    auto lay = [&](Rgbaf p) { return layOf(type, p); };
                     const StoredFour out = blendFourStored(level, type, c.mode, b, s, 1.0f, shift);
                     for (int i = 0; i < 4; ++i)
                         EXPECT_EQ(std::memcmp(out[i].data(), lay(want).data(), 16), 0)
@@ -254,14 +261,11 @@ TEST(BlendKernelF32, StencilExamples) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-                    auto lay = [&](Rgbaf p) {
-                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                           : floatsOf<PixelType::ARGB_F32>(p);
-                    };
+                for (PixelType type : kFloatTypes) {
+                    auto lay = [&](Rgbaf p) { return layOf(type, p); };
                     const StoredFour out = blendFourStored(level, type, c.mode, c.b, c.s, c.opacity, shift);
                     auto want = lay(c.b);
-                    want[type == PixelType::RGBA_F32 ? 3 : 0] = shift == 0 ? c.quadAlpha : c.pixelAlpha;
+                    want[alphaIndex(type)] = shift == 0 ? c.quadAlpha : c.pixelAlpha;
                     for (int i = 0; i < 4; ++i) {
                         float got[4];
                         std::memcpy(got, out[i].data(), 16);
@@ -291,11 +295,8 @@ TEST(BlendKernelF32, NormalExamples) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4}) {  // 4-pixel steps; 1-pixel steps
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-                    auto lay = [&](Rgbaf p) {
-                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                           : floatsOf<PixelType::ARGB_F32>(p);
-                    };
+                for (PixelType type : kFloatTypes) {
+                    auto lay = [&](Rgbaf p) { return layOf(type, p); };
                     const StoredFour out = blendFourStored(level, type, 0, c.b, c.s, c.opacity, shift);
                     const auto want = lay(c.want);
                     for (int i = 0; i < 4; ++i)
@@ -310,12 +311,12 @@ TEST(BlendKernelF32, NormalExamples) {
 // 4-pixel step's the larger (a worked example of the float kernels).
 TEST(BlendKernelF32, SoftLightStepsDifferInTheLastBits) {
     for (IsaLevel level : kernelBuilds())
-        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+        for (PixelType type : kFloatTypes) {
             std::int32_t bits[2];
             for (std::size_t shift : {0, 4}) {
                 const StoredFour out =
                     blendFourStored(level, type, 15, {0.01f, 0.01f, 0.01f, 1.0f}, {0.1f, 0.1f, 0.1f, 1.0f}, 1.0f, shift);
-                std::memcpy(&bits[shift == 0 ? 0 : 1], &out[0][type == PixelType::RGBA_F32 ? 0 : 1], 4);
+                std::memcpy(&bits[shift == 0 ? 0 : 1], &out[0][redIndex(type)], 4);
             }
             EXPECT_EQ(bits[0] - bits[1], 4) << isaLevelName(level) << ", type " << int(type);
         }
@@ -326,7 +327,7 @@ TEST(BlendKernelF32, SoftLightStepsDifferInTheLastBits) {
 // Color, give no NaN in either step, every build and type.
 TEST(BlendKernelF32, GreyClipsGiveNoNaN) {
     for (IsaLevel level : kernelBuilds())
-        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+        for (PixelType type : kFloatTypes)
             for (std::int32_t mode : {28, 29})
                 for (std::size_t shift : {0, 4}) {
                     constexpr std::int32_t n = 256;
@@ -335,10 +336,8 @@ TEST(BlendKernelF32, GreyClipsGiveNoNaN) {
                         const float g = float(k) / 255.0f;
                         const Rgbaf grey{g, g, g, 1.0f}, black{0.0f, 0.0f, 0.0f, 1.0f};
                         const Rgbaf bp = mode == 29 ? grey : black, sp = mode == 29 ? black : grey;
-                        const auto bl = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(bp)
-                                                                    : floatsOf<PixelType::ARGB_F32>(bp);
-                        const auto sl = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(sp)
-                                                                    : floatsOf<PixelType::ARGB_F32>(sp);
+                        const auto bl = layOf(type, bp);
+                        const auto sl = layOf(type, sp);
                         std::memcpy(bb.data() + 16 * k, bl.data(), 16);
                         std::memcpy(sb.data() + 16 * k, sl.data(), 16);
                     }
@@ -438,11 +437,8 @@ TEST(BlendKernelF32, ColourComponentExamples) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-                    auto lay = [&](Rgbaf p) {
-                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                           : floatsOf<PixelType::ARGB_F32>(p);
-                    };
+                for (PixelType type : kFloatTypes) {
+                    auto lay = [&](Rgbaf p) { return layOf(type, p); };
                     const StoredFour out = blendFourStored(level, type, c.mode, c.b, c.s, c.opacity, shift);
                     const auto exact = lay(c.exact), near = lay(c.near);
                     float got[4];
@@ -478,11 +474,8 @@ TEST(BlendKernelF32, AlphaModeStepDifferences) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-                    auto lay = [&](Rgbaf p) {
-                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                           : floatsOf<PixelType::ARGB_F32>(p);
-                    };
+                for (PixelType type : kFloatTypes) {
+                    auto lay = [&](Rgbaf p) { return layOf(type, p); };
                     const StoredFour out = blendFourStored(level, type, c.mode, c.b, c.s, 1.0f, shift);
                     float got[4];
                     std::memcpy(got, out[0].data(), 16);
@@ -491,17 +484,15 @@ TEST(BlendKernelF32, AlphaModeStepDifferences) {
                 }
 }
 
-// The first result of blendFourStored in R, G, B, A.
+// The first of four equal pixels blended, in R, G, B, A.
 Rgbaf blendFour(IsaLevel level, PixelType type, std::int32_t mode, Rgbaf b, Rgbaf s, float opacity,
                 std::size_t shift) {
-    const StoredFour out = blendFourStored(level, type, mode, b, s, opacity, shift);
-    const auto& got = out[0];
-    return type == PixelType::RGBA_F32 ? Rgbaf{got[0], got[1], got[2], got[3]}
-                                       : Rgbaf{got[1], got[2], got[3], got[0]};
+    return runFloatRowOf(type, level, mode, opacity, std::vector<Rgbaf>(4, b), std::vector<Rgbaf>(4, s),
+                         shift == 0 ? FStep::Quad : FStep::Pixel4)[0];
 }
 
 // The remaining worked examples and edge cases of the float kernels, both
-// steps, every build and both types: exact (NaN-aware) where the example is
+// steps, every build and float type: exact (NaN-aware) where the example is
 // exact, else within the tolerance its digits give. A transparent black
 // pixel stands for a source outside its bounds (the zero pixel).
 TEST(BlendKernelF32, WorkedExamplesOfEveryFamily) {
@@ -617,7 +608,7 @@ TEST(BlendKernelF32, WorkedExamplesOfEveryFamily) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                for (PixelType type : kFloatTypes) {
                     const Rgbaf got = blendFour(level, type, c.mode, c.b, c.s, c.opacity, shift);
                     const float g[4] = {got.r, got.g, got.b, got.a}, w[4] = {c.want.r, c.want.g, c.want.b, c.want.a};
                     SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", mode " << c.mode << ", shift "
@@ -647,7 +638,7 @@ TEST(BlendKernelF32, NearLumaTiesKeepEachStepsChoice) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                for (PixelType type : kFloatTypes) {
                     const Rgbaf got = blendFour(level, type, c.mode, c.b, c.s, 1.0f, shift);
                     const Rgbaf want = shift == 0 ? c.quad : c.pixel;
                     const float g[4] = {got.r, got.g, got.b, got.a}, w[4] = {want.r, want.g, want.b, want.a};
@@ -688,7 +679,7 @@ TEST(BlendKernelF32, ColourComponentStepsDifferOnlyWhereNamed) {
     };
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
-            for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+            for (PixelType type : kFloatTypes) {
                 const Rgbaf quad = blendFour(level, type, c.mode, c.b, c.s, c.opacity, 0);
                 const Rgbaf pixel = blendFour(level, type, c.mode, c.b, c.s, c.opacity, 4);
                 const float q[3] = {quad.r, quad.g, quad.b}, p[3] = {pixel.r, pixel.g, pixel.b};
@@ -709,7 +700,7 @@ TEST(BlendKernelF32, LargeDestinationsStoreTheSameBits) {
     const std::int32_t tall = std::int32_t(kStreamingStoreBytes / std::int64_t(rowBytes)) + 1;
     std::mt19937 rng(12);
     for (IsaLevel level : kernelBuilds())
-        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+        for (PixelType type : kFloatTypes)
             for (std::int32_t mode : {0, 2, 31})
                 for (std::size_t srcShift : {0u, 4u}) {
                     SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", type " << int(type) << ", mode "
