@@ -5,10 +5,20 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REFHOST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(REFHOST_ASAN)
+#define REFHOST_ASAN 1
+#endif
+
+#if defined(REFHOST_ASAN)
 #include <sanitizer/asan_interface.h>
 // A kept block is out of bounds for everyone until it is handed out again,
-// so a use after free still shows up in the sanitizer builds.
+// so a use after free still shows up in the sanitizer builds; so is the tail
+// of a live block past the bytes asked for, so a write past the end does too.
 #define REFHOST_HIDE_BLOCK(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define REFHOST_SHOW_BLOCK(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
 #else
@@ -84,14 +94,16 @@ void* HostMemory::allocate(std::uint64_t size, bool clear, std::uint8_t clearWit
         std::lock_guard lock(mutex_);
         ++fresh_;
     }
-    // The bytes the plug-in may address, in whole alignment units (the
-    // class's tail is never touched, so its pages stay unfaulted).
+    // The bytes filled: the request in whole alignment units (the class's
+    // tail is never touched, so its pages stay unfaulted).
     const std::size_t used = static_cast<std::size_t>(std::min<std::uint64_t>(
         capacity, ((size == 0 ? 1 : size) + kAlignment - 1) / kAlignment * kAlignment));
     if (clear)
         std::memset(p, clearWith, used);
     else if (poison)
         std::memset(p, kUnclearedFill, used);
+    // Last, after the fill: from here on only the bytes asked for are addressable.
+    REFHOST_HIDE_BLOCK(static_cast<std::uint8_t*>(p) + size, capacity - size);
     std::lock_guard lock(mutex_);
     live_.emplace(p, Live{Block{p, size, serial}, capacity});
     liveBytes_ += size;

@@ -5,7 +5,9 @@
 // Like a video host's frame-buffer cache, freed blocks are kept and handed
 // out again by size class, so that a second frame of the same size touches
 // no fresh pages. A kept block belongs to the host, not to the plug-in: it is
-// never reported as a leak, and freeing it again is refused.
+// never reported as a leak, and freeing it again is refused. Under
+// AddressSanitizer a block handed out is addressable only as far as the size
+// asked for (the rest of its class is poisoned), and a kept block not at all.
 #include <cstddef>
 #include <cstdint>
 #include <map>

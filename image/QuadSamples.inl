@@ -2,14 +2,15 @@
 // (colour correction, blend) and every build: four pixels of any sample type
 // to four float planes in memory order (plane k = sample k of each pixel,
 // scaled so that 1.0 is the type's unit) and back, rounded to nearest with
-// ties to even and saturated (D7: a float clamp from above first, the
-// constant as first operand of min so NaN still stores 0). No include guard,
-// no namespace: included inside the build's namespace (sse2, ssse3, sse41) by
-// units compiled with only that build's flag, after <cstdint>, the intrinsic
-// headers and image/PixelType.h. The builds differ in moves only (8-bit
-// transpose by interleaves in SSE2, one byte shuffle above; zero-extending
-// moves and the unsigned 16-bit pack in SSE4.1); the values are the same,
-// except the 16-bit stores, whose SSE2 form rounds value - 32768.
+// ties to even and saturated: a value past the top never wraps (a float clamp
+// from above first, the constant as first operand of min so NaN still stores
+// 0). No include guard, no namespace: included inside the build's namespace
+// (sse2, ssse3, sse41) by units compiled with only that build's flag, after
+// <cstdint>, the intrinsic headers and image/PixelType.h. The builds differ
+// in moves only (8-bit transpose by interleaves in SSE2, one byte shuffle
+// above; zero-extending moves and the unsigned 16-bit pack in SSE4.1); the
+// values are the same, except the 16-bit stores, whose SSE2 form rounds
+// value - 32768.
 
 // Forced inline: a kernel keeps the four planes in registers only if the
 // conversions are part of its own loop (at -O2 they were left out of line).
@@ -106,6 +107,20 @@ OV_SAMPLES_INLINE void loadSampleQuad(const std::uint8_t* src, __m128 (&pl)[4]) 
     }
 }
 
+// Four pixels of 8-bit samples from their channels as 32-bit integers
+// (memory order): saturating packs, then the byte transpose.
+OV_SAMPLES_INLINE void packByteQuad(std::uint8_t* dst, const __m128i (&q)[4]) {
+    __m128i c01 = _mm_packs_epi32(q[0], q[1]), c23 = _mm_packs_epi32(q[2], q[3]);
+#if defined(__SSSE3__)
+    const __m128i v = _mm_shuffle_epi8(_mm_packus_epi16(c01, c23),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(kByteTranspose)));
+#else
+    transposeSampleWords(c01, c23);
+    const __m128i v = _mm_packus_epi16(c01, c23);
+#endif
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
+}
+
 // Planes back to samples, rounded to nearest (ties to even) and saturated.
 // Every plane is first limited from above (the constant as first operand of
 // min, so NaN stays NaN and stores 0): a value of 2^31 or more would otherwise
@@ -131,18 +146,12 @@ OV_SAMPLES_INLINE void storeSampleQuad(std::uint8_t* dst, const __m128 (&pl)[4])
             _mm_store_ps(d + 12, p3);
         }
     } else if constexpr (S == SampleType::U8) {
+        // The clamp from above keeps a value at or beyond 2^31 at 255: the
+        // conversion alone gives INT32_MIN there, which the packs store as 0.
         const __m128 unit = _mm_set1_ps(255.0f);
         __m128i q[4];
         for (int c = 0; c < 4; ++c) q[c] = _mm_cvtps_epi32(_mm_min_ps(unit, _mm_mul_ps(pl[c], unit)));
-        __m128i c01 = _mm_packs_epi32(q[0], q[1]), c23 = _mm_packs_epi32(q[2], q[3]);
-#if defined(__SSSE3__)
-        const __m128i v = _mm_shuffle_epi8(_mm_packus_epi16(c01, c23),
-                                           _mm_load_si128(reinterpret_cast<const __m128i*>(kByteTranspose)));
-#else
-        transposeSampleWords(c01, c23);
-        const __m128i v = _mm_packus_epi16(c01, c23);
-#endif
-        _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
+        packByteQuad(dst, q);
     } else {
         __m128i c01, c23;
 #if defined(__SSE4_1__)
@@ -181,6 +190,48 @@ OV_SAMPLES_INLINE void storeSampleQuad(std::uint8_t* dst, const __m128 (&pl)[4])
         _mm_store_si128(reinterpret_cast<__m128i*>(dst), c01);
         _mm_store_si128(reinterpret_cast<__m128i*>(dst + 16), c23);
     }
+}
+
+// ---------------------------------------------------------------------------
+// 8-bit quads without the byte transpose, for kernels that read or write few
+// channels or know their range (the blend kernels' Normal and mask modes).
+// They give the bits of loadSampleQuad and storeSampleQuad, and stay because
+// they measured faster (bench/blend, RGBA_U8 3840x2160, one thread of a
+// shared 8-core machine, medians of 7: Normal 15-18 ms against 20-25 ms
+// through the transposing load and store, StencilLuma 8-9 against 14-21 ms,
+// StencilAlpha 4.5-5.5 against 15-21 ms; memcpy of the same traffic 3-4.5 ms).
+
+// Channel `Byte` of four 8-bit pixels as floats, byte × (1/255): the plane
+// loadSampleQuad gives that channel.
+template <int Byte>
+OV_SAMPLES_INLINE __m128 loadByteChannel(__m128i px) {
+    __m128i v = px;
+    if constexpr (Byte > 0) v = _mm_srli_epi32(v, 8 * Byte);
+    if constexpr (Byte < 3) v = _mm_and_si128(v, _mm_set1_epi32(0xFF));
+    return _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(1.0f / 255.0f));
+}
+
+// Four 8-bit pixels from planes (memory order) whose values × 255 the caller
+// knows to lie well inside the conversion's range (below 2^31 in magnitude):
+// there the saturating packs give what the clamp from above gives, so this is
+// storeSampleQuad<U8> without that min.
+OV_SAMPLES_INLINE void storeByteQuadInRange(std::uint8_t* dst, const __m128 (&pl)[4]) {
+    const __m128 unit = _mm_set1_ps(255.0f);
+    __m128i q[4];
+    for (int c = 0; c < 4; ++c) q[c] = _mm_cvtps_epi32(_mm_mul_ps(pl[c], unit));
+    packByteQuad(dst, q);
+}
+
+// Four 8-bit pixels (px) with channel `Byte` replaced by a plane, stored as
+// storeSampleQuad would: ×255, limited to 0..255 (max first, so NaN, its first
+// operand, gives 0; the min keeps a value at or beyond 2^31 at 255 rather than
+// INT32_MIN), rounded to even. Every other byte of px is kept.
+template <int Byte>
+OV_SAMPLES_INLINE __m128i replaceByteChannel(__m128i px, __m128 plane) {
+    const __m128 unit = _mm_set1_ps(255.0f);
+    const __m128i v = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(plane, unit), _mm_setzero_ps()), unit));
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(~(0xFFu << (8 * Byte))));
+    return _mm_or_si128(_mm_and_si128(keep, px), _mm_slli_epi32(v, 8 * Byte));
 }
 
 #undef OV_SAMPLES_INLINE

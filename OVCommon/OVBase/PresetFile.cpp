@@ -2,13 +2,18 @@
 // header. Reading and writing are all-or-nothing: the whole file is checked
 // before the first value (or byte) changes.
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -219,22 +224,123 @@ std::string readPresetFile(const std::string& path) {
     return text;
 }
 
+// Writes all of data at offset; the bytes written before a failure are in
+// *done (errno tells the failure).
+bool writeAll(int fd, const char* data, std::size_t size, off_t offset, std::size_t* done) {
+    *done = 0;
+    while (*done < size) {
+        const ssize_t n = ::pwrite(fd, data + *done, size - *done, offset + static_cast<off_t>(*done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // no progress and no reason: not retried forever
+            return false;
+        }
+        *done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The file a save replaces: path itself, or the file its links lead to, which
+// need not exist yet (a save through a dangling link creates it, as opening
+// the link for writing would).
+std::string followLinks(const std::string& path, const std::string& where) {
+    std::string target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+        if (hops == 40) throw OV::SysException(where, ELOOP);
+        std::vector<char> buf(PATH_MAX);
+        const ssize_t n = ::readlink(target.c_str(), buf.data(), buf.size());
+        if (n < 0) throw OV::SysException(where);
+        if (n == 0 || static_cast<std::size_t>(n) == buf.size()) throw OV::SysException(where, n == 0 ? ENOENT : ENAMETOOLONG);
+        std::string next(buf.data(), static_cast<std::size_t>(n));
+        const std::size_t slash = target.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+        target = std::move(next);
+    }
+}
+
+// A fresh name in the folder of target, of fixed length whatever the file's
+// own name (which may already be as long as names go).
+std::string temporaryName(const std::string& target) {
+    static std::atomic<std::uint64_t> serial{0};
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+        bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    bits ^= (static_cast<std::uint64_t>(::getpid()) << 32) + serial.fetch_add(1);
+    // splitmix64's finaliser: pid and serial reach every digit.
+    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
+    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBull;
+    bits ^= bits >> 31;
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const std::size_t slash = target.rfind('/');
+    std::string name = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    name += ".preset-";
+    for (int i = 0; i < 10; ++i, bits /= 36) name += kDigits[bits % 36];
+    return name;
+}
+
+// The replaced file's owner and group for the new one, as far as the system
+// allows: root gives both, anyone else at most a group of their own.
+void giveOwnerAndGroup(int fd, const struct stat& was) {
+    if (::fchown(fd, was.st_uid, was.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), was.st_gid) != 0) {
+        // Neither allowed: the file is the saver's, as any file they make.
+    }
+}
+
+// For a file in a folder where no temporary file can be made: overwritten
+// where it is, its previous bytes held in memory and put back when the write
+// fails part-way. `whyNotReplaced` is the errno of the temporary file.
+void rewriteInPlace(const std::string& target, const std::string& text, const std::string& where, int whyNotReplaced) {
+    const std::string noTemp = where + " (no temporary file in its folder: " + std::strerror(whyNotReplaced) + ")";
+    Fd f;
+    f.fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (f.fd < 0) throw OV::SysException(noTemp);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) throw OV::SysException(noTemp);
+    if (!S_ISREG(st.st_mode)) throw OV::Exception(noTemp, "not a regular file, cannot be rewritten in place");
+    if (st.st_size > kMaxFileSize) throw OV::Exception(noTemp, "too large to hold while it is rewritten in place");
+    std::string previous(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < previous.size()) {
+        const ssize_t n = ::pread(f.fd, previous.data() + got, previous.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw OV::SysException(noTemp);
+        if (n == 0) break;  // shrunk meanwhile: what was read is what there is
+        got += static_cast<std::size_t>(n);
+    }
+    previous.resize(got);
+
+    std::size_t changed = 0;  // how far from the start the previous bytes are gone
+    bool saved = writeAll(f.fd, text.data(), text.size(), 0, &changed);
+    if (saved && text.size() < previous.size()) {
+        saved = ::ftruncate(f.fd, static_cast<off_t>(text.size())) == 0;
+        if (saved) changed = previous.size();
+    }
+    if (saved && ::fsync(f.fd) == 0) return;
+    const int err = errno;
+    // Only the bytes changed go back, so putting them back needs no room (or
+    // file-size allowance) that the failed write did not already have.
+    std::size_t restored = 0;
+    const std::size_t overwritten = std::min(changed, previous.size());
+    const bool putBack = writeAll(f.fd, previous.data(), overwritten, 0, &restored) &&
+                         ::ftruncate(f.fd, static_cast<off_t>(previous.size())) == 0 && ::fsync(f.fd) == 0;
+    throw OV::SysException(where + (putBack ? " (rewritten in place; the previous contents were put back)"
+                                            : " (rewritten in place; the previous contents could not be put back)"),
+                           err);
+}
+
 // Written beside the target and renamed over it, so a save that fails part-way
-// (disk full, file-size limit) leaves the previous file as it was.
+// (disk full, file-size limit) leaves the previous file as it was; where the
+// folder takes no new file, the file is rewritten in place instead.
 void writePresetFile(const std::string& path, const std::string& text) {
-    static std::atomic<unsigned> serial{0};
     const std::string where = std::string(kSaveWhere) + " '" + path + "'";
     // A link is followed, so the file it names is the one replaced; a file
-    // the caller may not write stays refused, and a replaced one keeps its mode.
-    std::string target = path;
+    // the caller may not write stays refused, and a replaced one keeps its
+    // mode, and its owner and group where the system lets them be given.
+    const std::string target = followLinks(path, where);
     struct stat st {};
     bool exists = false;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (!resolved) throw OV::SysException(where);
-        target = resolved;
-        std::free(resolved);
-    }
     if (::stat(target.c_str(), &st) == 0) {
         exists = true;
         if (S_ISDIR(st.st_mode)) throw OV::SysException(where, EISDIR);
@@ -242,10 +348,16 @@ void writePresetFile(const std::string& path, const std::string& text) {
     }
     std::string temp;
     Fd f;
-    for (int attempt = 0; f.fd < 0; ++attempt) {
-        temp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
+    for (int attempt = 0;; ++attempt) {
+        temp = temporaryName(target);
         f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (f.fd < 0 && (errno != EEXIST || attempt == 100)) throw OV::SysException(where);
+        if (f.fd >= 0) break;
+        if (errno == EEXIST && attempt < 100) continue;
+        if (exists && errno != EEXIST) {
+            rewriteInPlace(target, text, where, errno);
+            return;
+        }
+        throw OV::SysException(where);
     }
     const auto fail = [&]() {
         const int err = errno;
@@ -255,16 +367,12 @@ void writePresetFile(const std::string& path, const std::string& text) {
         errno = err;
         throw OV::SysException(where);
     };
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(f.fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail();
-        }
-        done += static_cast<std::size_t>(n);
+    std::size_t written = 0;
+    if (!writeAll(f.fd, text.data(), text.size(), 0, &written)) fail();
+    if (exists) {
+        giveOwnerAndGroup(f.fd, st);  // first: a change of owner may clear mode bits
+        if (::fchmod(f.fd, st.st_mode & 07777) != 0) fail();
     }
-    if (exists && ::fchmod(f.fd, st.st_mode & 07777) != 0) fail();
     if (::fsync(f.fd) != 0) fail();
     const int fd = f.fd;
     f.fd = -1;

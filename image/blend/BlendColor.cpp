@@ -35,7 +35,7 @@ Rgb clipColor(Rgb c, ClipGuard guard) {
     if (n < 0.0f) {
         const float den = l - n;
         if (den == 0.0f) {
-            const float v = guard == ClipGuard::ZeroBelow ? 0.0f : l;
+            const float v = guard == ClipGuard::LumaGrey ? l : 0.0f;
             c = {v, v, v};
         } else {
             c = {((c.r - l) * l) / den + l, ((c.g - l) * l) / den + l, ((c.b - l) * l) / den + l};
@@ -43,7 +43,7 @@ Rgb clipColor(Rgb c, ClipGuard guard) {
     }
     if (x > 1.0f) {
         const float den = x - l;
-        if (den == 0.0f) {
+        if (den == 0.0f && guard != ClipGuard::ZeroBelowUnguardedAbove) {
             c = {l, l, l};
         } else {
             const float up = 1.0f - l;

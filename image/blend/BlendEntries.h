@@ -14,8 +14,8 @@ namespace OV::Image {
 
 // An entry renders `area` of dst in `mode` and answers true, or answers false
 // without touching anything when it has no kernel (type indices 12 to 15, and
-// the types whose kernels are not built yet). Only bounds, pixels and
-// rowBytes of the three views are read.
+// any type blendKernelsBuilt leaves out). Only bounds, pixels and rowBytes of
+// the three views are read.
 using BlendEntry = bool (*)(const ImageView& dst, const ImageView& backdrop, const ImageView& layer, const Rect& area,
                             Progress& progress, std::int32_t mode, float opacity);
 
@@ -37,11 +37,6 @@ constexpr bool blendKernelsBuilt(PixelType type, IsaLevel level) {
                     type == PixelType::ARGB_F32 || type == PixelType::BGRA_U8 || type == PixelType::BGRA_F32 ||
                     sampleTypeOf(type) == SampleType::U16 || sampleTypeOf(type) == SampleType::U15);
 }
-
-// Within a built type, the modes whose kernels exist: a host type's kernels
-// may arrive mode by mode, the rest running the portable drivers meanwhile
-// (the entry answers false for them). Every built type has all its modes now.
-constexpr bool blendKernelModeBuilt(PixelType, std::int32_t) { return true; }
 
 // Each build lives in its own namespace and translation units (one flag each).
 namespace sse2 {

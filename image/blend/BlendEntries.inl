@@ -5,7 +5,6 @@ template <PixelType T>
 bool blendEntry(const ImageView& dst, const ImageView& backdrop, const ImageView& layer, const Rect& area,
                 Progress& progress, std::int32_t mode, float opacity) {
     if constexpr (blendKernelsBuilt(T, kBlendBuild)) {
-        if (!blendKernelModeBuilt(T, mode)) return false;
         blendDispatch<T>(dst, backdrop, layer, area, progress, mode, opacity);
         return true;
     } else {

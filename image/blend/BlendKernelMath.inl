@@ -6,11 +6,12 @@
 //
 // No include guard, no namespace: included inside a build's namespace (sse2,
 // ssse3, sse41) by units compiled with only that build's flag, after <cmath>,
-// <cstdint> and the intrinsic headers. Single precision, each operation
-// rounded, in the kernels' order of operations; min and max are the x86 forms
-// (minps(a, b) = a < b ? a : b); every choice computes both arms and selects
-// per lane (a variable blend in SSE4.1, and/and-not/or below), so a quotient
-// thrown away may divide by zero under the default, masked, exceptions.
+// <cstdint>, the intrinsic headers and BlendColor.h. Single precision, each
+// operation rounded, in the kernels' order of operations; min and max are the
+// x86 forms (minps(a, b) = a < b ? a : b); every choice computes both arms and
+// selects per lane (a variable blend in SSE4.1, and/and-not/or below), so a
+// quotient thrown away may divide by zero under the default, masked,
+// exceptions.
 
 struct M4 {
     __m128 m;
@@ -54,10 +55,8 @@ struct Planes {
     F4 r, g, b, a;
 };
 
-// What ClipColor does where a denominator is zero (a per-family quirk). Zero:
-// 0 below, no test above; Grey: the luma grey in both steps; ZeroBelow: 0
-// below, the luma grey above.
-enum class ClipGuard { Zero, Grey, ZeroBelow };
+// ClipColor's guard where a denominator is zero is a per-family quirk: the
+// ClipGuard of BlendColor.h (included before the build's namespace).
 // What SetSat gives a grey colour in the 4-pixel step (a per-family quirk):
 // the saturation in every channel, or 0 in every channel (BGRA_F32's rule,
 // which its 1-pixel step shares).
@@ -150,18 +149,19 @@ inline Rgb setSat(const Rgb& v, F4 s) {
     return {place(v.r), place(v.g), place(v.b)};
 }
 // L, n and x come from the unchanged colour; the upper step works on what the
-// lower one left. A zero denominator gives 0 (the 8-bit families' own guard)
-// or the luma grey (D9, for the other families).
+// lower one left. Where a denominator is zero the family's guard decides:
+// below 0, 0 (the 8-bit families, BGRA_U16, ARGB_U16) or the luma grey; above
+// 1, the luma grey, except in the 8-bit families, whose 4-pixel step divides.
 template <ClipGuard G>
 inline Rgb clipColor(const Rgb& v) {
     const F4 l = lum(v), n = minOf(v), x = maxOf(v);
     const M4 low = n < F4(0.0f), high = x > F4(1.0f);
-    const F4 flatLow = G == ClipGuard::Grey ? l : F4(0.0f);
+    const F4 flatLow = G == ClipGuard::LumaGrey ? l : F4(0.0f);
     const M4 lowFlat = (l - n) == F4(0.0f), highFlat = (x - l) == F4(0.0f);
     auto lower = [&](F4 c) { return select(low, select(lowFlat, flatLow, (((c - l) * l) / (l - n)) + l), c); };
     auto upperValue = [&](F4 c) { return (((c - l) * (F4(1.0f) - l)) / (x - l)) + l; };
     auto upper = [&](F4 c) {
-        if constexpr (G == ClipGuard::Zero) return select(high, upperValue(c), c);
+        if constexpr (G == ClipGuard::ZeroBelowUnguardedAbove) return select(high, upperValue(c), c);
         else return select(high, select(highFlat, l, upperValue(c)), c);
     };
     return {upper(lower(v.r)), upper(lower(v.g)), upper(lower(v.b))};
@@ -213,7 +213,7 @@ inline void keepColour(const Planes& b, F4 alpha, Planes& o) {
 }  // namespace kmath
 
 // The arithmetic of mode M (0–40) from load to store.
-template <int M, ClipGuard G = ClipGuard::Zero, GreySat S = GreySat::Sat>
+template <int M, ClipGuard G = ClipGuard::ZeroBelowUnguardedAbove, GreySat S = GreySat::Sat>
 inline void quadMath(const Planes& b, const Planes& s, const F4& opacity, Planes& o) {
     using namespace kmath;
     if constexpr (M == 0) {  // Normal
@@ -341,7 +341,7 @@ inline void quadMath(const Planes& b, const Planes& s, const F4& opacity, Planes
 }
 
 // Out-of-line instance of a mode, for the per-build table.
-template <int M, ClipGuard G = ClipGuard::Zero, GreySat S = GreySat::Sat>
+template <int M, ClipGuard G = ClipGuard::ZeroBelowUnguardedAbove, GreySat S = GreySat::Sat>
 void quadMathOf(const Planes& b, const Planes& s, const F4& opacity, Planes& o) {
     quadMath<M, G, S>(b, s, opacity, o);
 }

@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "image/blend/BlendColor.h"
+
 namespace OV::Image::sse41 {
 #include "image/blend/BlendKernelMath.inl"
 

@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "image/blend/BlendColor.h"
+
 namespace OV::Image::ssse3 {
 #include "image/blend/BlendKernelMath.inl"
 

@@ -4,8 +4,9 @@
 // that build's own unit (BlendKernelMath<build>.cpp).
 
 extern const QuadMathFn kQuadMath[41];
-extern const QuadMathFn kQuadMathGreyClip[4];
-extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
+extern const QuadMathFn kQuadMathLumaGreyClip[4];
+extern const QuadMathFn kQuadMathZeroBelowLumaAboveClip[4];
+extern const QuadMathFn kQuadMathLumaGreyClipZeroSat[2];
 
 const QuadMathFn kQuadMath[41] = {
 #define OV_M(i) &quadMathOf<i>
@@ -15,11 +16,15 @@ const QuadMathFn kQuadMath[41] = {
     OV_M(33), OV_M(34), OV_M(35), OV_M(36), OV_M(37), OV_M(38), OV_M(39), OV_M(40),
 #undef OV_M
 };
-const QuadMathFn kQuadMathGreyClip[4] = {
-    &quadMathOf<26, ClipGuard::Grey>, &quadMathOf<27, ClipGuard::Grey>,
-    &quadMathOf<28, ClipGuard::Grey>, &quadMathOf<29, ClipGuard::Grey>,
+const QuadMathFn kQuadMathLumaGreyClip[4] = {
+    &quadMathOf<26, ClipGuard::LumaGrey>, &quadMathOf<27, ClipGuard::LumaGrey>,
+    &quadMathOf<28, ClipGuard::LumaGrey>, &quadMathOf<29, ClipGuard::LumaGrey>,
 };
-const QuadMathFn kQuadMathGreyClipZeroSat[2] = {
-    &quadMathOf<26, ClipGuard::Grey, GreySat::Zero>,
-    &quadMathOf<27, ClipGuard::Grey, GreySat::Zero>,
+const QuadMathFn kQuadMathZeroBelowLumaAboveClip[4] = {
+    &quadMathOf<26, ClipGuard::ZeroBelowLumaAbove>, &quadMathOf<27, ClipGuard::ZeroBelowLumaAbove>,
+    &quadMathOf<28, ClipGuard::ZeroBelowLumaAbove>, &quadMathOf<29, ClipGuard::ZeroBelowLumaAbove>,
+};
+const QuadMathFn kQuadMathLumaGreyClipZeroSat[2] = {
+    &quadMathOf<26, ClipGuard::LumaGrey, GreySat::Zero>,
+    &quadMathOf<27, ClipGuard::LumaGrey, GreySat::Zero>,
 };

@@ -7,8 +7,9 @@
 // scalar-style steps, interiorRegionOf, Progress::update).
 //
 // Cursors are 64-bit offsets from each view's first pixel, turned into
-// addresses only for pixels inside that view (D2); a source with empty bounds
-// has no interior (D1).
+// addresses only for pixels inside that view, so no address is ever formed
+// outside a buffer; a source with empty bounds has no interior (every pixel
+// then takes the bounds-tested step).
 
 #include "image/QuadSamples.inl"
 #include "image/blend/BlendKernelMath.inl"
@@ -22,12 +23,13 @@ inline constexpr IsaLevel kKernelBuild = IsaLevel::SSE2;
 #endif
 
 // The mode arithmetic of this build, out of line (BlendKernelMath<build>.cpp):
-// modes 0–40 with ClipColor's zero guard, the four colour-component modes
-// (26–29) with the grey guard, and Hue and Saturation with the grey guard and
-// a grey SetSat of 0.
+// modes 0–40 with the 8-bit ClipColor guard, the four colour-component modes
+// (26–29) with each of the other two guards, and Hue and Saturation with the
+// luma-grey guard and a grey SetSat of 0.
 extern const QuadMathFn kQuadMath[41];
-extern const QuadMathFn kQuadMathGreyClip[4];
-extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
+extern const QuadMathFn kQuadMathLumaGreyClip[4];
+extern const QuadMathFn kQuadMathZeroBelowLumaAboveClip[4];
+extern const QuadMathFn kQuadMathLumaGreyClipZeroSat[2];
 
 // A kernel family: the layout (lane of each channel: PixelTraits), the sample
 // policy (QuadSamples.inl per sample type and build) and the quirks its type
@@ -35,13 +37,7 @@ extern const QuadMathFn kQuadMathGreyClipZeroSat[2];
 template <PixelType T> struct BlendKernelTraits {
     using Px = PixelTraits<T>;
     static constexpr std::int64_t pixelBytes = static_cast<std::int64_t>(Px::size);
-    // ClipColor with a zero denominator: the 8-bit families give 0; BGRA_U16's
-    // and ARGB_U16's give 0 below and leave the luma grey above; the others
-    // leave the luma grey (D9).
-    static constexpr ClipGuard clipGuard =
-        Px::sample == SampleType::U8                               ? ClipGuard::Zero
-        : T == PixelType::BGRA_U16 || T == PixelType::ARGB_U16 ? ClipGuard::ZeroBelow
-                                                                   : ClipGuard::Grey;
+    static constexpr ClipGuard clipGuard = blendKernelClipGuard(T);
     // Normal and StencilLuma (the effect's stages) run their math inlined.
     static constexpr bool inlineHotModes = true;
     // 8-bit pixels: the mask modes' 4-pixel step may keep the backdrop's
@@ -77,12 +73,6 @@ template <PixelType T> struct BlendKernelTraits {
     }
 };
 
-// The colour-component modes with a guard that the build's tables lack,
-// instantiated in the units of the types that use it.
-template <ClipGuard G>
-inline constexpr QuadMathFn kQuadMathClipOf[4] = {&quadMathOf<26, G>, &quadMathOf<27, G>, &quadMathOf<28, G>,
-                                                  &quadMathOf<29, G>};
-
 // The math of a mode through the build's table, or inlined for the hot list.
 struct TableMath {
     QuadMathFn fn;
@@ -108,44 +98,29 @@ inline void maskMath(int mode, const Planes& b, const Planes& s, const F4& op, P
     }
 }
 
-// One byte of each 32-bit lane (the channel at that byte of four pixels) as
-// floats, byte × K: the values the transposing load gives that channel.
-template <int Byte> inline __m128 byteLanes(__m128i px) {
-    __m128i v = px;
-    if constexpr (Byte > 0) v = _mm_srli_epi32(v, 8 * Byte);
-    if constexpr (Byte < 3) v = _mm_and_si128(v, _mm_set1_epi32(0xFF));
-    return _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(1.0f / 255.0f));
-}
-
 // The 4-pixel step of a mask mode on 8-bit pixels: the planes the mode reads
 // taken straight from the bytes (the backdrop's alpha, the top's alpha, and
 // the top's colours for the luma modes), the alpha stored as the vector store
-// would (×255 clamped to 0..255, NaN to 0, rounded to even) into the alpha
-// bytes, every colour byte kept.
+// would into the alpha bytes, every colour byte kept (QuadSamples.inl says
+// why these byte paths stay).
 template <PixelType T, bool Aligned, int M>
 inline void blendMaskQuadBytes(const F4& opacity, std::uint8_t* d, const std::uint8_t* bp, const std::uint8_t* sp) {
     using Px = typename BlendKernelTraits<T>::Px;
-    constexpr int shift = 8 * Px::a;
     const __m128i raw = sampleLoad<Aligned>(bp);
     const __m128i top = sampleLoad<Aligned>(sp);
     Planes b, s, o;
     b.r = b.g = b.b = _mm_setzero_ps();
-    b.a = byteLanes<Px::a>(raw);
-    s.a = byteLanes<Px::a>(top);
+    b.a = loadByteChannel<Px::a>(raw);
+    s.a = loadByteChannel<Px::a>(top);
     if constexpr (M == 31 || M == 33) {
-        s.r = byteLanes<Px::r>(top);
-        s.g = byteLanes<Px::g>(top);
-        s.b = byteLanes<Px::b>(top);
+        s.r = loadByteChannel<Px::r>(top);
+        s.g = loadByteChannel<Px::g>(top);
+        s.b = loadByteChannel<Px::b>(top);
     } else {
         s.r = s.g = s.b = _mm_setzero_ps();
     }
     quadMath<M>(b, s, opacity, o);
-    // max first: NaN (its first operand) gives 0.
-    const __m128 unit = _mm_set1_ps(255.0f);
-    const __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(o.a.v, unit), _mm_setzero_ps()), unit));
-    const __m128i keep = _mm_set1_epi32(static_cast<int>(~(0xFFu << shift)));
-    const __m128i out = _mm_or_si128(_mm_and_si128(keep, raw), _mm_slli_epi32(a, shift));
-    _mm_store_si128(reinterpret_cast<__m128i*>(d), out);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d), replaceByteChannel<Px::a>(raw, o.a.v));
 }
 
 template <PixelType T, bool Aligned, int M>
@@ -168,33 +143,24 @@ inline void blendNormalQuadBytes(const F4& opacity, std::uint8_t* d, const std::
     const __m128i braw = sampleLoad<Aligned>(bp);
     const __m128i sraw = sampleLoad<Aligned>(sp);
     Planes b, s, o;
-    b.r = byteLanes<Px::r>(braw);
-    b.g = byteLanes<Px::g>(braw);
-    b.b = byteLanes<Px::b>(braw);
-    b.a = byteLanes<Px::a>(braw);
-    s.r = byteLanes<Px::r>(sraw);
-    s.g = byteLanes<Px::g>(sraw);
-    s.b = byteLanes<Px::b>(sraw);
-    s.a = byteLanes<Px::a>(sraw);
+    b.r = loadByteChannel<Px::r>(braw);
+    b.g = loadByteChannel<Px::g>(braw);
+    b.b = loadByteChannel<Px::b>(braw);
+    b.a = loadByteChannel<Px::a>(braw);
+    s.r = loadByteChannel<Px::r>(sraw);
+    s.g = loadByteChannel<Px::g>(sraw);
+    s.b = loadByteChannel<Px::b>(sraw);
+    s.a = loadByteChannel<Px::a>(sraw);
     quadMath<0>(b, s, opacity, o);
     if constexpr (Clamp) {
         K::store(d, o);
     } else {
-        const __m128 unit = _mm_set1_ps(255.0f);
-        __m128i q[4];
-        q[Px::r] = _mm_cvtps_epi32(_mm_mul_ps(o.r.v, unit));
-        q[Px::g] = _mm_cvtps_epi32(_mm_mul_ps(o.g.v, unit));
-        q[Px::b] = _mm_cvtps_epi32(_mm_mul_ps(o.b.v, unit));
-        q[Px::a] = _mm_cvtps_epi32(_mm_mul_ps(o.a.v, unit));
-        __m128i c01 = _mm_packs_epi32(q[0], q[1]), c23 = _mm_packs_epi32(q[2], q[3]);
-#if defined(__SSSE3__)
-        const __m128i v = _mm_shuffle_epi8(_mm_packus_epi16(c01, c23),
-                                           _mm_load_si128(reinterpret_cast<const __m128i*>(kByteTranspose)));
-#else
-        transposeSampleWords(c01, c23);
-        const __m128i v = _mm_packus_epi16(c01, c23);
-#endif
-        _mm_store_si128(reinterpret_cast<__m128i*>(d), v);
+        __m128 pl[4];
+        pl[Px::r] = o.r.v;
+        pl[Px::g] = o.g.v;
+        pl[Px::b] = o.b.v;
+        pl[Px::a] = o.a.v;
+        storeByteQuadInRange(d, pl);
     }
 }
 
@@ -378,11 +344,14 @@ void blendDispatch(const ImageView& dst, const ImageView& backdrop, const ImageV
     } else if (K::inlineHotModes && m == 31) {
         blendRowsKernel<T>(dst, first, second, area, params, progress, InlineMath<31>{}, scalar);
     } else {
-        const bool grey = K::clipGuard == ClipGuard::Grey && m >= 26 && m <= 29;
-        const bool zeroSat = grey && K::greySat == GreySat::Zero && m <= 27;
-        QuadMathFn fn = zeroSat ? kQuadMathGreyClipZeroSat[m - 26] : grey ? kQuadMathGreyClip[m - 26] : kQuadMath[m];
-        if constexpr (K::clipGuard == ClipGuard::ZeroBelow)
-            if (m >= 26 && m <= 29) fn = kQuadMathClipOf<ClipGuard::ZeroBelow>[m - 26];
+        QuadMathFn fn = kQuadMath[m];
+        if (m >= 26 && m <= 29) {
+            if constexpr (K::clipGuard == ClipGuard::LumaGrey)
+                fn = K::greySat == GreySat::Zero && m <= 27 ? kQuadMathLumaGreyClipZeroSat[m - 26]
+                                                            : kQuadMathLumaGreyClip[m - 26];
+            else if constexpr (K::clipGuard == ClipGuard::ZeroBelowLumaAbove)
+                fn = kQuadMathZeroBelowLumaAboveClip[m - 26];
+        }
         blendRowsKernel<T>(dst, first, second, area, params, progress, TableMath{fn, m}, scalar);
     }
 }

@@ -1,16 +1,21 @@
-// Scalar-style 1-pixel steps of the 8-bit types' kernels. They are the
-// one-pixel functions the portable path runs (one copy for both), except
-// AlphaAdd, whose kernels test the alpha sum the other way round: a sum that
-// is not below 1 (NaN included) gives 1, where the portable min(1, sum) keeps
-// NaN.
+// Scalar-style 1-pixel steps of every kernel family, in baseline code (one
+// copy for the SSE2, SSSE3 and SSE4.1 builds, no instruction above SSE2).
+//
+// 8-bit types: the one-pixel functions the portable path runs (one copy for
+// both), except AlphaAdd, whose kernels test the alpha sum the other way
+// round: a sum that is not below 1 (NaN included) gives 1, where the portable
+// min(1, sum) keeps NaN.
 #include <array>
 #include <cstring>
 #include <utility>
 
+#include "image/blend/BlendColor.h"
 #include "image/blend/BlendKernels.h"
 #include "image/blend/BlendPixel.h"
 
 namespace OV::Image {
+
+using namespace BlendMath;
 
 namespace {
 
@@ -50,20 +55,17 @@ template <PixelType T> BlendScalarStepFn byteStep(std::int32_t mode) {
     return table[static_cast<std::size_t>(mode)];
 }
 
-}  // namespace
-
-namespace {
-
-// The float host types' 1-pixel steps that are the shared one-pixel
-// functions: Darken and Lighten (darkenPixel, lightenPixel), SoftLight
-// (softLightPixel: its lower branch's product is grouped otherwise),
-// DarkerColor and LighterColor (their luma summed R, G, B, then
-// compositeBlended), the colour-component modes (blendHue, blendSaturation,
-// blendColor, blendLuminosity, then compositeBlended), and the
-// stencil and silhouette modes (luma summed R, G, B; colours copied bit for
-// bit), AlphaAdd (its 1-pixel step keeps a NaN alpha sum, as the portable
-// path does) and LuminescentPremul (below). The other modes built so far are
-// of the vector style; the rest bring their steps when their kernels land.
+// The float types' 1-pixel steps that are the shared one-pixel functions:
+// Darken and Lighten (darkenPixel, lightenPixel), SoftLight (softLightPixel:
+// its lower branch's product is grouped otherwise), DarkerColor and
+// LighterColor (their luma summed R, G, B, then compositeBlended), the
+// colour-component modes (blendHue, blendSaturation, blendColor,
+// blendLuminosity, then compositeBlended), the stencil and silhouette modes
+// (luma summed R, G, B; colours copied bit for bit), AlphaAdd (its 1-pixel
+// step keeps a NaN alpha sum, as the portable path does) and
+// LuminescentPremul (below). The float steps serve BGRA_F32 as well: its
+// rules give its 1-pixel steps the same forms (RGBA_F32's one-pixel functions
+// are its own).
 template <PixelType T, BlendMode M>
 void floatStep(const std::uint8_t* b, const std::uint8_t* s, float opacity, std::uint8_t* dst) {
     float bp[4], sp[4];
@@ -113,19 +115,203 @@ template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The 15- and 16-bit types (RGBA_U15 … ARGB_U16), one generic step per mode
+// over the formulas and colour functions the other types share. Alphas (and,
+// in the colour-function modes, colours) are taken as factors; the other
+// colour arithmetic stays in sample units. Every result is stored half up
+// (x + 0.5 truncated), saturated: a value past the top never wraps, NaN
+// stores 0. What differs by type is the policy below.
+template <PixelType T> struct WordSteps {
+    static constexpr bool u15 = PixelTraits<T>::sample == SampleType::U15;
+    // The sample value of 1.0.
+    static constexpr float unit = u15 ? 32768.0f : 65535.0f;
+    // A sample as a factor: ×2^-15 (exact) for the 15-bit types, a true
+    // division by 65535 for the 16-bit ones.
+    static float factor(float sample) {
+        if constexpr (u15) return sample * 0x1p-15f;
+        else return sample / 65535.0f;
+    }
+    // The store's top value in Darken … Luminosity: RGBA_U15 keeps results up
+    // to 65535 as they are (its "stores 40000" cases), BGRA_U15 and ARGB_U15
+    // limit to 32768.
+    static constexpr float top = T == PixelType::RGBA_U15 ? 65535.0f : unit;
+    // The stencil, silhouette and alpha modes limit to 1.0 (32768 in every
+    // 15-bit type).
+    static constexpr float alphaModeTop = unit;
+    // AlphaAdd's cap of the alpha sum: BGRA_U15, BGRA_U16 and ARGB_U16 take 1
+    // only where 1 < sum, so a NaN sum stays NaN (its alpha then stores 0);
+    // the others take the sum only where sum < 1.
+    static constexpr bool alphaAddKeepsNaN =
+        T == PixelType::BGRA_U15 || T == PixelType::BGRA_U16 || T == PixelType::ARGB_U16;
+    static constexpr ClipGuard clipGuard = blendKernelClipGuard(T);
+};
+
+std::uint16_t storeHalfUp(float x, float top) {
+    const float t = x + 0.5f;
+    if (!(t >= 1.0f)) return 0;  // below one half, negative or NaN
+    if (t >= top) return static_cast<std::uint16_t>(top);
+    return static_cast<std::uint16_t>(static_cast<std::int32_t>(t));
+}
+
+struct WordPixel {
+    float v[4];  // samples in memory order, as floats
+};
+WordPixel readWords(const std::uint8_t* p) {
+    std::uint16_t w[4];
+    std::memcpy(w, p, sizeof w);
+    return {{float(w[0]), float(w[1]), float(w[2]), float(w[3])}};
+}
+
+// ab = backdrop alpha as a factor; as = the top alpha scaled by the opacity
+// in sample units first, then a factor.
+template <PixelType T> Coverage<float> wordCoverage(float backdropAlpha, float topAlpha, float opacity) {
+    using S = WordSteps<T>;
+    return coverage(S::factor(backdropAlpha), S::factor(topAlpha * opacity));
+}
+
+// Darken, Lighten, SoftLight: the backdrop alpha folded into the mode's own
+// rule. Lighten works in sample units, the other two on factors.
+template <PixelType T, int M>
+void ownRuleStep(const std::uint8_t* bp, const std::uint8_t* sp, float opacity, std::uint8_t* dst) {
+    using Px = PixelTraits<T>;
+    using S = WordSteps<T>;
+    const WordPixel b = readWords(bp), s = readWords(sp);
+    const Coverage<float> c = wordCoverage<T>(b.v[Px::a], s.v[Px::a], opacity);
+    std::uint16_t out[4];
+    for (int ch : {Px::r, Px::g, Px::b}) {
+        if constexpr (M == 8) {
+            out[ch] = storeHalfUp(lightenChannel(b.v[ch], s.v[ch], c.ab, c.r), S::top);
+        } else {
+            const float bf = S::factor(b.v[ch]), sf = S::factor(s.v[ch]);
+            const float v = M == 1 ? darkenChannel(bf, sf, c.ab, c.r) : softLightChannel(bf, sf, c.ab, c.r);
+            out[ch] = storeHalfUp(v * S::unit, S::top);
+        }
+    }
+    out[Px::a] = storeHalfUp(c.ao * S::unit, S::top);
+    std::memcpy(dst, out, sizeof out);
+}
+
+// The generic composite of a blended pixel (colour as samples, the top's
+// alpha) on raw samples.
+template <PixelType T>
+void compositeWords(const WordPixel& b, const WordPixel& s, const WordPixel& blended, float opacity,
+                    std::uint8_t* dst) {
+    using Px = PixelTraits<T>;
+    using S = WordSteps<T>;
+    const Coverage<float> c = wordCoverage<T>(b.v[Px::a], blended.v[Px::a], opacity);
+    std::uint16_t out[4];
+    for (int ch : {Px::r, Px::g, Px::b})
+        out[ch] = storeHalfUp(compositeChannel(b.v[ch], s.v[ch], blended.v[ch], c.ab, c.r), S::top);
+    out[Px::a] = storeHalfUp(c.ao * S::unit, S::top);
+    std::memcpy(dst, out, sizeof out);
+}
+
+// DarkerColor (6), LighterColor (13): the luma (R, G, then B) of the raw
+// integer differences, top minus backdrop; a tie takes the top colour. Hue
+// (26), Saturation (27), Color (28), Luminosity (29): the colour functions on
+// factors, the result rounded to the sample grid. Then the composite.
+template <PixelType T, int M>
+void wholeColourStep(const std::uint8_t* bp, const std::uint8_t* sp, float opacity, std::uint8_t* dst) {
+    using Px = PixelTraits<T>;
+    using S = WordSteps<T>;
+    const WordPixel b = readWords(bp), s = readWords(sp);
+    WordPixel blended;
+    if constexpr (M == 6 || M == 13) {
+        auto diff = [&](int ch) { return float(std::int32_t(s.v[ch]) - std::int32_t(b.v[ch])); };
+        const float d = BlendColor::clipLuma({diff(Px::r), diff(Px::g), diff(Px::b)});
+        blended = (M == 6 ? d > 0.0f : d < 0.0f) ? b : s;
+    } else {
+        auto colour = [&](const WordPixel& p) {
+            return BlendColor::Rgb{S::factor(p.v[Px::r]), S::factor(p.v[Px::g]), S::factor(p.v[Px::b])};
+        };
+        const BlendColor::Rgb cb = colour(b), cs = colour(s);
+        BlendColor::Rgb x;
+        if constexpr (M == 26) x = BlendColor::hue(cb, cs, S::clipGuard);
+        else if constexpr (M == 27) x = BlendColor::saturation(cb, cs, S::clipGuard);
+        else if constexpr (M == 28) x = BlendColor::color(cb, cs, S::clipGuard);
+        else x = BlendColor::luminosity(cb, cs, S::clipGuard);
+        blended.v[Px::r] = storeHalfUp(x.r * S::unit, S::top);
+        blended.v[Px::g] = storeHalfUp(x.g * S::unit, S::top);
+        blended.v[Px::b] = storeHalfUp(x.b * S::unit, S::top);
+    }
+    blended.v[Px::a] = s.v[Px::a];
+    compositeWords<T>(b, s, blended, opacity, dst);
+}
+
+// StencilAlpha (30) … LuminescentPremul (35). The stencils and silhouettes
+// copy the backdrop's colour samples bit for bit and compute the alpha alone
+// (the top's luma summed R, G, then B in sample units, then a factor);
+// AlphaAdd and LuminescentPremul mix the colours in sample units.
+template <PixelType T, int M>
+void alphaModeStep(const std::uint8_t* bp, const std::uint8_t* sp, float opacity, std::uint8_t* dst) {
+    using Px = PixelTraits<T>;
+    using S = WordSteps<T>;
+    constexpr float top = S::alphaModeTop;
+    const WordPixel b = readWords(bp), s = readWords(sp);
+    const float ab = S::factor(b.v[Px::a]);
+    const float as = S::factor(s.v[Px::a] * opacity);
+    std::uint16_t out[4];
+    std::memcpy(out, bp, sizeof out);
+    if constexpr (M >= 30 && M <= 33) {
+        const float l = S::factor(BlendColor::clipLuma({s.v[Px::r], s.v[Px::g], s.v[Px::b]}));
+        float alpha;
+        if constexpr (M == 30) alpha = as * ab;
+        else if constexpr (M == 31) alpha = (l * as) * ab;
+        else if constexpr (M == 32) alpha = (1.0f - as) * ab;
+        else alpha = (1.0f - l * as) * ab;
+        out[Px::a] = storeHalfUp(alpha * S::unit, top);
+    } else if constexpr (M == 34) {
+        const float sum = ab + as;
+        const float ao = S::alphaAddKeepsNaN ? minX86(1.0f, sum) : minX86(sum, 1.0f);
+        const float r = ao > 0.0f ? as / ao : as;
+        for (int ch : {Px::r, Px::g, Px::b}) out[ch] = storeHalfUp(mixToward(b.v[ch], s.v[ch], r), top);
+        out[Px::a] = storeHalfUp(ao * S::unit, top);
+    } else {
+        // With ao not above 0 the backdrop weight is 1 − as (the 4-pixel step
+        // keeps 1 − as·0).
+        const float ao = (ab + as) - ab * as;
+        const float k = ao > 0.0f ? 1.0f / ao : 0.0f;
+        const float w = ao > 0.0f ? 1.0f - as * k : 1.0f - as;
+        for (int ch : {Px::r, Px::g, Px::b}) out[ch] = storeHalfUp(s.v[ch] * k + b.v[ch] * w, top);
+        out[Px::a] = storeHalfUp(ao * S::unit, top);
+    }
+    std::memcpy(dst, out, sizeof out);
+}
+
+template <PixelType T, int M> constexpr BlendScalarStepFn wordStepOf() {
+    if constexpr (M == 1 || M == 8 || M == 15) return &ownRuleStep<T, M>;
+    else if constexpr (M == 6 || M == 13 || (M >= 26 && M <= 29)) return &wholeColourStep<T, M>;
+    else if constexpr (M >= 30 && M <= 35) return &alphaModeStep<T, M>;
+    else return nullptr;
+}
+
+template <PixelType T> BlendScalarStepFn wordStep(std::int32_t mode) {
+    static constexpr auto table = []<int... I>(std::integer_sequence<int, I...>) {
+        return std::array<BlendScalarStepFn, sizeof...(I)>{wordStepOf<T, I>()...};
+    }(std::make_integer_sequence<int, kBlendFormulaCount>{});
+    if (mode < 0 || mode >= kBlendFormulaCount) return nullptr;
+    return table[static_cast<std::size_t>(mode)];
+}
+
 }  // namespace
 
-// 8-bit types; the 15-bit and 16-bit families add their own steps here. The
-// float steps serve BGRA_F32 as well: its rules give its 1-pixel steps the
-// same forms (RGBA_F32's one-pixel functions are its own).
 template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode) {
-    if constexpr (PixelTraits<T>::sample == SampleType::U8) return byteStep<T>(mode);
-    else return floatStepOf<T>(mode);
+    constexpr SampleType sample = PixelTraits<T>::sample;
+    if constexpr (sample == SampleType::U8) return byteStep<T>(mode);
+    else if constexpr (sample == SampleType::F32) return floatStepOf<T>(mode);
+    else return wordStep<T>(mode);
 }
 
 template BlendScalarStepFn blendScalarStep<PixelType::RGBA_U8>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::ARGB_U8>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::BGRA_U8>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::RGBA_U15>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::ARGB_U15>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::BGRA_U15>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::RGBA_U16>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::ARGB_U16>(std::int32_t);
+template BlendScalarStepFn blendScalarStep<PixelType::BGRA_U16>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::RGBA_F32>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::ARGB_F32>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::BGRA_F32>(std::int32_t);

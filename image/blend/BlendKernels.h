@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "image/PixelType.h"
+#include "image/blend/BlendColor.h"
 
 namespace OV::Image {
 
@@ -35,7 +36,18 @@ constexpr bool blendScalarStyle(std::int32_t mode) {
 }
 
 // The scalar-style step of a mode 0–40 of pixel type T, null for the modes of
-// vector style. Defined for the types whose kernels are built.
+// vector style. Defined in baseline code (BlendKernelSteps.cpp) for all twelve
+// types, so that no instruction-set unit holds a copy.
 template <PixelType T> BlendScalarStepFn blendScalarStep(std::int32_t mode);
+
+// ClipColor's guard in the kernels of type T (both steps of the 15- and 16-bit
+// types; the 4-pixel step of the others, whose 1-pixel step is the one-pixel
+// function of their sample type): the 8-bit families divide above 1, BGRA_U16
+// and ARGB_U16 have a rule of their own, the rest take the luma grey.
+constexpr ClipGuard blendKernelClipGuard(PixelType t) {
+    if (sampleTypeOf(t) == SampleType::U8) return ClipGuard::ZeroBelowUnguardedAbove;
+    if (t == PixelType::BGRA_U16 || t == PixelType::ARGB_U16) return ClipGuard::ZeroBelowLumaAbove;
+    return ClipGuard::LumaGrey;
+}
 
 }  // namespace OV::Image

@@ -40,7 +40,7 @@ template <PixelType T, class F> Pixel4f separable(const float* b, const float* s
 template <PixelType T, class F> Pixel4f colourFunction(const float* b, const float* s, F f) {
     constexpr auto& c = Layout<T>::color;
     const BlendColor::Rgb out = f(BlendColor::Rgb{b[c[0]], b[c[1]], b[c[2]]}, BlendColor::Rgb{s[c[0]], s[c[1]], s[c[2]]},
-                                  BlendColor::ClipGuard::LumaGrey);
+                                  ClipGuard::LumaGrey);
     Pixel4f p{};
     p.v[c[0]] = out.r;
     p.v[c[1]] = out.g;

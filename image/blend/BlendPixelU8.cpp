@@ -11,6 +11,8 @@ using namespace BlendMath;
 
 std::uint8_t storeByte(float biased) {
     if (!(biased >= 1.0f)) return 0;  // below 1 (negatives) and NaN
+    // Stores saturate: 2^31, +inf and every other value from 255 up give 255,
+    // never a wrapped byte or 0 (an int conversion there would be undefined).
     if (biased >= 255.0f) return 255;
     return static_cast<std::uint8_t>(static_cast<int>(biased));
 }
@@ -75,7 +77,7 @@ template <PixelType T, class F> std::uint32_t colourFunction(const std::uint8_t*
     constexpr auto& c = Layout<T>::color;
     const BlendColor::Rgb cb{unit(b, c[0]), unit(b, c[1]), unit(b, c[2])};
     const BlendColor::Rgb cs{unit(s, c[0]), unit(s, c[1]), unit(s, c[2])};
-    const BlendColor::Rgb out = f(cb, cs, BlendColor::ClipGuard::ZeroBelow);
+    const BlendColor::Rgb out = f(cb, cs, ClipGuard::ZeroBelowLumaAbove);
     Bytes p{};
     p.v[c[0]] = roundFactorToByte(out.r);
     p.v[c[1]] = roundFactorToByte(out.g);

@@ -80,7 +80,8 @@ void blendRowsPortable(const ImageView& dst, const SourceView& backdrop, const S
     const PortableBlendParams p = params;
 
     // 2. Interior: the area where both sources are present; without one, every
-    // pixel takes the bounds-tested step (D1: an empty source has none).
+    // pixel takes the bounds-tested step (an empty source has no interior, not
+    // the strip just outside its bounds).
     Rect interior = area;
     intersectRect(interior, interiorRegion<T>(bv, area));
     intersectRect(interior, interiorRegion<T>(sv, area));

@@ -375,7 +375,6 @@ TEST(BlendKernelF32, ArgbEqualsRgbaWithTheChannelsMoved) {
         }
     for (IsaLevel level : kernelBuilds())
         for (std::int32_t mode = 0; mode <= 41; ++mode) {
-            if (!blendKernelModeBuilt(PixelType::RGBA_F32, mode)) continue;
             for (std::size_t shift : {0, 4}) {
                 auto run = [&](PixelType type, std::vector<float>& b, std::vector<float>& s) {
                     RowBuffer bb(16 * n, 0), sb(16 * n, 0), db(16 * n, shift);

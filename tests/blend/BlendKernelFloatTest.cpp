@@ -459,7 +459,6 @@ TEST(BlendKernelBgraF32, EqualsRgbaF32WithTheChannelsMoved) {
         for (std::int32_t mode = -1; mode <= 42; ++mode)
             for (float opacity : {0.8f, 1.0f, -0.5f, kNaN})
                 for (FStep step : {FStep::Quad, FStep::QuadUnaligned, FStep::Pixel4}) {
-                    if (!blendKernelModeBuilt(PixelType::RGBA_F32, mode)) continue;
                     const auto x = runFloatRow<kBgraF32>(level, mode, opacity, b, s, step);
                     const auto y = runFloatRow<PixelType::RGBA_F32>(level, mode, opacity, b, s, step);
                     for (std::size_t i = 0; i < x.size(); ++i) {

@@ -68,7 +68,6 @@ template <PixelType T> std::array<float, 4> floatModel(std::int32_t mode, const 
 template <PixelType T> void smokeFloat(std::mt19937& rng, IsaLevel expected) {
     constexpr std::int32_t n = 41;
     for (std::int32_t mode = 0; mode <= 41; ++mode) {
-        if (!blendKernelModeBuilt(T, mode)) continue;
         std::vector<float> b(4 * n), s(4 * n), d(4 * n + 4);
         std::uniform_real_distribution<float> f(-0.1f, 1.1f);
         for (auto& v : b) v = f(rng);

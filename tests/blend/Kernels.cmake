@@ -50,6 +50,7 @@ vexel_test(test_blend_kernels_u15 LABEL blend
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15ModelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15RowsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15SmokeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15OpacityTest.cpp
   LIBS ovimage_blend)
 if(VEXEL_ISA_CHECKS AND COMMAND vexel_qemu_test)
   vexel_qemu_test(NAME blend.kernels_u15.qemu64.sse2 TARGET test_blend_kernels_u15 CPU qemu64 MASK 0x40

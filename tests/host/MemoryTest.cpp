@@ -9,6 +9,15 @@
 #include "host/ReferenceHost.h"
 #include "tests/host/ResourcesFixture.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEMORY_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(MEMORY_TEST_ASAN)
+#define MEMORY_TEST_ASAN 1
+#endif
+
 namespace {
 
 using Memory = ResourcesFixture;
@@ -214,6 +223,39 @@ TEST_F(Memory, PoolLimit) {
     EXPECT_TRUE(resources->freeMemory(c, nullptr));
     EXPECT_EQ(memory.pooledBlocks(), 0u);
     EXPECT_EQ(memory.freshBlocks(), 3u);
+}
+
+// Under AddressSanitizer a write one byte past a block, or at the end of its
+// size class, is reported whether the block is fresh or was kept and handed
+// out again; a write to its last byte is not.
+TEST_F(Memory, SanitizerSeesWritesPastABlock) {
+#if !defined(MEMORY_TEST_ASAN)
+    GTEST_SKIP() << "needs an AddressSanitizer build (the dev preset)";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto poke = [](void* block, std::uint64_t at) { static_cast<volatile std::uint8_t*>(block)[at] = 0x5A; };
+    // A 1080p 8-bit frame (a 94 KB tail in its class), and one byte past a page.
+    for (const std::uint64_t size : {8294400ull, 4097ull}) {
+        const std::uint64_t capacity = RefHost::HostMemory::sizeClass(size);
+        ASSERT_GT(capacity, size);
+        for (const bool reused : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (reused ? " bytes, reused" : " bytes, fresh"));
+            void* p = resources->allocateMemory(size, false, 0, nullptr);
+            ASSERT_NE(p, nullptr);
+            if (reused) {
+                ASSERT_TRUE(resources->freeMemory(p, nullptr));
+                const std::uint64_t before = host.memory().reusedBlocks();
+                ASSERT_EQ(resources->allocateMemory(size, false, 0, nullptr), p);
+                ASSERT_EQ(host.memory().reusedBlocks(), before + 1);
+            }
+            poke(p, 0);  // reported, these would end the whole run
+            poke(p, size - 1);
+            EXPECT_DEATH(poke(p, size), "AddressSanitizer: use-after-poison");
+            EXPECT_DEATH(poke(p, capacity - 1), "AddressSanitizer: use-after-poison");
+            EXPECT_TRUE(resources->freeMemory(p, nullptr));
+        }
+    }
+#endif
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -37,6 +43,83 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The user the unprivileged cases run as when the tests run as root.
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a forked child; its answer is the exit status (-1 when the
+// child did not exit).
+int inChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int code = 98;
+        try {
+            code = body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+        } catch (...) {
+        }
+        std::_Exit(code);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// In a child: the rest runs as a user who cannot write to what root owns.
+// Nothing to do when the tests do not run as root.
+bool becomeUnprivileged() {
+    if (::geteuid() != 0) return true;
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+           ::setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+// A file the unprivileged user owns (when the tests run as root).
+void giveToUnprivileged(const std::string& path) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+    }
+}
+
+// In a child: mounts made from here on are seen by it alone (root only).
+bool privateMounts() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The child's exit codes.
+enum ChildCode : int {
+    kAsExpected = 0,
+    kSaved = 10,          // the save reported success
+    kOtherError = 11,     // a failure, with another error than expected
+    kFileChanged = 12,    // the previous file is not byte-identical
+    kLeftovers = 13,      // the folder holds other names than before
+    kCannotSetUp = 77,    // the condition cannot be made here
+};
+
+const char* describe(int code) {
+    switch (code) {
+    case kAsExpected: return "as expected";
+    case kSaved: return "the save reported success";
+    case kOtherError: return "another error than expected";
+    case kFileChanged: return "the previous file changed";
+    case kLeftovers: return "a temporary file was left behind";
+    case kCannotSetUp: return "the condition could not be set up";
+    default: return "the child failed";
+    }
+}
+
 class CountingParameters : public Parameters {
 public:
     int didCount = 0;
@@ -52,7 +135,7 @@ protected:
         path = dir + "/preset.txt";
         declareAll(p);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { std::system(("chmod -R u+rwX '" + dir + "'; rm -rf '" + dir + "'").c_str()); }
 
     // The effect's four, then one of each other saved kind.
     static void declareAll(Parameters& s) {
@@ -104,6 +187,14 @@ protected:
 };
 
 const char* const kHeader = "Plugin Name: Vexel\nVersion Number: 1.0.2\n";
+// The effect's defaults saved as Vexel 1.0.2.
+const char* const kEffectDefaults =
+    "Plugin Name: Vexel\n"
+    "Version Number: 1.0.2\n"
+    "Vexel Time: 3\n"
+    "Random Vexel: 0\n"
+    "Increase Vexely: false\n"
+    "Unmasked: false\n";
 
 TEST_F(PresetFileTest, EffectDefaultsGiveTheSixLines) {
     Parameters effect;
@@ -347,13 +438,7 @@ TEST_F(PresetFileTest, SaveThatFailsPartWayKeepsThePreviousFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save reported success; 2: not the write's own error";
     EXPECT_EQ(readFile(path), before);
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"preset.txt"});
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"preset.txt"});
     // The same save without the limit replaces the file.
     p.saveToFile(path, "Vexel", "1.0.2");
     EXPECT_NE(readFile(path), before);
@@ -380,5 +465,210 @@ TEST_F(PresetFileTest, SaveReplacesTheLinkedFileAndKeepsItsMode) {
         EXPECT_EQ(e.code(), EISDIR);
     }
 }
+
+// The temporary file's name does not grow with the file's: names as long as
+// the system takes save, and nothing else is left in the folder.
+TEST_F(PresetFileTest, TheLongestFileNamesSave) {
+    Parameters effect;
+    vexel_test::declareEffectParameters(effect);
+    for (const std::size_t length : {250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'p') + ".txt";
+        ASSERT_NO_THROW(effect.saveToFile(dir + "/" + name, "Vexel", "1.0.2"));
+        EXPECT_EQ(readFile(dir + "/" + name), kEffectDefaults);
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{name});
+        ASSERT_EQ(::unlink((dir + "/" + name).c_str()), 0);
+    }
+}
+
+// A link to a file that does not exist yet: the save creates the file, and
+// the link stays a link.
+TEST_F(PresetFileTest, SaveThroughADanglingLinkCreatesItsTarget) {
+    Parameters effect;
+    vexel_test::declareEffectParameters(effect);
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        std::string linkText;  // what the link holds
+        std::string created;   // the file the save must make
+    } const cases[] = {
+        {"relative link", "sub/relative.txt", dir + "/sub/relative.txt"},
+        {"absolute link", dir + "/sub/absolute.txt", dir + "/sub/absolute.txt"},
+        {"link to a link", "link-1.txt", dir + "/sub/relative.txt"},  // made by the first case
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        if (i == 2) {
+            ASSERT_EQ(::unlink(c.created.c_str()), 0);
+        }
+        const std::string link = dir + "/link-" + std::to_string(i + 1) + ".txt";
+        ASSERT_EQ(::symlink(c.linkText.c_str(), link.c_str()), 0);
+        ASSERT_NO_THROW(effect.saveToFile(link, "Vexel", "1.0.2"));
+        EXPECT_EQ(readFile(c.created), kEffectDefaults);
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    EXPECT_EQ(namesIn(dir + "/sub"), (std::vector<std::string>{"absolute.txt", "relative.txt"}));
+}
+
+// Root saving another user's preset gives the new file that user's owner and
+// group, and the file's mode.
+TEST_F(PresetFileTest, RootKeepsTheOwnerGroupAndModeOfAnotherUsersPreset) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can save a file that stays another user's";
+    writeFile(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    Parameters effect;
+    vexel_test::declareEffectParameters(effect);
+    effect.saveToFile(path, "Vexel", "1.0.2");
+    EXPECT_EQ(readFile(path), kEffectDefaults);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+// A writable preset in a folder its user cannot write to (no temporary file
+// can be made there) is rewritten in place: shorter or longer than before, it
+// ends up exactly the new text, with its owner and mode.
+TEST_F(PresetFileTest, SaveInAFolderTheUserCannotWriteTo) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string folder = dir + "/locked";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string preset = folder + "/preset.txt";
+    for (const std::size_t previous : {std::size_t(5000), std::size_t(10)}) {
+        SCOPED_TRACE(previous);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        writeFile(preset, std::string(previous, 'o'));
+        ASSERT_EQ(::chmod(preset.c_str(), 0640), 0);
+        giveToUnprivileged(preset);
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);  // closed to the saver, which drops root if it has it
+        struct stat before {};
+        ASSERT_EQ(::stat(preset.c_str(), &before), 0);
+        const int code = inChild([&] {
+            if (!becomeUnprivileged()) return int(kCannotSetUp);
+            // The folder really is closed to this user.
+            const int probe = ::open((folder + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (probe >= 0 || errno != EACCES) {
+                if (probe >= 0) ::close(probe);
+                return int(kCannotSetUp);
+            }
+            Parameters effect;
+            vexel_test::declareEffectParameters(effect);
+            effect.saveToFile(preset, "Vexel", "1.0.2");
+            return int(kAsExpected);
+        });
+        ASSERT_EQ(code, kAsExpected) << describe(code);
+        EXPECT_EQ(readFile(preset), kEffectDefaults);
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"preset.txt"});
+        struct stat after {};
+        ASSERT_EQ(::stat(preset.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+    }
+}
+
+// Failed saves, with and without a temporary file: each reports the failure's
+// own error and leaves the previous file byte for byte and nothing beside it.
+// The condition is made in a child: a file-size limit, a full file system (a
+// small private memory file system), a read-only folder and file (as a user:
+// root passes modes) and a read-only mount (which binds root too). A file-size
+// limit with a temporary file: SaveThatFailsPartWayKeepsThePreviousFile.
+enum class Condition { FileSizeLimit, FullFileSystem, ReadOnlyFileAndFolder, ReadOnlyMount };
+
+struct FailedSaveCase {
+    const char* what;
+    Condition condition;
+    bool unprivileged;  // in a folder closed to the saver: no temporary file, rewritten in place
+    int error;
+};
+
+// Over a page of text, so that a full memory file system stops a rewrite in
+// place past the previous file's page.
+void declareLongTexts(Parameters& s) {
+    for (int i = 0; i < 24; ++i) {
+        ParamDesc text;
+        text.type = ParamType::String;
+        text.name = "Text " + std::to_string(i);
+        text.values[kDefault].text = text.values[kCurrent].text = std::string(250, 'v');
+        s.declare(text);
+    }
+}
+
+void PrintTo(const FailedSaveCase& c, std::ostream* out) { *out << c.what; }
+
+class FailedSave : public PresetFileTest, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(FailedSave, KeepsThePreviousFile) {
+    const FailedSaveCase& c = GetParam();
+    Parameters big;
+    declareLongTexts(big);
+    const std::string previous = std::string(kHeader) + std::string(900, 'o') + "\n";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string folder = dir + "/box";
+    const std::string preset = folder + "/preset.txt";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    constexpr int kNoPrivateMount = 78;
+    const int code = inChild([&] {
+        const bool ownMount = c.condition == Condition::FullFileSystem || c.condition == Condition::ReadOnlyMount;
+        if (ownMount && !privateMounts()) return kNoPrivateMount;
+        if (c.condition == Condition::FullFileSystem &&
+            ::mount("vexel-full", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+            return int(kCannotSetUp);
+        writeFile(preset, previous);
+        if (readFile(preset) != previous) return int(kCannotSetUp);
+        if (c.unprivileged && ::geteuid() == 0 && ::chown(preset.c_str(), kNobody, kNobody) != 0)
+            return int(kCannotSetUp);
+        if (c.condition == Condition::FullFileSystem) {
+            std::FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
+            if (!filler) return int(kCannotSetUp);
+            const std::string block(4096, 'f');
+            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+            }
+            std::fclose(filler);
+        }
+        if (c.condition == Condition::ReadOnlyMount &&
+            (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+             ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
+            return int(kCannotSetUp);
+        if (c.condition == Condition::ReadOnlyFileAndFolder && ::chmod(preset.c_str(), 0444) != 0)
+            return int(kCannotSetUp);
+        if (c.unprivileged && (::chmod(folder.c_str(), 0555) != 0 || !becomeUnprivileged()))
+            return int(kCannotSetUp);
+        if (c.condition == Condition::FileSizeLimit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{2000, 2000};  // past the previous file, short of the new one
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return int(kCannotSetUp);
+        }
+        const std::vector<std::string> namesBefore = namesIn(folder);
+        try {
+            big.saveToFile(preset, "Vexel", "1.0.2");
+            return int(kSaved);
+        } catch (const OV::SysException& e) {
+            if (e.code() != c.error) {
+                std::fprintf(stderr, "child: %s\n", e.what());
+                return int(kOtherError);
+            }
+        }
+        if (readFile(preset) != previous) return int(kFileChanged);
+        if (namesIn(folder) != namesBefore) return int(kLeftovers);
+        return int(kAsExpected);
+    });
+    if (code == kNoPrivateMount) GTEST_SKIP() << "no private mount namespace here (needs root with CAP_SYS_ADMIN)";
+    EXPECT_EQ(code, kAsExpected) << describe(code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, FailedSave,
+    ::testing::Values(FailedSaveCase{"FullFileSystem", Condition::FullFileSystem, false, ENOSPC},
+                      FailedSaveCase{"InPlaceFileSizeLimit", Condition::FileSizeLimit, true, EFBIG},
+                      FailedSaveCase{"InPlaceFullFileSystem", Condition::FullFileSystem, true, ENOSPC},
+                      FailedSaveCase{"ReadOnlyFileAndFolder", Condition::ReadOnlyFileAndFolder, true, EACCES},
+                      FailedSaveCase{"ReadOnlyMount", Condition::ReadOnlyMount, false, EROFS}),
+    [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
