@@ -470,7 +470,8 @@ TEST_F(BlendGraph, OnlyTheWholeOutputReportsProgress) {
     EXPECT_EQ(pixelsOf(*out.layer), expected(PixelType::RGBA_U8, 2, 1.0f, *out.layer, *back.layer, *top.layer));
 }
 
-// Formats no band render can blend fail before any pixel is written (D6).
+// Formats no band render can blend fail before any pixel is written: never a
+// success reported over unwritten memory.
 TEST_F(BlendGraph, UnsupportedFormatsThrowAndWriteNothing) {
     const struct {
         std::uint64_t outDepth, outOrder, inDepth, inOrder;

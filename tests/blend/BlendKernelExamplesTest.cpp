@@ -160,6 +160,28 @@ const Example kExamples[] = {
     same(35, grey(100, 128), grey(100, 128), 1.0f, {166, 166, 166, 192}),
     same(35, {10, 20, 30, 255}, {200, 100, 50, 255}, 1.0f, {200, 100, 50, 255}),
     same(35, {10, 20, 30, 255}, {200, 100, 50, 255}, 0.0f, {210, 120, 80, 255}),
+    // Rare pixels where a plausible misreading of the order of operations
+    // moves a byte (found by searching the input space; random pixels almost
+    // never meet them). SoftLight's lower product: ((1 − c)·c)·(1 − u) in the
+    // 4-pixel step, (1 − c)·((1 − u)·c) in the 1-pixel step; each grouping
+    // read the other way flips these bytes.
+    {15, grey(62, 201), grey(7), 1.0f, grey(26), grey(25)},
+    {15, grey(116, 141), grey(40), 1.0f, grey(77), grey(78)},
+    // Hue under a grey top and Saturation over a grey backdrop: the 4-pixel
+    // SetSat of a grey gives the saturation in every channel (0 would give
+    // 148 and 65).
+    {26, {246, 121, 21, 255}, grey(195), 1.0f, grey(147), grey(148)},
+    same(27, grey(47, 170), {73, 179, 121, 170}, 1.0f, {54, 80, 66, 227}),
+    // DarkerColor and LighterColor on a luma difference that is 0 in exact
+    // arithmetic: the 4-pixel step sums it B, G, R and takes the top colour
+    // (summed R, G, B it would take the backdrop's); the 1-pixel step sums
+    // raw byte differences R, G, B.
+    same(6, {251, 0, 0, 255}, {0, 106, 116, 255}, 1.0f, {0, 106, 116, 255}),
+    {13, {255, 0, 0, 255}, {0, 92, 202, 255}, 1.0f, {0, 92, 202, 255}, {255, 0, 0, 255}},
+    // ClassicColorBurn multiplies by k = 1/ao (dividing by ao gives 232).
+    same(4, {23, 183, 94, 25}, {94, 116, 242, 79}, 1.0f, {180, 233, 213, 96}),
+    // StencilLuma's 4-pixel luma is summed B, G, R (R, G, B gives 23).
+    {31, {14, 2, 12, 255}, {2, 14, 124, 255}, 1.0f, {14, 2, 12, 22}, {14, 2, 12, 23}},
 };
 
 // ARGB_U8's own worked examples, written (alpha, red, green, blue).
@@ -422,8 +444,8 @@ const Example kBgraExamples[] = {
     {34, bgrey(0), bgrey(1), 0.5f, bgrey(0), bgrey(1)},
     same(34, bgrey(0, 128), bgrey(0, 64), 1.0f, bgrey(0, 192)),
     // LuminescentPremul where ao <= 0 (a negative opacity): the 4-pixel step
-    // keeps the backdrop (m = 1), the 1-pixel step weighs it by 1 - as (D25,
-    // the sibling types' rule).
+    // keeps the backdrop (m = 1), the 1-pixel step weighs it by 1 - as (the
+    // rule the sibling 8-bit types state for this case).
     {35, bgra(50, 60, 70, 0), bgrey(9, 255), -1.0f, bgra(50, 60, 70, 0), bgra(100, 120, 140, 0)},
     // The dispatcher: Behind paints the layer behind an opaque backdrop.
     same(41, bgra(10, 20, 30, 255), bgra(200, 100, 50, 255), 1.0f, bgra(10, 20, 30, 255)),
@@ -694,6 +716,7 @@ template <PixelType T> void checkConversions() {
 
 TEST(BlendKernelConversions, RgbaU8) { checkConversions<PixelType::RGBA_U8>(); }
 TEST(BlendKernelConversions, ArgbU8) { checkConversions<PixelType::ARGB_U8>(); }
+TEST(BlendKernelConversions, BgraU8) { checkConversions<PixelType::BGRA_U8>(); }
 
 }  // namespace
 }  // namespace OV::Image

@@ -1,8 +1,8 @@
-// The float host types' blend kernels, every mode: bit for bit (NaN-aware)
-// equal to an in-test float model, and to the portable path wherever the
-// steps share its form, on special values (±0, ±∞, NaN, subnormals, values
-// outside 0..1), over awkward geometry including images only 4- or 8-byte
-// aligned.
+// The float host types' blend kernels (RGBA_F32, ARGB_F32), every mode: bit
+// for bit (NaN-aware) equal to an in-test float model and, for Normal, to the
+// portable path, on special values (±0, ±∞, NaN, subnormals, values outside
+// 0..1), in rows only 4- or 8-byte aligned; the float kernels' worked
+// examples on all three float types (BGRA_F32 included).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "image/blend/BlendEntries.h"
-#include "tests/blend/BlendKernelTestSupport.h"
+#include "tests/blend/BlendKernelF32TestSupport.h"
 #include "tests/blend/BlendKernelModelF32.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
@@ -23,31 +23,28 @@ using namespace BlendTest::FloatModel;
 
 // A pixel's four floats in the memory order of a float host type.
 std::array<float, 4> layOf(PixelType type, Rgbaf p) {
-    return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p) : floatsOf<PixelType::ARGB_F32>(p);
+    return visitPixelType(type, [&]<PixelType T>() { return floatsOf<T>(p); });
+}
+// Where a float type keeps red and alpha.
+int redIndex(PixelType type) {
+    return visitPixelType(type, []<PixelType T>() { return PixelTraits<T>::r; });
+}
+int alphaIndex(PixelType type) {
+    return visitPixelType(type, []<PixelType T>() { return PixelTraits<T>::a; });
 }
 
-// One mode on four equal pixels through an entry (shift 0: the 4-pixel
-// step; shift 4: every pixel through the 1-pixel step); the four results as
-// stored.
+// The three float types: the examples below hold for each.
+const PixelType kFloatTypes[] = {PixelType::RGBA_F32, PixelType::ARGB_F32, PixelType::BGRA_F32};
+
+// One mode on four equal pixels (shift 0: the 4-pixel step; shift 4: every
+// pixel through the 1-pixel step); the four results as stored.
 using StoredFour = std::array<std::array<float, 4>, 4>;
 StoredFour blendFourStored(IsaLevel level, PixelType type, std::int32_t mode, Rgbaf b, Rgbaf s, float opacity,
                            std::size_t shift) {
-    RowBuffer bb(64, 0), sb(64, 0), db(64, shift);
-    for (int i = 0; i < 4; ++i) {
-        std::memcpy(bb.data() + 16 * i, layOf(type, b).data(), 16);
-        std::memcpy(sb.data() + 16 * i, layOf(type, s).data(), 16);
-    }
-    ImageView dv, bv, sv;
-    dv.bounds = bv.bounds = sv.bounds = {0, 0, 4, 1};
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = 64;
-    dv.pixels = db.data();
-    bv.pixels = bb.data();
-    sv.pixels = sb.data();
-    Progress progress;
-    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, 4, 1}, progress, mode, opacity))
-        << "the entry refused mode " << mode;
+    const auto row = runFloatRowOf(type, level, mode, opacity, std::vector<Rgbaf>(4, b), std::vector<Rgbaf>(4, s),
+                                   shift == 0 ? FStep::Quad : FStep::Pixel4);
     StoredFour out;
-    for (int i = 0; i < 4; ++i) std::memcpy(out[i].data(), db.data() + 16 * i, 16);
+    for (int i = 0; i < 4; ++i) out[i] = layOf(type, row[i]);
     return out;
 }
 
@@ -100,23 +97,12 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
             const bool normal = std::uint32_t(mode) - 1u >= 40u;
             const bool mask = mode >= 30 && mode <= 33;
             const bool quad = dstShift == 0 && i < n / 4 * 4;
-            const auto model = mask         ? modeModel<T>(mode, b, s, opacity, quad)
-                               : !normal    ? modeModel<T>(mode, b, s, opacity, quad)
-                               : mode == 41 ? normalModel<T>(s, b, opacity)
-                                            : normalModel<T>(b, s, opacity);
-            // (The colour-component modes' 1-pixel step is checked against the
-            // portable functions below; the model is of their 4-pixel form.)
-            if (quad || mode < 26 || mode > 29) {
-                EXPECT_TRUE(sameBits(got, model.data()))
-                    << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
-                    << srcShift;
-            }
-            // Normal, and the 1-pixel steps that are the shared one-pixel
-            // functions, are the portable path's.
-            const bool shared = mask || mode == 1 || mode == 6 || mode == 8 || mode == 13 || mode == 15 ||
-                                (mode >= 26 && mode <= 29) || mode == 34 ||
-                                (mode == 35 && T == PixelType::RGBA_F32);
-            if (normal || (shared && !quad)) {
+            const auto model = modeModel<T>(mode, b, s, opacity, quad);
+            EXPECT_TRUE(sameBits(got, model.data()))
+                << isaLevelName(level) << ", mode " << mode << ", pixel " << i << ", shifts " << dstShift << "/"
+                << srcShift;
+            // Normal is the portable path's.
+            if (normal) {
                 const auto portable = expectedPixel<T>(mode, bb.data() + 16 * i, sb.data() + 16 * i, opacity);
                 EXPECT_TRUE(samePixel<T>(db.data() + 16 * i, portable.data())) << "portable, pixel " << i;
             }
@@ -214,12 +200,9 @@ TEST(BlendKernelF32, SeparableExamples) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                for (PixelType type : kFloatTypes) {
                     const Rgbaf b{c.b, c.b, c.b, 1.0f}, s{c.s, c.s, c.s, 1.0f}, want{c.want, c.want, c.want, 1.0f};
-                    auto lay = [&](Rgbaf p) {
-                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                           : floatsOf<PixelType::ARGB_F32>(p);
-                    };
+                    auto lay = [&](Rgbaf p) { return layOf(type, p); };
                     const StoredFour out = blendFourStored(level, type, c.mode, b, s, 1.0f, shift);
                     for (int i = 0; i < 4; ++i)
                         EXPECT_EQ(std::memcmp(out[i].data(), lay(want).data(), 16), 0)
@@ -278,14 +261,11 @@ TEST(BlendKernelF32, StencilExamples) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-                    auto lay = [&](Rgbaf p) {
-                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                           : floatsOf<PixelType::ARGB_F32>(p);
-                    };
+                for (PixelType type : kFloatTypes) {
+                    auto lay = [&](Rgbaf p) { return layOf(type, p); };
                     const StoredFour out = blendFourStored(level, type, c.mode, c.b, c.s, c.opacity, shift);
                     auto want = lay(c.b);
-                    want[type == PixelType::RGBA_F32 ? 3 : 0] = shift == 0 ? c.quadAlpha : c.pixelAlpha;
+                    want[alphaIndex(type)] = shift == 0 ? c.quadAlpha : c.pixelAlpha;
                     for (int i = 0; i < 4; ++i) {
                         float got[4];
                         std::memcpy(got, out[i].data(), 16);
@@ -315,11 +295,8 @@ TEST(BlendKernelF32, NormalExamples) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4}) {  // 4-pixel steps; 1-pixel steps
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-                    auto lay = [&](Rgbaf p) {
-                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                           : floatsOf<PixelType::ARGB_F32>(p);
-                    };
+                for (PixelType type : kFloatTypes) {
+                    auto lay = [&](Rgbaf p) { return layOf(type, p); };
                     const StoredFour out = blendFourStored(level, type, 0, c.b, c.s, c.opacity, shift);
                     const auto want = lay(c.want);
                     for (int i = 0; i < 4; ++i)
@@ -329,43 +306,28 @@ TEST(BlendKernelF32, NormalExamples) {
             }
 }
 
-// DarkerColor near a luma tie: the two steps sum d in different orders and
-// keep different colours (a worked example of the float kernels), each as its model says.
-TEST(BlendKernelF32, DarkerColorNearATieDependsOnTheStep) {
-    for (IsaLevel level : kernelBuilds())
-        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-            float got[2][4];
-            for (std::size_t shift : {0, 4}) {
-                const StoredFour out =
-                    blendFourStored(level, type, 6, {0.0f, 0.3f, 0.0f, 1.0f}, {0.59f, 0.0f, 1e-9f, 1.0f}, 1.0f, shift);
-                std::memcpy(got[shift == 0 ? 0 : 1], out[0].data(), 16);
-            }
-            EXPECT_NE(std::memcmp(got[0], got[1], 16), 0) << isaLevelName(level) << ", type " << int(type);
-        }
-}
-
 // SoftLight's two steps group the lower branch's product differently: b 0.01
 // under s 0.1, opaque, give results four units in the last place apart, the
 // 4-pixel step's the larger (a worked example of the float kernels).
 TEST(BlendKernelF32, SoftLightStepsDifferInTheLastBits) {
     for (IsaLevel level : kernelBuilds())
-        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+        for (PixelType type : kFloatTypes) {
             std::int32_t bits[2];
             for (std::size_t shift : {0, 4}) {
                 const StoredFour out =
                     blendFourStored(level, type, 15, {0.01f, 0.01f, 0.01f, 1.0f}, {0.1f, 0.1f, 0.1f, 1.0f}, 1.0f, shift);
-                std::memcpy(&bits[shift == 0 ? 0 : 1], &out[0][type == PixelType::RGBA_F32 ? 0 : 1], 4);
+                std::memcpy(&bits[shift == 0 ? 0 : 1], &out[0][redIndex(type)], 4);
             }
             EXPECT_EQ(bits[0] - bits[1], 4) << isaLevelName(level) << ", type " << int(type);
         }
 }
 
-// ClipColor's zero divisors take the luma grey (D9): a grey backdrop k/255
+// ClipColor's zero divisors take the luma grey (no NaN from in-range input): a grey backdrop k/255
 // under a black top in Luminosity, and a grey top over a black backdrop in
 // Color, give no NaN in either step, every build and type.
 TEST(BlendKernelF32, GreyClipsGiveNoNaN) {
     for (IsaLevel level : kernelBuilds())
-        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+        for (PixelType type : kFloatTypes)
             for (std::int32_t mode : {28, 29})
                 for (std::size_t shift : {0, 4}) {
                     constexpr std::int32_t n = 256;
@@ -374,10 +336,8 @@ TEST(BlendKernelF32, GreyClipsGiveNoNaN) {
                         const float g = float(k) / 255.0f;
                         const Rgbaf grey{g, g, g, 1.0f}, black{0.0f, 0.0f, 0.0f, 1.0f};
                         const Rgbaf bp = mode == 29 ? grey : black, sp = mode == 29 ? black : grey;
-                        const auto bl = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(bp)
-                                                                    : floatsOf<PixelType::ARGB_F32>(bp);
-                        const auto sl = type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(sp)
-                                                                    : floatsOf<PixelType::ARGB_F32>(sp);
+                        const auto bl = layOf(type, bp);
+                        const auto sl = layOf(type, sp);
                         std::memcpy(bb.data() + 16 * k, bl.data(), 16);
                         std::memcpy(sb.data() + 16 * k, sl.data(), 16);
                     }
@@ -476,11 +436,8 @@ TEST(BlendKernelF32, ColourComponentExamples) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-                    auto lay = [&](Rgbaf p) {
-                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                           : floatsOf<PixelType::ARGB_F32>(p);
-                    };
+                for (PixelType type : kFloatTypes) {
+                    auto lay = [&](Rgbaf p) { return layOf(type, p); };
                     const StoredFour out = blendFourStored(level, type, c.mode, c.b, c.s, c.opacity, shift);
                     const auto exact = lay(c.exact), near = lay(c.near);
                     float got[4];
@@ -516,11 +473,8 @@ TEST(BlendKernelF32, AlphaModeStepDifferences) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
-                    auto lay = [&](Rgbaf p) {
-                        return type == PixelType::RGBA_F32 ? floatsOf<PixelType::RGBA_F32>(p)
-                                                           : floatsOf<PixelType::ARGB_F32>(p);
-                    };
+                for (PixelType type : kFloatTypes) {
+                    auto lay = [&](Rgbaf p) { return layOf(type, p); };
                     const StoredFour out = blendFourStored(level, type, c.mode, c.b, c.s, 1.0f, shift);
                     float got[4];
                     std::memcpy(got, out[0].data(), 16);
@@ -529,17 +483,15 @@ TEST(BlendKernelF32, AlphaModeStepDifferences) {
                 }
 }
 
-// The first result of blendFourStored in R, G, B, A.
+// The first of four equal pixels blended, in R, G, B, A.
 Rgbaf blendFour(IsaLevel level, PixelType type, std::int32_t mode, Rgbaf b, Rgbaf s, float opacity,
                 std::size_t shift) {
-    const StoredFour out = blendFourStored(level, type, mode, b, s, opacity, shift);
-    const auto& got = out[0];
-    return type == PixelType::RGBA_F32 ? Rgbaf{got[0], got[1], got[2], got[3]}
-                                       : Rgbaf{got[1], got[2], got[3], got[0]};
+    return runFloatRowOf(type, level, mode, opacity, std::vector<Rgbaf>(4, b), std::vector<Rgbaf>(4, s),
+                         shift == 0 ? FStep::Quad : FStep::Pixel4)[0];
 }
 
 // The remaining worked examples and edge cases of the float kernels, both
-// steps, every build and both types: exact (NaN-aware) where the example is
+// steps, every build and float type: exact (NaN-aware) where the example is
 // exact, else within the tolerance its digits give. A transparent black
 // pixel stands for a source outside its bounds (the zero pixel).
 TEST(BlendKernelF32, WorkedExamplesOfEveryFamily) {
@@ -655,7 +607,7 @@ TEST(BlendKernelF32, WorkedExamplesOfEveryFamily) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                for (PixelType type : kFloatTypes) {
                     const Rgbaf got = blendFour(level, type, c.mode, c.b, c.s, c.opacity, shift);
                     const float g[4] = {got.r, got.g, got.b, got.a}, w[4] = {c.want.r, c.want.g, c.want.b, c.want.a};
                     SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", mode " << c.mode << ", shift "
@@ -685,7 +637,7 @@ TEST(BlendKernelF32, NearLumaTiesKeepEachStepsChoice) {
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
             for (std::size_t shift : {0, 4})
-                for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+                for (PixelType type : kFloatTypes) {
                     const Rgbaf got = blendFour(level, type, c.mode, c.b, c.s, 1.0f, shift);
                     const Rgbaf want = shift == 0 ? c.quad : c.pixel;
                     const float g[4] = {got.r, got.g, got.b, got.a}, w[4] = {want.r, want.g, want.b, want.a};
@@ -726,7 +678,7 @@ TEST(BlendKernelF32, ColourComponentStepsDifferOnlyWhereNamed) {
     };
     for (IsaLevel level : kernelBuilds())
         for (const Case& c : cases)
-            for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+            for (PixelType type : kFloatTypes) {
                 const Rgbaf quad = blendFour(level, type, c.mode, c.b, c.s, c.opacity, 0);
                 const Rgbaf pixel = blendFour(level, type, c.mode, c.b, c.s, c.opacity, 4);
                 const float q[3] = {quad.r, quad.g, quad.b}, p[3] = {pixel.r, pixel.g, pixel.b};
@@ -738,48 +690,6 @@ TEST(BlendKernelF32, ColourComponentStepsDifferOnlyWhereNamed) {
             }
 }
 
-// Geometry: offset, partial, disjoint and empty sources (a top layer of
-// zero height included, D1), misaligned and bottom-up rows, in place; Normal
-// and Behind give the portable path's bits at every position.
-TEST(BlendKernelF32, NormalOverAwkwardGeometry) {
-    struct Scenario {
-        const char* name;
-        ImageShape dst, backdrop, top;
-        Rect area;
-        bool inPlace;
-    } scenarios[] = {
-        {"offset partial sources", {{-5, -3, 19, 9}}, {{-7, -4, 12, 8}, false, 16}, {{1, 0, 21, 11}}, {-5, -3, 19, 9},
-         false},
-        {"top of zero height", {{0, 0, 13, 6}}, {{0, 0, 13, 6}}, {{0, 3, 13, 3}}, {0, 0, 13, 6}, false},
-        {"disjoint sources", {{0, 0, 14, 8}}, {{0, 0, 5, 4}}, {{8, 4, 14, 8}}, {0, 0, 14, 8}, false},
-        {"rows 4 and 8 bytes off, bottom-up", {{-2, 1, 15, 9}, true, 4, 4}, {{-3, 0, 16, 10}, false, 8, 8},
-         {{-2, 1, 15, 9}, true, 0, 12}, {-2, 1, 15, 9}, false},
-        {"in place over the backdrop", {}, {{0, 0, 17, 5}, true, 16}, {{2, 1, 20, 5}}, {0, 0, 17, 5}, true},
-    };
-    for (IsaLevel level : kernelBuilds())
-        for (const auto& sc : scenarios)
-            for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
-                for (std::int32_t mode : {0, 41}) {
-                    SCOPED_TRACE(std::string(isaLevelName(level)) + ", " + sc.name + ", mode " + std::to_string(mode));
-                    std::mt19937 rng(9);
-                    TestImage b(16, sc.backdrop), s(16, sc.top), separate(16, sc.dst);
-                    b.fillRandom(rng, true);
-                    s.fillRandom(rng, true);
-                    TestImage& d = sc.inPlace ? b : separate;
-                    const PixelGrid bg(b, 16), sg(s, 16);
-                    Progress progress;
-                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](d.view, b.view, s.view, sc.area, progress,
-                                                                        mode, 0.7f));
-                    for (std::int32_t y = sc.area.y0; y < sc.area.y1; ++y)
-                        for (std::int32_t x = sc.area.x0; x < sc.area.x1; ++x) {
-                            const auto want = type == PixelType::RGBA_F32
-                                                  ? expectedPixel<PixelType::RGBA_F32>(mode, bg.at(x, y), sg.at(x, y), 0.7f)
-                                                  : expectedPixel<PixelType::ARGB_F32>(mode, bg.at(x, y), sg.at(x, y), 0.7f);
-                            ASSERT_TRUE(samePixel<PixelType::RGBA_F32>(d.at(x, y), want.data())) << x << ", " << y;
-                        }
-                }
-}
-
 // A destination image of kStreamingStoreBytes or more takes streaming stores
 // in the 4-pixel runs: the same bits as a small image's. The view declares
 // a tall image; only the area's rows exist (the kernel touches nothing else).
@@ -789,7 +699,7 @@ TEST(BlendKernelF32, LargeDestinationsStoreTheSameBits) {
     const std::int32_t tall = std::int32_t(kStreamingStoreBytes / std::int64_t(rowBytes)) + 1;
     std::mt19937 rng(12);
     for (IsaLevel level : kernelBuilds())
-        for (PixelType type : {PixelType::RGBA_F32, PixelType::ARGB_F32})
+        for (PixelType type : kFloatTypes)
             for (std::int32_t mode : {0, 2, 31})
                 for (std::size_t srcShift : {0u, 4u}) {
                     SCOPED_TRACE(::testing::Message() << isaLevelName(level) << ", type " << int(type) << ", mode "

@@ -68,9 +68,8 @@ inline float vmin(Rgb v) { return mn(mn(v.r, v.g), v.b); }
 
 // The two forms of the colour functions: the 4-pixel step's (lumas summed
 // B, G, R; SetSat by equality) and the 1-pixel step's (Lum100 for the shift,
-// (R, G), B for the clip; SetSat by position), the latter BGRA_F32's: the
-// other float types' 1-pixel colour steps are the portable functions and are
-// tested against those.
+// (R, G), B for the clip; SetSat by position, a grey to 0), the 8-bit one-pixel
+// rules on unrounded floats, which every float type's 1-pixel step follows.
 struct ColourForms {
     bool pixel;
     GreySat grey;
@@ -83,7 +82,8 @@ struct ColourForms {
     Rgb setSat(Rgb v, float s) const {
         const float hi = mx(v.r, v.g), lo = mn(v.r, v.g);
         const float top = mx(hi, mx(lo, v.b)), med = mn(hi, mx(lo, v.b)), bot = mn(lo, v.b);
-        if (grey == GreySat::Zero && !(top > bot)) return {0.0f, 0.0f, 0.0f};
+        // The 1-pixel form sends a grey (or NaN) to 0 in every type.
+        if ((pixel || grey == GreySat::Zero) && !(top > bot)) return {0.0f, 0.0f, 0.0f};
         const float mid = ((med - bot) * s) / (top - bot);
         if (!pixel) {
             auto place = [&](float c) { return c == top ? s : c == med ? mid : 0.0f; };
@@ -93,7 +93,7 @@ struct ColourForms {
         if (v.g == top) return v.r > v.b ? Rgb{mid, s, 0.0f} : Rgb{0.0f, s, mid};
         return v.r > v.g ? Rgb{mid, 0.0f, s} : Rgb{0.0f, mid, s};
     }
-    // D9: a zero denominator leaves the luma grey.
+    // A zero denominator leaves the luma grey (no NaN from in-range input).
     Rgb clip(Rgb v) const {
         const float l = clipLum(v), n = vmin(v), x = vmax(v);
         auto one = [&](float c) {

@@ -36,13 +36,6 @@ constexpr float kRandom = -100.0f;
 const float kOpacities[] = {kRandom, 1.0f, 2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f,
                             kRandom, kRandom, 0.0f};
 
-// The scalar-style 1-pixel step: the independent model for the two host types;
-// BGRA_U8's is checked against its portable functions.
-template <PixelType T> Rgba8 scalarStepModel(std::int32_t mode, Rgba8 b, Rgba8 s, float opacity) {
-    if constexpr (T == PixelType::BGRA_U8) return KernelModel::scalarStep<T>(mode, b, s, opacity);
-    else return KernelModel::Scalar::pixel(mode, b, s, opacity);
-}
-
 template <PixelType T> void checkAgainstModel() {
     std::mt19937 rng(2024);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -56,7 +49,7 @@ template <PixelType T> void checkAgainstModel() {
                     int wrong = 0;
                     for (std::size_t i = 0; i < b.size() && wrong < 3; ++i) {
                         const Rgba8 want = step == Step::Pixel && blendScalarStyle(mode)
-                                               ? scalarStepModel<T>(mode, b[i], s[i], opacity)
+                                               ? KernelModel::Scalar::pixel(mode, b[i], s[i], opacity)
                                                : KernelModel::quad(mode, b[i], s[i], opacity);
                         if (got[i] == want) continue;
                         ++wrong;
@@ -97,6 +90,7 @@ template <PixelType T> void checkScalarStepsOnManyPixels() {
 TEST(BlendKernelModel, ScalarStyleStepsOnManyPixels) {
     checkScalarStepsOnManyPixels<PixelType::RGBA_U8>();
     checkScalarStepsOnManyPixels<PixelType::ARGB_U8>();
+    checkScalarStepsOnManyPixels<PixelType::BGRA_U8>();
 }
 
 // ARGB_U8 is RGBA_U8 with the channels moved: the same pixels, every mode,

@@ -4,11 +4,11 @@
 // (sample × 2^-15), the two vector stores written as their instructions
 // behave (SSE4.1: round half to even of v × 32768, unsigned saturation, then
 // 32768 at most; SSE2/SSSE3: v × 32768 − 32768 rounded, signed saturation, at
-// most 0, then + 32768), each with the float clamp from above first (D7), and
+// most 0, then + 32768), each with the float clamp from above first (stores saturate, never wrap), and
 // the scalar-style 1-pixel steps in their own order of operations, with the saturating
 // store. The separable blend values and SetSat/SetLum of the 4-pixel steps
 // come from the 8-bit model (the same arithmetic on factors); ClipColor here
-// takes the luma-grey guard (D9).
+// takes the luma-grey guard (no NaN from in-range input).
 #include <cmath>
 #include <cstdint>
 

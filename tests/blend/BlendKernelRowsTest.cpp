@@ -4,6 +4,8 @@
 // cancel.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <climits>
 #include <random>
 #include <string>
@@ -176,9 +178,122 @@ TEST(BlendKernelRows, BandsGiveTheWholeAreasBytes) {
 }
 
 // ---------------------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// Coordinates and row distances at the limits of their types, one pixel type
+// per sample size: a result never depends on where the area lies, so the far
+// call must write the bytes of the same call at the origin. Several modes,
+// vector and scalar style, every build.
+
+const PixelType kOnePerSampleSize[] = {PixelType::RGBA_U8, PixelType::RGBA_U16, PixelType::RGBA_F32};
+const std::int32_t kFarModes[] = {0, 15, 26, 31};
+
+// Views of w × h pixels at `origin`, rows `rowBytes` apart (the pointers are
+// those of the view's first row); the top's bounds leave out its first
+// `topSkip` columns, which read the zero pixel.
+struct FarViews {
+    std::uint8_t *d, *b, *s;
+    std::int64_t rowBytes;
+};
+void blendViews(IsaLevel level, PixelType type, const FarViews& v, std::int32_t x0, std::int32_t y0, std::int32_t w,
+                std::int32_t h, std::int32_t topSkip, std::int32_t mode) {
+    const auto z = std::int64_t(pixelSize(type));
+    ImageView dv, bv, sv;
+    dv.bounds = bv.bounds = {x0, y0, x0 + w, y0 + h};
+    sv.bounds = {x0 + topSkip, y0, x0 + w, y0 + h};
+    dv.rowBytes = bv.rowBytes = sv.rowBytes = v.rowBytes;
+    dv.pixels = v.d;
+    bv.pixels = v.b;
+    sv.pixels = v.s + topSkip * z;
+    Progress progress;
+    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, dv.bounds, progress, mode, 0.7f));
+}
+
+// The origin run: the same sources at (0, 0) in compact rows; the
+// destination rows it writes.
+std::vector<std::vector<std::uint8_t>> atOrigin(IsaLevel level, PixelType type, const FarViews& far, std::int32_t w,
+                                                std::int32_t h, std::int32_t topSkip, std::int32_t mode) {
+    const auto z = std::int64_t(pixelSize(type));
+    const std::int64_t row = (w * z + 15) / 16 * 16;
+    RowBuffer d(row * h, 0), b(row * h, 0), s(row * h, 0);
+    for (std::int32_t y = 0; y < h; ++y) {
+        std::memcpy(b.data() + y * row, far.b + y * far.rowBytes, std::size_t(w * z));
+        std::memcpy(s.data() + y * row, far.s + y * far.rowBytes, std::size_t(w * z));
+    }
+    blendViews(level, type, {d.data(), b.data(), s.data(), row}, 0, 0, w, h, topSkip, mode);
+    std::vector<std::vector<std::uint8_t>> out(std::size_t(h), std::vector<std::uint8_t>(std::size_t(w * z)));
+    for (std::int32_t y = 0; y < h; ++y) std::memcpy(out[std::size_t(y)].data(), d.data() + y * row, out[0].size());
+    return out;
+}
+
+void fillRandom(std::mt19937& rng, std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) p[i] = std::uint8_t(rng());
+}
+
+// Areas whose right and bottom edges are INT_MAX, where x + 3 and the other
+// coordinate sums would overflow in 32 bits: eleven columns (4-pixel runs and
+// 1-pixel steps on both sides, the top's first three columns outside its
+// bounds), and two and one columns (x + 3 past INT_MAX at the run test); two
+// rows.
+TEST(BlendKernelRows, AreasEndingAtIntMax) {
+    constexpr std::int32_t h = 2;
+    std::mt19937 rng(99);
+    for (auto [w, skip] : {std::pair<std::int32_t, std::int32_t>{11, 3}, {2, 0}, {1, 0}}) {
+        for (PixelType type : kOnePerSampleSize) {
+            const auto z = std::int64_t(pixelSize(type));
+            const std::int64_t row = 16 * 16;
+            RowBuffer d(row * h, 0), b(row * h, 0), s(row * h, 0);
+            fillRandom(rng, b.data(), std::size_t(row * h));
+            fillRandom(rng, s.data(), std::size_t(row * h));
+            const FarViews far{d.data(), b.data(), s.data(), row};
+            for (IsaLevel level : kernelBuilds())
+                for (std::int32_t mode : kFarModes) {
+                    std::memset(d.data(), 0, std::size_t(row * h));
+                    blendViews(level, type, far, INT_MAX - w, INT_MAX - h, w, h, skip, mode);
+                    const auto want = atOrigin(level, type, far, w, h, skip, mode);
+                    for (std::int32_t y = 0; y < h; ++y)
+                        EXPECT_EQ(std::memcmp(d.data() + y * row, want[std::size_t(y)].data(), std::size_t(w * z)), 0)
+                            << "type " << int(type) << ", " << isaLevelName(level) << ", mode " << mode << ", row " << y;
+                }
+        }
+    }
+}
+
+// Rows more than 2^31 bytes apart, downwards and upwards (negative row
+// bytes): a sparse mapping of which only the two rows' pages are touched.
+TEST(BlendKernelRows, RowDistancesBeyondTwoGigabytes) {
+    constexpr std::int32_t w = 12, h = 2;
+    const std::int64_t rowBytes = (std::int64_t(1) << 31) + 64;
+    const std::size_t mapped = std::size_t(rowBytes) + 4096;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (map == MAP_FAILED) GTEST_SKIP() << "no sparse mapping of " << mapped << " bytes";
+    auto* base = static_cast<std::uint8_t*>(map);
+    std::mt19937 rng(7);
+    for (PixelType type : kOnePerSampleSize) {
+        const auto z = std::int64_t(pixelSize(type));
+        // Backdrop, top and destination side by side in each row.
+        for (std::int64_t y : {std::int64_t(0), rowBytes}) fillRandom(rng, base + y, 512);
+        for (std::int64_t sign : {1, -1}) {
+            std::uint8_t* first = sign > 0 ? base : base + rowBytes;
+            const FarViews far{first + 512, first, first + 256, sign * rowBytes};
+            for (IsaLevel level : kernelBuilds())
+                for (std::int32_t mode : kFarModes) {
+                    for (std::int64_t y : {std::int64_t(0), rowBytes}) std::memset(base + y + 512, 0, 256);
+                    blendViews(level, type, far, -5, 100, w, h, 1, mode);
+                    const auto want = atOrigin(level, type, far, w, h, 1, mode);
+                    for (std::int32_t y = 0; y < h; ++y)
+                        EXPECT_EQ(std::memcmp(far.d + y * far.rowBytes, want[std::size_t(y)].data(), std::size_t(w * z)),
+                                  0)
+                            << "type " << int(type) << ", " << isaLevelName(level) << ", mode " << mode << ", row " << y
+                            << ", row bytes " << far.rowBytes;
+                }
+        }
+    }
+    munmap(map, mapped);
+}
+
 // The library-only types have kernels but no portable path: where no build
 // may run (the portable path forced), a band fails with OV::Exception and
-// writes nothing, never a silent success (D6).
+// writes nothing, never a silent success.
 TEST(BlendKernelRows, LibraryOnlyTypesWithoutABuildFail) {
     for (auto [type, z] : {std::pair{PixelType::BGRA_U8, std::size_t(4)}, {PixelType::BGRA_F32, std::size_t(16)}}) {
         std::mt19937 rng(17);

@@ -62,7 +62,6 @@ template <PixelType T> std::array<float, 4> floatModel(std::int32_t mode, const 
     using namespace FloatModel;
     if (mode == 41) return normalModel<T>(s, b, opacity);
     if (std::uint32_t(mode) - 1u >= 40u) return normalModel<T>(b, s, opacity);
-    if (mode >= 30 && mode <= 33) return modeModel<T>(mode, b, s, opacity, quad);
     return modeModel<T>(mode, b, s, opacity, quad);
 }
 

@@ -3,7 +3,8 @@
 // sources) and the 1-pixel step. Pixels are written (R, G, B, A), raw
 // samples; the BGRA_U15 examples are transcribed from (blue, green, red,
 // alpha) with bgra(). Where an example's value rests on a store that wraps or
-// maps a huge value to 0, the saturated value is tested instead (D7).
+// maps a huge value to 0, the saturated value is tested instead: stores
+// saturate, a value past the top never wraps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -258,12 +259,12 @@ std::vector<Example> rgbaExamples() {
               {1000, 2000, 32768, 16384})
         .same({36, 37, 38, 39, 40}, zero, {5000, 6000, 7000, 20000}, 1.0f, {5000, 6000, 7000, 20000})
         .same({36, 37, 38, 39, 40}, {1000, 2000, 3000, 0}, {5000, 6000, 7000, 0}, 1.0f, {1000, 2000, 3000, 0});
-    // Overridden (D7): a negative result at opacity 2 would wrap to 49153 in
+    // Overridden, stores saturate: a negative result at opacity 2 would wrap to 49153 in
     // the 1-pixel step; a huge LuminescentPremul colour would store 0.
     t.same(1, grey(16384), grey(0), 2.0f, grey(0))
         .same(35, zero, grey(32768, 1), 0.4f, grey(32768, 0));
     // A grey above 1 at ClipColor's zero denominator keeps its luma grey
-    // (D9); the 1-pixel form stores it as it is (up to 65535).
+    // (never 0/0); the 1-pixel form stores it as it is (up to 65535).
     {
         const Px16 b = grey(54544, 20000), s{28921, 58591, 45779, 30000};
         t.steps(29, b, s, 0.0f, grey(32768, 20000), grey(54544, 20000))
@@ -498,9 +499,9 @@ std::vector<Example> bgraExamples() {
             .steps(30, grey(100, 16384), grey(200, 1), 1.0f, grey(100, 0), grey(100, 1))
             .steps(30, grey(40000, 16384), grey(200), 1.0f, grey(32768, 16384), grey(40000, 16384));
     }
-    // Overridden (D7): a huge LuminescentPremul colour saturates.
+    // Overridden, stores saturate: a huge LuminescentPremul colour stores 32768.
     t.same(35, zero, grey(32768, 1), 0.4f, grey(32768, 0));
-    // Overridden (D9): a grey above 1 meets ClipColor's zero denominator and
+    // Overridden: a grey above 1 meets ClipColor's zero denominator and
     // stays at its luma grey (about 1.57) instead of dividing 0 by 0: both
     // forms keep the (clamped) backdrop at opacity 0, the 4-pixel form stores
     // 32768 for a colour that would store as 0, and the 1-pixel form
@@ -612,9 +613,9 @@ std::vector<Example> argbExamples() {
         .same(40, grey(0), grey(0), 0.5f, grey(16384))
         .same({36, 37, 38, 39, 40}, grey(1000, 0), o3(5, 6, 7), 1.0f, o3(5, 6, 7))
         .same({36, 37, 38, 39, 40}, grey(1000, 5000), o3(5, 6, 7), 0.0f, grey(1000, 5000));
-    // Overridden: a grey above 1 in ClipColor stays at its luma grey (D9)
+    // Overridden: a grey above 1 in ClipColor stays at its luma grey
     // instead of dividing 0 by 0; a huge LuminescentPremul colour saturates
-    // (D7).
+    // (stores never wrap).
     t.same(29, grey(16384), grey(40000), 1.0f, grey(32768))
         .same(35, zero, grey(32768, 1), 0.4f, grey(32768, 0));
     return t.rows;

@@ -52,7 +52,9 @@ Px16 modelPixel(PixelType t, IsaLevel level, std::int32_t mode, Px16 b, Px16 s, 
                                                          : KernelModelU15::quad(mode, b, s, opacity, level);
 }
 
-const float kOpacities[] = {0.0f, 1.0f, 2.0f, -1.0f, kNaN, 0.5f, 0.0f, 1e30f};
+// kRandom stands for a random opacity in [0, 1].
+constexpr float kRandom = -100.0f;
+const float kOpacities[] = {kRandom, 1.0f, 2.0f, -1.0f, kNaN, 0.5f, kRandom, 1e30f, 0.0f};
 
 TEST(BlendKernelU15Model, EveryModeTypeBuildAndStep) {
     std::mt19937 rng(2024);
@@ -60,7 +62,7 @@ TEST(BlendKernelU15Model, EveryModeTypeBuildAndStep) {
     for (PixelType t : kU15Types)
         for (std::int32_t mode = 0; mode <= 40; ++mode)
             for (float opacity : kOpacities) {
-                if (opacity == 0.0f) opacity = unit(rng);  // the random ones
+                if (opacity == kRandom) opacity = unit(rng);
                 const auto b = randomPixels(rng, 128, true), s = randomPixels(rng, 128, true);
                 for (IsaLevel level : kernelBuilds())
                     for (Step step : {Step::Quad, Step::QuadUnaligned, Step::Pixel}) {
@@ -229,7 +231,8 @@ TEST(BlendKernelU15Stores, BuildsDifferOnlyInTheStoreWindow) {
 
 // ---------------------------------------------------------------------------
 // No portable path: with every build masked off, a band of a 15-bit type
-// fails with OV::Exception and writes nothing (D6); the real builds take it
+// fails with OV::Exception and writes nothing (never a silent success over
+// unwritten memory); the real builds take it
 // whenever their bit is offered.
 TEST(BlendKernelU15Portable, ForcedPortablePathFailsCleanly) {
     for (PixelType t : kU15Types) {

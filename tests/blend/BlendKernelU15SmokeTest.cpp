@@ -1,6 +1,6 @@
 // A small run of the 15-bit blend kernels through the band entry with the
 // build the processor and VEXEL_CPU_MASK select, against the model: the qemu
-// runs (D14) force the SSE2 build on a processor without SSSE3 and the SSSE3
+// runs force the SSE2 build on a processor without SSSE3 and the SSSE3
 // build on one without SSE4.1, and the portable path, which these types do
 // not have, with every build masked off. About 12,000 pixels a type.
 #include <gtest/gtest.h>

@@ -541,6 +541,95 @@ const std::vector<Example> kArgb = {
     same(33, grey(100), grey(65535), -0.25f, grey(100, 65535)),
 };
 
+// ARGB_U16's dividing modes at their edges (both alphas 65535, opacity 1, one
+// sample in all three channels): backdrop samples, layer samples, the
+// colour every pair of them stores. "Any" is a spread of samples.
+struct EdgeRow {
+    std::int32_t mode;
+    std::vector<int> backdrops, layers;
+    int result;
+};
+const std::vector<int> kAny = {0, 1, 12345, 32767, 32768, 50000, 65534, 65535};
+const std::vector<int> kAboveZero = {1, 12345, 32767, 32768, 50000, 65534, 65535};
+const std::vector<int> kBelowTop = {0, 1, 12345, 32767, 32768, 50000, 65534};
+const EdgeRow kArgbDividingEdges[] = {
+    {3, kAny, {0}, 0},
+    {3, {65535}, kAboveZero, 65535},
+    {3, {0}, {65535}, 0},
+    {3, {40000}, {20000}, 0},
+    {3, {50000}, {65535}, 50000},
+    {3, {30000}, {40000}, 7315},
+    {10, kAny, {65535}, 65535},
+    {10, {0}, kBelowTop, 0},
+    {10, {30000}, {40000}, 65535},
+    {10, {10000}, {32768}, 20000},
+    {10, {65535}, {0}, 65535},
+    {18, kAny, {0}, 0},
+    {18, kAny, {65535}, 65535},
+    {18, {40000}, {32767}, 40000},
+    {18, {40000}, {32768}, 40001},
+    {18, {20000}, {16384}, 0},
+    {18, {20000}, {49152}, 40002},
+    {20, {32768}, {32768}, 65535},
+    {20, {32766}, {32768}, 0},
+    {20, {65535}, {0}, 0},
+    {20, {32767}, {32768}, 65535},
+    {20, {65534}, {1}, 65535},
+    {20, {65407}, {128}, 0},
+    {20, {32703}, {32832}, 0},
+    {25, kAny, {0}, 0},
+    {25, {0}, kAny, 0},
+    {25, {30000}, {60000}, 32768},  // B = 0.5 exactly: 32767.5 rounds to even
+    {25, {20000}, {40000}, 32768},
+    {25, {65535}, {65535}, 65535},
+    {25, {30000, 32768, 65535}, {1}, 65535},  // the quotient saturates
+    {38, kAny, {65535}, 65535},
+    {38, {0}, kBelowTop, 0},
+    {38, {32768}, {32768}, 32769},
+    {38, {40000}, {20000}, 35138},
+    {38, {65535}, {0}, 65535},
+    {39, {65535}, kAny, 65535},
+    {39, kBelowTop, {0}, 0},
+    {39, {32768}, {32768}, 32769},
+    {39, {20000}, {40000}, 35138},
+};
+
+TEST(BlendKernelU16Examples, ArgbU16DividingModesAtTheirEdges) {
+    std::vector<Example> examples;
+    for (const EdgeRow& row : kArgbDividingEdges)
+        for (int b : row.backdrops)
+            for (int s : row.layers) examples.push_back(same(row.mode, grey(b), grey(s), 1.0f, grey(row.result)));
+    checkExamples<PixelType::ARGB_U16>(examples);
+}
+
+// ClipColor of a grey that the luma shift leaves just below 0 (L − n = 0):
+// BGRA_U16 and ARGB_U16 give 0, RGBA_U16 the luma grey, which shows in the
+// 4-pixel step of Color over a half-transparent black backdrop.
+TEST(BlendKernelU16Examples, ClipColorOfAGreyJustBelowZero) {
+    const Rgba16 b{0, 0, 0, 33466};
+    const std::vector<Example> zeroRule = {{28, b, grey(62767), 1.0f, grey(30715), grey(30715)}};
+    const std::vector<Example> greyRule = {{28, b, grey(62767), 1.0f, grey(30714), grey(30715)}};
+    checkExamples<PixelType::BGRA_U16>(zeroRule);
+    checkExamples<PixelType::ARGB_U16>(zeroRule);
+    checkExamples<PixelType::RGBA_U16>(greyRule);
+}
+
+// The 1-pixel SetSat of a colour with two channels at its maximum: the first
+// of R, G, B takes the saturation, the other the share ((x − n)·t)/(x − n),
+// which can differ in the last bit (taken the other way round, R and G of the
+// blended colour would swap). The 4-pixel form gives both the saturation.
+TEST(BlendKernelU16Examples, TiedMaximaInTheOnePixelSetSat) {
+    const std::vector<Example> examples = {
+        {26, {42590, 45675, 13392, 65535}, {5922, 5922, 4388, 65535}, 1.0f, {44749, 44749, 12466, 65535},
+         {44750, 44749, 12467, 65535}},
+        {27, {17264, 17264, 5789, 65535}, {13145, 62867, 20968, 65535}, 1.0f, {17979, 17979, 0, 65535},
+         {17980, 17980, 0, 65535}},
+    };
+    checkExamples<PixelType::RGBA_U16>(examples);
+    checkExamples<PixelType::BGRA_U16>(examples);
+    checkExamples<PixelType::ARGB_U16>(examples);
+}
+
 // The ARGB_U16 Normal example whose blue channel lies in the store window.
 TEST(BlendKernelU16Examples, ArgbU16NormalInTheStoreWindow) {
     for (IsaLevel level : kernelBuilds())

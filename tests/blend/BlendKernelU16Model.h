@@ -124,7 +124,8 @@ inline Rgb setSat4(Rgb c, float t) {
     auto one = [&](float v) { return v == hi ? t : v == mid ? q : 0.0f; };
     return {one(c.r), one(c.g), one(c.b)};
 }
-// Above 1 a zero denominator leaves the grey in every 16-bit type (D9).
+// Above 1 a zero denominator leaves the grey in every 16-bit type (no NaN
+// pixel from in-range input).
 inline Rgb clip(Rgb c, float (*lumOf)(Rgb), bool zeroBelow) {
     const float l = lumOf(c);
     const float n = mn(mn(c.r, c.g), c.b), x = mx(mx(c.r, c.g), c.b);
@@ -222,18 +223,28 @@ inline Rgba16 quad(int mode, Rgba16 b, Rgba16 s, float opacity, IsaLevel level, 
 }
 
 // ---------------------------------------------------------------------------
-// Scalar-style 1-pixel steps (modes 1, 6, 8, 13, 15, 26–35).
+// Scalar-style 1-pixel steps (modes 1, 6, 8, 13, 15, 26–35), written from the
+// documented forms: the luma shift ((30·R + 59·G) + 11·B) / 100 and the clip's
+// luma (0.3·R + 0.59·G) + 0.11·B (red and green first: the documented orders
+// of the three types all add those two before blue); SetSat places by
+// position, the first of R, G, B that holds the maximum taking t.
 
-inline float lum100(Rgb c) { return (((c.g * 59.0f) + (c.r * 30.0f)) + (c.b * 11.0f)) / 100.0f; }
-inline float lum1(Rgb c) { return ((c.g * 0.59f) + (c.r * 0.3f)) + (c.b * 0.11f); }
+inline float lum100(Rgb c) { return ((30.0f * c.r + 59.0f * c.g) + 11.0f * c.b) / 100.0f; }
+inline float lum1(Rgb c) { return (0.3f * c.r + 0.59f * c.g) + 0.11f * c.b; }
 inline Rgb setSat1(Rgb c, float t) {
-    const float hi = mx(mx(c.r, c.g), mx(mn(c.g, c.r), c.b)), lo = mn(c.b, mn(c.g, c.r));
-    if (!(hi > lo)) return {0.0f, 0.0f, 0.0f};
-    const float mid = mn(mx(mn(c.g, c.r), c.b), mx(c.r, c.g));
-    const float q = ((mid - lo) * t) / (hi - lo);
-    if (c.r == hi) return c.g > c.b ? Rgb{t, q, 0.0f} : Rgb{t, 0.0f, q};
-    if (c.g == hi) return c.r > c.b ? Rgb{q, t, 0.0f} : Rgb{0.0f, t, q};
-    return c.r > c.g ? Rgb{q, 0.0f, t} : Rgb{0.0f, q, t};
+    const float x = mx(mx(c.r, c.g), c.b), n = mn(mn(c.r, c.g), c.b);
+    if (!(x > n)) return {0.0f, 0.0f, 0.0f};  // a grey
+    const float v[3] = {c.r, c.g, c.b};
+    float out[3] = {0.0f, 0.0f, 0.0f};
+    const int top = v[0] == x ? 0 : v[1] == x ? 1 : 2;
+    const int o1 = top == 0 ? 1 : 0, o2 = top == 2 ? 1 : 2;  // the other two, in R, G, B order
+    // The median is the larger of the other two; it alone gets a share.
+    const float m = mx(v[o1], v[o2]);
+    const float share = ((m - n) * t) / (x - n);
+    out[top] = t;
+    if (v[o1] > v[o2]) out[o1] = share;
+    else if (v[o2] > v[o1]) out[o2] = share;
+    return {out[0], out[1], out[2]};
 }
 
 inline Rgba16 scalarStep(int mode, Rgba16 bp, Rgba16 sp, float opacity, Policy pol) {
@@ -258,17 +269,18 @@ inline Rgba16 scalarStep(int mode, Rgba16 bp, Rgba16 sp, float opacity, Policy p
             const float b = float(bs) / U, s = float(ss) / U;
             if (mode == 8) return storeHalfUp((mx(ab * float(bs), float(ss)) - float(bs)) * r + float(bs));
             if (mode == 1) return storeHalfUp(((mn((b + (-1.0f)) * ab + 1.0f, s) - b) * r + b) * U);
-            const float c = (-0.5f + b) * ab + 0.5f;
-            const float d = 0.25f > c ? ((16.0f * c + (-12.0f)) * c + 4.0f) * c : std::sqrt(c);
+            const float c = (b - 0.5f) * ab + 0.5f;
+            const float d = c < 0.25f ? ((16.0f * c - 12.0f) * c + 4.0f) * c : std::sqrt(c);
             const float u = s + s;
-            const float sl = 0.5f > s ? c - (1.0f - c) * ((1.0f - u) * c) : c + (d - c) * (u + (-1.0f));
+            const float sl = s < 0.5f ? c - (1.0f - c) * ((1.0f - u) * c) : c + (d - c) * (u - 1.0f);
             return storeHalfUp(((sl - b) * r + b) * U);
         };
         return {one(bp.r, sp.r), one(bp.g, sp.g), one(bp.b, sp.b), storeHalfUp(ao * U)};
     }
     case 6:
     case 13: {
-        const float d = ((float(sp.g - bp.g) * 0.59f) + (float(sp.r - bp.r) * 0.3f)) + (float(sp.b - bp.b) * 0.11f);
+        // Raw sample differences as exact integers, weighted R and G first.
+        const float d = (0.3f * float(sp.r - bp.r) + 0.59f * float(sp.g - bp.g)) + 0.11f * float(sp.b - bp.b);
         const bool back = mode == 6 ? d > 0.0f : d < 0.0f;
         const Rgba16 c = back ? bp : sp;
         return composite({c.r, c.g, c.b, sp.a});
@@ -279,7 +291,7 @@ inline Rgba16 scalarStep(int mode, Rgba16 bp, Rgba16 sp, float opacity, Policy p
     case 29: {
         const Rgb cb{float(bp.r) / U, float(bp.g) / U, float(bp.b) / U};
         const Rgb cs{float(sp.r) / U, float(sp.g) / U, float(sp.b) / U};
-        auto sat1 = [](Rgb c) { return mx(c.b, mx(c.g, c.r)) - mn(c.b, mn(c.g, c.r)); };
+        auto sat1 = [](Rgb c) { return mx(mx(c.r, c.g), c.b) - mn(mn(c.r, c.g), c.b); };
         const Rgb c1 = mode == 26 ? setSat1(cs, sat1(cb)) : mode == 27 ? setSat1(cb, sat1(cs)) : mode == 28 ? cs : cb;
         const Rgb target = mode == 29 ? cs : cb;
         const Rgb B = clip(shift(c1, lum100(target) - lum100(c1)), &lum1, pol.clipZeroBelow);
@@ -289,7 +301,7 @@ inline Rgba16 scalarStep(int mode, Rgba16 bp, Rgba16 sp, float opacity, Policy p
     case 31:
     case 32:
     case 33: {
-        const float l = (((float(sp.g) * 0.59f) + (float(sp.r) * 0.3f)) + (float(sp.b) * 0.11f)) / U;
+        const float l = ((0.3f * float(sp.r) + 0.59f * float(sp.g)) + 0.11f * float(sp.b)) / U;
         const float a = mode == 30 ? as * ab : mode == 31 ? (l * as) * ab : mode == 32 ? (1.0f - as) * ab
                                                                                          : (1.0f - l * as) * ab;
         return {bp.r, bp.g, bp.b, storeHalfUp(a * U)};

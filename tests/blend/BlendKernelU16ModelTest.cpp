@@ -124,13 +124,22 @@ TEST(BlendKernelU16Model, UnknownModesAreNormal) {
 
 // The three channel orders give the same (R, G, B, A) for the same pixels in
 // every mode, build and step, except where their rules pin a difference:
-// AlphaAdd's 1-pixel step with a NaN alpha sum (RGBA_U16 caps the sum at 1,
-// the others keep NaN and store alpha 0).
+// - AlphaAdd's 1-pixel step with a NaN alpha sum (RGBA_U16 caps the sum at 1,
+//   the others keep NaN and store alpha 0);
+// - ClipColor of a grey that the luma shift leaves just below 0 (Hue,
+//   Saturation, Color, Luminosity): BGRA_U16 and ARGB_U16 give 0 there,
+//   RGBA_U16 the luma grey. Color of an opaque grey top 62767 over (0, 0, 0,
+//   33466) is such a pixel (4-pixel step: 30715 against 30714); the rows carry
+//   it. Where the model's two rules differ, each type must give its own.
 TEST(BlendKernelU16Model, ChannelOrdersAgreeUnderPermutation) {
     PixelSource src{std::mt19937(17)};
+    const M::Policy rgbaRule = M::policyOf(PixelType::RGBA_U16), bgraRule = M::policyOf(PixelType::BGRA_U16);
+    long ruleDifferences = 0;
     for (std::int32_t mode = 0; mode <= 41; ++mode)
         for (float opacity : {0.73f, 1.0f, 2.0f, -0.25f, kNaN}) {
-            const auto b = src.pixels(256), s = src.pixels(256);
+            auto b = src.pixels(256), s = src.pixels(256);
+            b.insert(b.end(), 4, Rgba16{0, 0, 0, 33466});  // a whole 4-pixel run
+            s.insert(s.end(), 4, Rgba16{62767, 62767, 62767, 65535});
             for (IsaLevel level : kernelBuilds())
                 for (Step step : {Step::Quad, Step::Pixel}) {
                     const auto rgba = runKernelRow16<PixelType::RGBA_U16>(level, mode, opacity, b, s, step);
@@ -144,10 +153,23 @@ TEST(BlendKernelU16Model, ChannelOrdersAgreeUnderPermutation) {
                         }
                         continue;
                     }
-                    EXPECT_EQ(rgba, bgra) << isaLevelName(level) << ", mode " << mode << ", " << stepName(step)
-                                          << ", opacity " << opacity;
+                    for (std::size_t i = 0; i < b.size(); ++i) {
+                        const bool pixelStep = step == Step::Pixel;
+                        const Rgba16 greyRule = M::expected(mode, b[i], s[i], opacity, level, pixelStep, rgbaRule);
+                        const Rgba16 zeroRule = M::expected(mode, b[i], s[i], opacity, level, pixelStep, bgraRule);
+                        if (mode >= 26 && mode <= 29 && greyRule != zeroRule) {
+                            ++ruleDifferences;
+                            EXPECT_EQ(rgba[i], greyRule) << "mode " << mode << ", " << b[i] << " under " << s[i];
+                            EXPECT_EQ(bgra[i], zeroRule) << "mode " << mode << ", " << b[i] << " under " << s[i];
+                            continue;
+                        }
+                        EXPECT_EQ(rgba[i], bgra[i]) << isaLevelName(level) << ", mode " << mode << ", "
+                                                    << stepName(step) << ", opacity " << opacity << ": " << b[i]
+                                                    << " under " << s[i];
+                    }
                 }
         }
+    EXPECT_GT(ruleDifferences, 0);
 }
 
 // HardMix on the line b + s = 65535 (opaque greys): 43561 pairs give 65535
@@ -238,27 +260,65 @@ TEST(BlendKernelU16Store, AverageOnAHalfDiffersBetweenBuilds) {
                 }
 }
 
-// The two store forms as the model writes them differ on exactly 131072
-// values x: 16384 between 0.5 and 1, 8192 in each binade from 1 to 16384
-// (checked whole on the first, a middle and the last binade, and around every
-// half-integer below 16384), none from 16384 up.
+// The alpha each value v stores through the real 4-pixel store of `level`:
+// Normal of an opaque black top over transparent black at opacity v writes
+// alpha v (as = (65535·K)·v = v, ao = as). One call per value, on buffers
+// made once.
+std::vector<int> storedAlphas(IsaLevel level, const std::vector<float>& values) {
+    constexpr PixelType T = PixelType::ARGB_U16;
+    RowBuffer bb(32, 0), sb(32, 0), db(32, 0);
+    for (int i = 0; i < 4; ++i) std::memcpy(sb.data() + 8 * i, bytes16<T>({0, 0, 0, 65535}).data(), 8);
+    const Rect bounds{0, 0, 4, 1};
+    ImageView dv, bv, sv;
+    dv.bounds = bv.bounds = sv.bounds = bounds;
+    dv.rowBytes = bv.rowBytes = sv.rowBytes = 32;
+    dv.pixels = db.data();
+    bv.pixels = bb.data();
+    sv.pixels = sb.data();
+    const auto entry = blendEntries(level)->entries[int(T)];
+    std::vector<int> out;
+    out.reserve(values.size());
+    Progress progress;
+    for (float v : values) {
+        EXPECT_TRUE(entry(dv, bv, sv, bounds, progress, 0, v));
+        out.push_back(rgba16Of<T>(db.data()).a);
+    }
+    return out;
+}
+
+// The SSE2 and SSE4.1 stores differ on exactly 131072 values x = v·65535, all
+// within 2^-10 of a half-integer below 16384 (16384 between 0.5 and 1, 8192
+// in each binade from 1 to 16384), by one, each build as the model's store:
+// every float within 2^-8 of every such half-integer, through the real
+// stores, and a sparse sweep of every binade from 0.5 to 32768 besides.
 TEST(BlendKernelU16Store, TheWindowHoldsTheDocumentedCount) {
-    auto differing = [](float lo, float hi) {
-        long n = 0;
-        for (float x = lo; x < hi; x = std::nextafterf(x, hi))
-            n += M::storeScaled(x, IsaLevel::SSE2) != M::storeScaled(x, IsaLevel::SSE4_1);
-        return n;
-    };
-    EXPECT_EQ(differing(0.5f, 1.0f), 16384);
-    EXPECT_EQ(differing(1.0f, 2.0f), 8192);
-    EXPECT_EQ(differing(128.0f, 256.0f), 8192);
-    EXPECT_EQ(differing(8192.0f, 16384.0f), 8192);
-    EXPECT_EQ(differing(16384.0f, 32768.0f), 0);
-    // The whole window: every half-integer below 16384, each within 2^-8
-    // (the differing values lie within 2^-10 of one).
-    long total = 0;
-    for (int n = 0; n < 16384; ++n) total += differing(float(n) + (0.5f - 0x1p-8f), float(n) + (0.5f + 0x1p-8f));
-    EXPECT_EQ(total, 131072);
+    const auto builds = kernelBuilds();
+    if (builds.back() != IsaLevel::SSE4_1) GTEST_SKIP() << "no SSE4.1 on this processor";
+    std::vector<float> xs;
+    for (int n = 0; n < 16384; ++n) {
+        const float hi = float(n) + (0.5f + 0x1p-8f);
+        // From 0.5 up where n is 0: below it no value scales to every float.
+        for (float x = n == 0 ? 0.5f : float(n) + (0.5f - 0x1p-8f); x < hi; x = std::nextafterf(x, hi))
+            xs.push_back(x);
+    }
+    const std::size_t windowCount = xs.size();
+    std::vector<float> values(windowCount);
+    for (std::size_t i = 0; i < windowCount; ++i) values[i] = valueStoredAs(xs[i]);
+    for (float v = 0.5f / 65535.0f; v < 0.5f; v = std::nextafterf(v + v * 0x1p-11f, 1.0f)) {
+        values.push_back(v);
+        xs.push_back(v * 65535.0f);
+    }
+    const auto sse2 = storedAlphas(IsaLevel::SSE2, values);
+    const auto sse41 = storedAlphas(IsaLevel::SSE4_1, values);
+    long windowDiffer = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        ASSERT_EQ(sse2[i], M::storeScaled(xs[i], IsaLevel::SSE2)) << xs[i];
+        ASSERT_EQ(sse41[i], M::storeScaled(xs[i], IsaLevel::SSE4_1)) << xs[i];
+        if (sse2[i] == sse41[i]) continue;
+        EXPECT_TRUE(inStoreWindow(xs[i]) && std::abs(sse2[i] - sse41[i]) == 1) << xs[i];
+        windowDiffer += i < windowCount;
+    }
+    EXPECT_EQ(windowDiffer, 131072);
 }
 
 // On the real kernels: opaque tops of every alpha over transparent black at

@@ -130,7 +130,7 @@ TEST(BlendKernelU16Rows, BandsGiveTheWholeAreasBytes) {
 
 // These types have no portable path: with every build masked off (the CPU
 // override), a band throws OV::Exception naming the missing path and writes
-// nothing (D6); with the builds on, the best one runs.
+// nothing (never a silent success); with the builds on, the best one runs.
 TEST(BlendKernelU16Rows, NoPortablePathWhenTheBuildsAreMaskedOff) {
     std::mt19937 rng(8);
     TestImage b(8, {{0, 0, 9, 4}}), d(8, {{0, 0, 9, 4}});

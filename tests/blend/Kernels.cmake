@@ -6,11 +6,12 @@ vexel_test(test_blend_kernels LABEL blend
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelModelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelRowsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelF32Test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/BlendKernelBgraF32Test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BlendKernelFloatTest.cpp
   LIBS ovimage_blend)
 
 # The small smoke run of every kernel, natively and under emulated processors
-# with each build forced (D14).
+# with each build forced (the lower builds never run on the build machine
+# otherwise).
 vexel_test(test_blend_kernel_smoke LABEL blend
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/BlendKernelSmokeTest.cpp
   LIBS ovimage_blend)
@@ -41,7 +42,8 @@ endif()
 unset(_objdump)
 
 # The 15-bit families (RGBA_U15, BGRA_U15, ARGB_U15): worked examples, the
-# in-test model, stores, geometry and the qemu smoke run (D14).
+# in-test model, stores, geometry and the qemu smoke run (each lower build
+# forced on a processor without the next instruction set).
 vexel_test(test_blend_kernels_u15 LABEL blend
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU15ExamplesTest.cpp

@@ -8,8 +8,9 @@ vexel_test(test_blend_kernels_u16 LABEL blend
     ${CMAKE_CURRENT_LIST_DIR}/BlendKernelU16RowsTest.cpp
   LIBS ovimage_blend)
 
-# D14: a quick subset (worked examples, stores, channel orders, row driver)
-# under processors without SSSE3 or SSE4.1, with the matching build forced.
+# A quick subset (worked examples, stores, channel orders, row driver) under
+# processors without SSSE3 or SSE4.1, with the matching build forced: the
+# lower builds never run on the build machine otherwise.
 if(VEXEL_ISA_CHECKS AND COMMAND vexel_qemu_test)
   set(_smoke "BlendKernelU16Examples.*:BlendKernelU16Rows.*:BlendKernelU16Store.SaturationAndTheBuildWindow")
   set(_smoke "${_smoke}:BlendKernelU16Store.EverySampleRoundTrips:BlendKernelU16Model.ChannelOrdersAgreeUnderPermutation")

@@ -1,9 +1,10 @@
-// The BGRA_F32 blend kernels: its worked examples as data, an
+// The float blend kernels, one suite over RGBA_F32, ARGB_F32 and BGRA_F32:
+// BGRA_F32's worked examples as data (they hold for every float type), an
 // independent float model of every mode on random and special values (every
 // build, both 4-pixel forms, the 1-pixel step, and images only 4- or 8-byte
 // aligned), the grey levels that meet ClipColor's zero denominator, geometry
-// against the replayed row walk, and channel-permuted RGBA_F32 where that
-// type's kernels exist.
+// against the replayed row walk, progress, cancel and bands; and BGRA_F32
+// against channel-permuted RGBA_F32.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,8 +15,8 @@
 
 #include "image/blend/BlendEntries.h"
 #include "image/blend/BlendKernels.h"
+#include "tests/blend/BlendKernelF32TestSupport.h"
 #include "tests/blend/BlendKernelModelF32.h"
-#include "tests/blend/BlendKernelTestSupport.h"
 #include "tests/blend/BlendRowsTestSupport.h"
 
 namespace OV::Image {
@@ -23,65 +24,27 @@ namespace {
 
 using namespace BlendTest;
 constexpr PixelType kBgraF32 = PixelType::BGRA_F32;
-// BGRA_F32's SetSat sends a grey to 0.
-constexpr FloatModel::GreySat kGrey = FloatModel::greySatOf<kBgraF32>();
+// BGRA_F32's 4-pixel SetSat sends a grey to 0, the others' give it the
+// saturation.
+FloatModel::GreySat greyOf(PixelType type) {
+    return type == kBgraF32 ? FloatModel::GreySat::Zero : FloatModel::GreySat::Sat;
+}
+
+class BlendKernelFloat : public ::testing::TestWithParam<PixelType> {};
+INSTANTIATE_TEST_SUITE_P(FloatTypes, BlendKernelFloat,
+                         ::testing::Values(PixelType::RGBA_F32, PixelType::ARGB_F32, PixelType::BGRA_F32),
+                         [](const auto& info) {
+                             return info.param == PixelType::RGBA_F32   ? std::string("RgbaF32")
+                                    : info.param == PixelType::ARGB_F32 ? std::string("ArgbF32")
+                                                                        : std::string("BgraF32");
+                         });
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 const float kTiny = std::numeric_limits<float>::denorm_min();
 
-// Which step a row takes: 4-pixel steps with aligned or unaligned sources;
-// the 1-pixel step with all three images 4 or 8 bytes off a 16-byte boundary
-// (D5: such images must not fault).
-enum class FStep { Quad, QuadUnaligned, Pixel4, Pixel8 };
-const char* fstepName(FStep s) {
-    return s == FStep::Quad ? "4-pixel" : s == FStep::QuadUnaligned ? "4-pixel, unaligned sources"
-                                      : s == FStep::Pixel4          ? "1-pixel, 4-byte-aligned images"
-                                                                    : "1-pixel, 8-byte-aligned images";
-}
-bool isPixelStep(FStep s) { return s == FStep::Pixel4 || s == FStep::Pixel8; }
-
-bool sameFloatBits(float a, float b) { return (a != a && b != b) || std::memcmp(&a, &b, 4) == 0; }
-bool samePixelF(const Rgbaf& a, const Rgbaf& b) {
-    return sameFloatBits(a.r, b.r) && sameFloatBits(a.g, b.g) && sameFloatBits(a.b, b.b) && sameFloatBits(a.a, b.a);
-}
-std::string show(const Rgbaf& p) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "(%.9g, %.9g, %.9g, %.9g)", p.r, p.g, p.b, p.a);
-    return buf;
-}
-
-template <PixelType T>
-std::vector<Rgbaf> runFloatRow(IsaLevel level, std::int32_t mode, float opacity, const std::vector<Rgbaf>& b,
-                               const std::vector<Rgbaf>& s, FStep step) {
-    const std::size_t n = b.size();
-    const std::size_t srcShift = step == FStep::QuadUnaligned ? 4 : step == FStep::Pixel4 ? 4 : step == FStep::Pixel8 ? 8 : 0;
-    const std::size_t dstShift = step == FStep::Pixel4 ? 4 : step == FStep::Pixel8 ? 8 : 0;
-    RowBuffer bb(16 * n, srcShift), sb(16 * n, srcShift), db(16 * n, dstShift);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::memcpy(bb.data() + 16 * i, floatsOf<T>(b[i]).data(), 16);
-        std::memcpy(sb.data() + 16 * i, floatsOf<T>(s[i]).data(), 16);
-    }
-    const Rect bounds{0, 0, std::int32_t(n), 1};
-    ImageView dv, bv, sv;
-    dv.bounds = bv.bounds = sv.bounds = bounds;
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(16 * n);
-    dv.pixels = db.data();
-    bv.pixels = bb.data();
-    sv.pixels = sb.data();
-    Progress progress;
-    EXPECT_TRUE(blendEntries(level)->entries[int(T)](dv, bv, sv, bounds, progress, mode, opacity));
-    std::vector<Rgbaf> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        Pixel4f p;
-        std::memcpy(p.v, db.data() + 16 * i, 16);
-        out[i] = rgbaOf<T>(p);
-    }
-    return out;
-}
-
-Rgbaf runPixel(IsaLevel level, std::int32_t mode, float opacity, Rgbaf b, Rgbaf s, FStep step) {
+Rgbaf runPixel(PixelType type, IsaLevel level, std::int32_t mode, float opacity, Rgbaf b, Rgbaf s, FStep step) {
     const std::size_t n = isPixelStep(step) ? 1 : 4;
-    return runFloatRow<kBgraF32>(level, mode, opacity, std::vector<Rgbaf>(n, b), std::vector<Rgbaf>(n, s), step)[0];
+    return runFloatRowOf(type, level, mode, opacity, std::vector<Rgbaf>(n, b), std::vector<Rgbaf>(n, s), step)[0];
 }
 
 // ---------------------------------------------------------------------------
@@ -251,7 +214,7 @@ const BValue kBValues[] = {
     {14, 2, 0, 3}, {14, -1, 0.5f, -1}, {19, 0.5f, 2, 3}, {19, 0.5f, -1, -2},
 };
 
-TEST(BlendKernelBgraF32, WorkedExamples) {
+TEST_P(BlendKernelFloat, WorkedExamples) {
     std::vector<FExample> all(std::begin(kExamples), std::end(kExamples));
     for (const BValue& v : kBValues) {
         const float out = (((v.B - v.s) * 1.0f + v.s) - v.b) * 1.0f + v.b;
@@ -262,7 +225,7 @@ TEST(BlendKernelBgraF32, WorkedExamples) {
             for (FStep step : {FStep::Quad, FStep::QuadUnaligned, FStep::Pixel4, FStep::Pixel8}) {
                 if (e.quadOnly && isPixelStep(step)) continue;
                 const Rgbaf want = isPixelStep(step) ? e.pixel : e.quad;
-                const Rgbaf got = runPixel(level, e.mode, e.opacity, e.backdrop, e.top, step);
+                const Rgbaf got = runPixel(GetParam(), level, e.mode, e.opacity, e.backdrop, e.top, step);
                 EXPECT_TRUE(samePixelF(got, want))
                     << isaLevelName(level) << ", mode " << e.mode << ", " << fstepName(step) << ": "
                     << show(e.backdrop) << " under " << show(e.top) << " at " << e.opacity << " gave " << show(got)
@@ -290,7 +253,7 @@ std::vector<Rgbaf> randomPixels(std::mt19937& rng, std::size_t n) {
     return p;
 }
 
-TEST(BlendKernelBgraF32, EveryModeBuildAndStepAgainstTheModel) {
+TEST_P(BlendKernelFloat, EveryModeBuildAndStepAgainstTheModel) {
     std::mt19937 rng(2026);
     const float opacities[] = {1.0f, 0.6f, 0.0f, 2.0f, -1.0f, kNaN, 0.25f};
     for (std::int32_t mode = -1; mode <= 42; ++mode)
@@ -298,10 +261,11 @@ TEST(BlendKernelBgraF32, EveryModeBuildAndStepAgainstTheModel) {
             const auto b = randomPixels(rng, 64), s = randomPixels(rng, 64);
             for (IsaLevel level : kernelBuilds())
                 for (FStep step : {FStep::Quad, FStep::QuadUnaligned, FStep::Pixel4, FStep::Pixel8}) {
-                    const auto got = runFloatRow<kBgraF32>(level, mode, opacity, b, s, step);
+                    const auto got = runFloatRowOf(GetParam(), level, mode, opacity, b, s, step);
                     int wrong = 0;
                     for (std::size_t i = 0; i < b.size() && wrong < 3; ++i) {
-                        const Rgbaf want = FloatModel::byMode(mode, b[i], s[i], opacity, isPixelStep(step), kGrey);
+                        const Rgbaf want =
+                            FloatModel::byMode(mode, b[i], s[i], opacity, isPixelStep(step), greyOf(GetParam()));
                         if (samePixelF(got[i], want)) continue;
                         ++wrong;
                         ADD_FAILURE() << isaLevelName(level) << ", mode " << mode << ", " << fstepName(step)
@@ -313,15 +277,15 @@ TEST(BlendKernelBgraF32, EveryModeBuildAndStepAgainstTheModel) {
 }
 
 // Every build gives the same bits (NaN payloads aside).
-TEST(BlendKernelBgraF32, BuildsAgree) {
+TEST_P(BlendKernelFloat, BuildsAgree) {
     std::mt19937 rng(5);
     const auto b = randomPixels(rng, 128), s = randomPixels(rng, 128);
     const auto builds = kernelBuilds();
     for (std::int32_t mode = 0; mode <= 41; ++mode)
         for (FStep step : {FStep::Quad, FStep::Pixel4}) {
-            const auto first = runFloatRow<kBgraF32>(builds.front(), mode, 0.7f, b, s, step);
+            const auto first = runFloatRowOf(GetParam(), builds.front(), mode, 0.7f, b, s, step);
             for (IsaLevel level : builds) {
-                const auto got = runFloatRow<kBgraF32>(level, mode, 0.7f, b, s, step);
+                const auto got = runFloatRowOf(GetParam(), level, mode, 0.7f, b, s, step);
                 for (std::size_t i = 0; i < got.size(); ++i)
                     ASSERT_TRUE(samePixelF(got[i], first[i])) << isaLevelName(level) << ", mode " << mode << ", "
                                                               << fstepName(step) << ", pixel " << i;
@@ -329,17 +293,17 @@ TEST(BlendKernelBgraF32, BuildsAgree) {
         }
 }
 
-// D9: Luminosity of every grey level g/65535 under an opaque black top. The
+// Luminosity of every grey level g/65535 under an opaque black top. The
 // shifted grey lands a rounding step below 0 for some levels, where the
 // 4-pixel ClipColor meets L − n = 0; the grey guard keeps the luma grey, so
 // no level gives NaN, and every level comes out a grey.
-TEST(BlendKernelBgraF32, LuminosityOverEveryGreyLevelGivesNoNaN) {
+TEST_P(BlendKernelFloat, LuminosityOverEveryGreyLevelGivesNoNaN) {
     std::vector<Rgbaf> b(65536), s(65536, grey(0));
     for (int i = 0; i < 65536; ++i) b[i] = grey(float(i) / 65535.0f);
     // Without the guard the formula divides 0 by 0 at these levels.
     int zeroDenominators = 0;
     for (const Rgbaf& p : b) {
-        const FloatModel::ColourForms quad{false, kGrey};
+        const FloatModel::ColourForms quad{false, greyOf(GetParam())};
         const float e = quad.lum({0, 0, 0}) - quad.lum({p.r, p.g, p.b});
         const FloatModel::Rgb c{p.r + e, p.g + e, p.b + e};
         if (FloatModel::vmin(c) < 0.0f && quad.clipLum(c) - FloatModel::vmin(c) == 0.0f) ++zeroDenominators;
@@ -347,7 +311,7 @@ TEST(BlendKernelBgraF32, LuminosityOverEveryGreyLevelGivesNoNaN) {
     EXPECT_GT(zeroDenominators, 0);
     for (IsaLevel level : kernelBuilds())
         for (FStep step : {FStep::Quad, FStep::Pixel4}) {
-            const auto got = runFloatRow<kBgraF32>(level, 29, 1.0f, b, s, step);
+            const auto got = runFloatRowOf(GetParam(), level, 29, 1.0f, b, s, step);
             for (std::size_t i = 0; i < got.size(); ++i) {
                 ASSERT_FALSE(std::isnan(got[i].r) || std::isnan(got[i].g) || std::isnan(got[i].b))
                     << isaLevelName(level) << ", " << fstepName(step) << ", level " << i;
@@ -360,13 +324,14 @@ TEST(BlendKernelBgraF32, LuminosityOverEveryGreyLevelGivesNoNaN) {
 // ---------------------------------------------------------------------------
 // Geometry: the row walk replayed with the model (the destination's
 // alignment decides which pixels take the 1-pixel step).
-Rgbaf pixelAt(const std::uint8_t* p) {
+Rgbaf pixelAt(PixelType type, const std::uint8_t* p) {
     Pixel4f v;
     std::memcpy(v.v, p, 16);
-    return rgbaOf<kBgraF32>(v);
+    return visitPixelType(type, [&]<PixelType T>() { return rgbaOf<T>(v); });
 }
 
-TEST(BlendKernelBgraF32, GeometryAgainstTheReplayedRowWalk) {
+TEST_P(BlendKernelFloat, GeometryAgainstTheReplayedRowWalk) {
+    const PixelType type = GetParam();
     struct Scenario {
         const char* name;
         ImageShape dst, backdrop, top;
@@ -380,6 +345,8 @@ TEST(BlendKernelBgraF32, GeometryAgainstTheReplayedRowWalk) {
         {"disjoint sources", {{0, 0, 14, 8}}, {{0, 0, 5, 4}}, {{8, 4, 14, 8}}, {0, 0, 14, 8}, 0},
         {"rows 8 bytes off, bottom-up", {{-2, 1, 15, 9}, true, 8, 8}, {{-3, 0, 16, 10}, false, 8, 8},
          {{-2, 1, 15, 9}, true, 0, 8}, {-2, 1, 15, 9}, 0},
+        {"rows 4 and 8 bytes off, bottom-up", {{-2, 1, 15, 9}, true, 4, 4}, {{-3, 0, 16, 10}, false, 8, 8},
+         {{-2, 1, 15, 9}, true, 0, 12}, {-2, 1, 15, 9}, 0},
         {"rows 4 bytes off", {{0, 0, 11, 3}, false, 4, 4}, {{0, 0, 11, 3}, false, 0, 4}, {{0, 0, 11, 3}, false, 4, 4},
          {0, 0, 11, 3}, 0},
         {"padding shifts the alignment per row", {{-3, -2, 18, 7}, false, 4}, {{-5, -4, 20, 9}, false, 8},
@@ -425,34 +392,34 @@ TEST(BlendKernelBgraF32, GeometryAgainstTheReplayedRowWalk) {
                     for (x = sc.area.x0; x < sc.area.x1; ++x) {
                         auto read = [&](const PixelGrid& g) {
                             const std::uint8_t* p = g.at(x, y);
-                            return p ? pixelAt(p) : Rgbaf{0, 0, 0, 0};
+                            return p ? pixelAt(type, p) : Rgbaf{0, 0, 0, 0};
                         };
                         const bool q = quad[std::size_t(x - sc.area.x0)];
                         want.push_back({FloatModel::byMode(mode == 41 ? 0 : mode, read(first), read(second), 0.7f,
-                                                           !q, kGrey),
+                                                           !q, greyOf(type)),
                                         q});
                     }
                 }
                 Progress progress;
-                ASSERT_TRUE(blendEntries(level)->entries[int(kBgraF32)](d.view, backdrop.view, top.view, sc.area,
-                                                                        progress, mode, 0.7f));
+                ASSERT_TRUE(blendEntries(level)->entries[int(type)](d.view, backdrop.view, top.view, sc.area, progress,
+                                                                    mode, 0.7f));
                 std::size_t i = 0;
                 for (std::int32_t y = sc.area.y0; y < sc.area.y1; ++y)
                     for (std::int32_t x = sc.area.x0; x < sc.area.x1; ++x, ++i)
-                        ASSERT_TRUE(samePixelF(pixelAt(d.at(x, y)), want[i].first))
+                        ASSERT_TRUE(samePixelF(pixelAt(type, d.at(x, y)), want[i].first))
                             << "at " << x << ", " << y << (want[i].second ? " (4-pixel)" : " (1-pixel)") << ": "
-                            << show(pixelAt(d.at(x, y))) << ", want " << show(want[i].first);
+                            << show(pixelAt(type, d.at(x, y))) << ", want " << show(want[i].first);
             }
 }
 
 // Progress every 32 rows, cancel leaving the finished rows written, bands.
-TEST(BlendKernelBgraF32, ProgressCancelAndBands) {
+TEST_P(BlendKernelFloat, ProgressCancelAndBands) {
     std::mt19937 rng(21);
     TestImage b(16, {{0, 0, 9, 70}}), s(16, {{1, 2, 9, 66}});
     b.fillRandom(rng, true);
     s.fillRandom(rng, true);
     for (IsaLevel level : kernelBuilds()) {
-        const auto entry = blendEntries(level)->entries[int(kBgraF32)];
+        const auto entry = blendEntries(level)->entries[int(GetParam())];
         TestImage whole(16, {{0, 0, 9, 70}});
         RecordingProgress progress;
         entry(whole.view, b.view, s.view, {0, 0, 9, 70}, progress, 15, 0.8f);
