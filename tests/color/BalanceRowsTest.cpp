@@ -65,6 +65,16 @@ public:
         }
         }
     }
+    // Parameters of every lane drawn as below, for samples whose 1.0 is `unit`.
+    BalanceParams params(float unit) {
+        BalanceParams p;
+        for (int lane = 0; lane < 4; ++lane) {
+            p.scale[lane] = scale();
+            p.offset[lane] = offset(unit);
+            p.exponent[lane] = exponent();
+        }
+        return p;
+    }
     float scale() {
         const int pick = between(0, 19);
         if (pick == 0) return std::numeric_limits<float>::quiet_NaN();
@@ -141,12 +151,7 @@ void checkRowsAgainstModel(const RowsCase& c, BalanceVariant variant) {
         for (auto& b : dst.storage) b = 0xCD;
         const std::vector<std::uint8_t> before = dst.storage;
 
-        BalanceParams p;
-        for (int lane = 0; lane < 4; ++lane) {
-            p.scale[lane] = rnd.scale();
-            p.offset[lane] = rnd.offset(sampleUnit(st));
-            p.exponent[lane] = rnd.exponent();
-        }
+        BalanceParams p = rnd.params(sampleUnit(st));
         RecordingProgress progress;
         rows(dst.view, src.view, a, p, progress);
 
@@ -213,12 +218,7 @@ TEST(BalanceRowsBuilds, LargeFloatDestinationsStoreTheSameBits) {
                         for (int x = area.x0; x < area.x1; ++x)
                             for (int i = 0; i < 4; ++i) src.setSample(x, y, i, rnd.sample(SampleType::F32));
                     large.view.bounds.y1 = std::int32_t(kStreamingStoreBytes / large.view.rowBytes) + 1;
-                    BalanceParams p;
-                    for (int lane = 0; lane < 4; ++lane) {
-                        p.scale[lane] = rnd.scale();
-                        p.offset[lane] = rnd.offset(1.0f);
-                        p.exponent[lane] = rnd.exponent();
-                    }
+                    BalanceParams p = rnd.params(1.0f);
                     RecordingProgress progress;
                     balanceRowsFunction(b, v, t)(small.view, src.view, area, p, progress);
                     balanceRowsFunction(b, v, t)(large.view, src.view, area, p, progress);
@@ -555,12 +555,7 @@ TEST(BalanceRowsProgress, CancelledStreamingBandKeepsTheRowsWritten) {
             std::fill(cut.storage.begin(), cut.storage.end(), std::uint8_t(0x5A));
             ImageView tall = cut.view;
             tall.bounds.y1 = std::int32_t(kStreamingStoreBytes / tall.rowBytes) + 1;
-            BalanceParams p;
-            for (int lane = 0; lane < 4; ++lane) {
-                p.scale[lane] = rnd.scale();
-                p.offset[lane] = rnd.offset(1.0f);
-                p.exponent[lane] = rnd.exponent();
-            }
+            BalanceParams p = rnd.params(1.0f);
             Progress quiet;
             balanceRowsFunction(b, v, PixelType::RGBA_F32)(whole.view, src.view, area, p, quiet);
             Cancel cancel;
