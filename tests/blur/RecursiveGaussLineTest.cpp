@@ -294,8 +294,8 @@ TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneF32) { checkLinesInFlight<Sam
 // 8-bit rows grey but for one pixel near their end, through the multi-line
 // entry (as the blur's row pass calls it), against the portable build. Widths
 // that are a multiple of 4 and not of 64 leave no sample-by-sample tail after
-// the four-pixel steps, so the difference must be seen in the last vectors. RGBA: blue differs
-// from R = G; ARGB: red differs from G = B (samples 1-3).
+// the four-pixel steps, so the difference must be seen in the last vectors.
+// RGBA: blue differs from R = G; ARGB: red differs from G = B (samples 1-3).
 TEST(RecursiveGaussLine, RowsGreyButNearTheirEndKeepTheirColour) {
     const RecursiveGaussCoefficients k(0, 2.0);
     for (const std::int64_t width : {4, 8, 60, 64, 68, 124, 132, 196, 300, 69, 70})
