@@ -7,8 +7,9 @@
 // Two store policies:
 // - InRange: the caller has bounded the value to the type's range already.
 // - Saturating: any value; a float clamp before the conversion turns +inf and
-//   values of 2^31 and more into the type's top instead of INT_MIN (stored 0),
-//   with the constant as min's first operand so that NaN still stores 0 (D7).
+//   values of 2^31 and more into the type's top instead of INT_MIN (stored 0):
+//   a value past the top saturates, it never wraps to 0. The constant is
+//   min's first operand so that NaN still stores 0.
 // For bounded values the two give the same samples.
 
 namespace pixelSamples {
@@ -73,7 +74,7 @@ inline void store16(std::uint8_t* p, __m128 v) {
     storeWords(p, i);
 }
 
-// Float pixels move unaligned: host images are only 4-byte aligned (D5).
+// Float pixels move unaligned: host images promise only 4-byte alignment.
 inline __m128 loadF32(const std::uint8_t* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
 inline void storeF32(std::uint8_t* p, __m128 v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
 
@@ -90,5 +91,21 @@ inline void store(std::uint8_t* p, __m128 v) {
     else if constexpr (S == SampleType::F32) storeF32(p, v);
     else store16<R, S == SampleType::U15>(p, v);
 }
+
+// Streaming stores are weakly ordered: fences them when a band ends, by a
+// cancel (a progress report that throws) as well as normally, so that they
+// are visible before the band is handed back.
+class StreamFence {
+public:
+    explicit StreamFence(bool on) : on_(on) {}
+    StreamFence(const StreamFence&) = delete;
+    StreamFence& operator=(const StreamFence&) = delete;
+    ~StreamFence() {
+        if (on_) _mm_sfence();
+    }
+
+private:
+    bool on_;
+};
 
 }  // namespace pixelSamples

@@ -101,6 +101,17 @@ inline GaussPair gaussLoadSums(const double* s) {
     return {G != 1 ? _mm_loadu_pd(s) : _mm_setzero_pd(), G != 2 ? _mm_loadu_pd(s + 2) : _mm_setzero_pd()};
 }
 
+// The G case that the differences of neighbouring samples leave (d01: samples
+// 0 and 1 differ somewhere, and so on): 0 unless samples 0-2 or 1-3 are equal
+// along every line. Every path below ends here, early exits included.
+inline int gaussGreyCaseOf(bool d01, bool d12, bool d23) { return d12 || (d01 && d23) ? 0 : !d01 ? 1 : 2; }
+// The same for differences gathered bytewise, four pixels a vector (byte k of
+// a pixel holds samples k and k + 1 compared).
+inline int gaussGreyCaseOf(__m128i differences) {
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(differences, _mm_setzero_si128()));
+    return gaussGreyCaseOf((m & 0x1111) != 0x1111, (m & 0x2222) != 0x2222, (m & 0x4444) != 0x4444);
+}
+
 // Which of the G cases above holds for every pixel of the n lines (samples
 // compared bit for bit, so -0 and 0 differ and NaNs of one payload match).
 template <class T>
@@ -109,43 +120,30 @@ int gaussGreyCase(const T* src, int n, std::int64_t sourceStep, std::int64_t len
     // Differences of neighbouring samples, gathered a row of the group at a
     // time (the group's pixels of one row lie together in a column pass).
     U d01 = 0, d12 = 0, d23 = 0;
+    std::int64_t t = 0;
     if constexpr (sizeof(T) == 1) {
+        __m128i acc = _mm_setzero_si128();
         if (sourceStep == 4 && n % 4 == 0) {
             // A row's pixels of the group are side by side: four pixels a
-            // vector, each sample against the next one (byte k of a pixel
-            // gathers samples k and k + 1); the same answer as sample by sample.
-            __m128i acc = _mm_setzero_si128();
-            for (std::int64_t t = 0; t < length; ++t) {
+            // vector, each sample against the next one; the same answer as
+            // sample by sample.
+            for (; t < length; ++t) {
                 const T* row = src + t * stride;
                 for (int i = 0; i < n; i += 4) {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i));
                     acc = _mm_or_si128(acc, _mm_xor_si128(v, _mm_srli_epi32(v, 8)));
                 }
-                if ((t & 15) == 15 || t + 1 == length) {
-                    // Bytes 0, 1 and 2 of each pixel: d01, d12 and d23.
-                    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128()));
-                    const bool n01 = (m & 0x1111) != 0x1111, n12 = (m & 0x2222) != 0x2222,
-                               n23 = (m & 0x4444) != 0x4444;
-                    if (n12 || (n01 && n23)) return 0;
-                    if (t + 1 == length) return !n01 ? 1 : !n23 ? 2 : 0;
-                }
+                if ((t & 15) == 15 && gaussGreyCaseOf(acc) == 0) return 0;
             }
-            return length > 0 ? 0 : 1;
+            return gaussGreyCaseOf(acc);
         }
-    }
-    std::int64_t t = 0;
-    if constexpr (sizeof(T) == 1) {
         if (n == 1 && stride == 4) {
             // One line of pixels side by side (a row): four pixels a vector,
             // the rest sample by sample below.
-            __m128i acc = _mm_setzero_si128();
             for (; length - t >= 4; t += 4) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * t));
                 acc = _mm_or_si128(acc, _mm_xor_si128(v, _mm_srli_epi32(v, 8)));
-                if ((t & 63) == 60) {
-                    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128()));
-                    if ((m & 0x2222) != 0x2222 || ((m & 0x1111) != 0x1111 && (m & 0x4444) != 0x4444)) return 0;
-                }
+                if ((t & 63) == 60 && gaussGreyCaseOf(acc) == 0) return 0;
             }
             const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128()));
             d01 = U((m & 0x1111) != 0x1111);
@@ -162,9 +160,9 @@ int gaussGreyCase(const T* src, int n, std::int64_t sourceStep, std::int64_t len
             d12 |= U(c[1] ^ c[2]);
             d23 |= U(c[2] ^ c[3]);
         }
-        if (d12 != 0 || (d01 != 0 && d23 != 0)) return 0;
+        if (gaussGreyCaseOf(d01 != 0, d12 != 0, d23 != 0) == 0) return 0;
     }
-    return d01 == 0 ? 1 : d23 == 0 ? 2 : 0;
+    return gaussGreyCaseOf(d01 != 0, d12 != 0, d23 != 0);
 }
 
 // The sums (causal plus anti-causal, before the scale) of a line, for t from

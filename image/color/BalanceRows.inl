@@ -81,10 +81,11 @@ void BalanceKernels<T, V>::rows(const ImageView& dst, const ImageView& srcIn, co
 
     // Large float frames (16-byte pixels) go out with streaming stores where
     // the destination lies on the 16-byte grid; see kStreamingStoreBytes.
-    [[maybe_unused]] const bool stream =
+    const bool stream =
         sampleTypeOf(T) == SampleType::F32 && (std::int64_t(dst.bounds.y1) - dst.bounds.y0) > 0 &&
         (dst.rowBytes < 0 ? -dst.rowBytes : dst.rowBytes) >=
             kStreamingStoreBytes / (std::int64_t(dst.bounds.y1) - dst.bounds.y0);
+    const pixelSamples::StreamFence fence(stream);
     auto run = [&](std::int64_t from, std::int64_t to) {
         if (to <= from) return;
         const std::int64_t skip = (from - area.x0) * kPixel;
@@ -115,8 +116,6 @@ void BalanceKernels<T, V>::rows(const ImageView& dst, const ImageView& srcIn, co
         const std::int64_t done = y - area.y0;
         if ((done & 31) == 0) progress.update(done, rows);
     }
-    // Streamed stores are weakly ordered: visible before the band is handed back.
-    if (stream) _mm_sfence();
 }
 
 template <PixelType T, BalanceVariant V>

@@ -15,6 +15,7 @@ inline constexpr IsaLevel kHsvBuild = IsaLevel::SSE2;
 #endif
 
 #include "image/color/HSVPixel.inl"
+#include "image/PixelSamples.inl"
 #include "image/QuadSamples.inl"
 
 
@@ -46,8 +47,10 @@ OV_HSV_STEP void hsvEach(const F& f) {
 // colour plane is V: the hue and the quotients cannot change a bit of it.
 // Float quads are checked first. `General` runs the whole arithmetic.
 // `Bounded8` is `General` for 8-bit samples with 0 <= hue shift < 1 and finite
-// factors, (1 + |saturation|) * |value| <= 2^20, without four steps that
-// never change an output byte there:
+// factors whose rounded float product (1 + |saturation|) * |value| is at most
+// 2^20 (the exact product may lie a rounding above it; the bound below holds
+// either way, the picked values staying far below 2^31 / 255), without four
+// steps that never change an output byte there:
 // - Hue wraps 2 and 3. Every 8-bit colour gives, after the first "h < 0"
 //   step, h in [+0, 0.99935] or NaN (d = 0, below); all 2^24 colours checked.
 //   hue shift + h is then below 2 (both terms below 1) and not negative, the
@@ -175,7 +178,11 @@ OV_HSV_STEP void hsvHexcones(const HsvVectors& p, const __m128 (&r)[N], const __
     });
 }
 
-// The sector's picks into the colour planes; any other index gives (lo, lo, V).
+// The sector's picks into the colour planes:
+//   sector   0   1   2   3   4   5   other
+//   R        V   x   lo  lo  x   V   lo
+//   G        x   V   V   x   lo  lo  lo
+//   B        lo  lo  x   V   V   x   V
 template <int RI, int GI, int BI>
 OV_HSV_STEP void hsvPickPlanes(const HsvHexcone& c, __m128 (&pl)[4]) {
     const __m128i i = c.i;
@@ -433,6 +440,7 @@ void hsvccRows(const ImageView& dst, const ImageView& srcView, const Rect& area,
     HsvVectors vectors = hsvVectors<PixelTraits<T>::sample>(params);
     vectors.stream = streamSampleStores<PixelTraits<T>::sample>(std::int64_t(dst.bounds.y1) - dst.bounds.y0,
                                                                 dst.rowBytes);
+    const pixelSamples::StreamFence fence(vectors.stream);
     const ImageView src = srcView;
     if (area.y1 <= area.y0) return;
     const std::int64_t rows = std::int64_t(area.y1) - area.y0;
@@ -495,8 +503,6 @@ void hsvccRows(const ImageView& dst, const ImageView& srcView, const Rect& area,
         while (x < ax1) pixelStep();
         if ((row & 31) == 0) progress.update(row, rows);
     }
-    // Streamed stores are weakly ordered: visible before the band is handed back.
-    if (vectors.stream) _mm_sfence();
 }
 
 // The entry of one pixel type: packs the factors, gives the source copy zero

@@ -67,6 +67,10 @@ inline void lchStoreSample(std::uint8_t* px, int index, float v, float limit) {
 // samples above 32768 pass through a mix unchanged).
 template <SampleType S>
 inline constexpr float kLChMixLimit = S == SampleType::U8 ? 255.0f : 65535.0f;
+// The largest alpha LChAdjust's 1-pixel step copies: the sample type's range
+// as well (a U15 alpha above 32768 is copied unchanged, not clamped to 32768).
+template <SampleType S>
+inline constexpr float kLChAlphaCopyLimit = S == SampleType::U8 ? 255.0f : 65535.0f;
 
 // A colour sample normalised as the 1-pixel steps do it: a division for U8
 // and U16, an exact scaling for U15.
@@ -332,7 +336,7 @@ inline void lchPixel(const P& p, std::uint8_t* dst, const std::uint8_t* first, c
             const float b2 = b * p.directRow[2] + a * p.crossRow[2];
             LabToSrgb(&rgb[0], &rgb[1], &rgb[2], L2, a2, b2);
         }
-        lchStoreSample<S>(dst, Px::a, raw[Px::a], kLChMixLimit<S>);
+        lchStoreSample<S>(dst, Px::a, raw[Px::a], kLChAlphaCopyLimit<S>);
         lchStoreSample<S>(dst, Px::r, rgb[0] * full, full);
         lchStoreSample<S>(dst, Px::g, rgb[1] * full, full);
         lchStoreSample<S>(dst, Px::b, rgb[2] * full, full);

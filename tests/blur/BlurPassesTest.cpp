@@ -114,58 +114,45 @@ TEST(BlurPasses, BandsTileTheLinesInOrder) {
     EXPECT_THROW(bandOf(0, 10, 0, 0), OV::Exception);
 }
 
-// The chunked bands: every line goes to exactly one worker; a worker takes
-// its own band from the front, then the other bands (band 0 too) from the back.
+// The chunked bands: every line goes to exactly one worker, within the band
+// it is reported with, whether the workers run at once or one runs alone (a
+// worker that loses its core must not hold up the pass).
 TEST(BlurPasses, BandQueueHandsOutEveryLineOnce) {
     const RecursiveGaussCoefficients k(0, 2.0);
     BlurPass p;
     p.type = SampleType::U8;  // columns go 16 at a time, rows 8
     p.coefficients = &k;
     p.destination.bounds = {-5, 3, 95, 43};  // 100 columns, 40 rows
-    {
-        // One thread, in a fixed order: worker 1 first (five chunks), then worker 0.
-        BlurBandQueue q;
-        q.prepare(p, false, 3);  // row bands 3-16, 16-29, 29-43
-        EXPECT_EQ(q.band(0).begin, 3);
-        EXPECT_EQ(q.band(0).end, 16);
-        std::vector<std::pair<LineRange, std::uint64_t>> got;
-        LineRange lines{};
-        std::uint64_t band = 0;
-        for (int i = 0; i < 5 && q.next(1, lines, band); ++i) got.push_back({lines, band});
-        const std::vector<std::pair<LineRange, std::uint64_t>> expected = {
-            {{16, 24}, 1}, {{24, 29}, 1}, {{37, 43}, 2}, {{29, 37}, 2}, {{11, 16}, 0}};
-        ASSERT_EQ(got.size(), expected.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].first.begin, expected[i].first.begin) << i;
-            EXPECT_EQ(got[i].first.end, expected[i].first.end) << i;
-            EXPECT_EQ(got[i].second, expected[i].second) << i;
-        }
-        ASSERT_TRUE(q.next(0, lines, band));
-        EXPECT_EQ(band, 0u);
-        EXPECT_EQ(lines.begin, 3);
-        EXPECT_EQ(lines.end, 11);
-        EXPECT_FALSE(q.next(0, lines, band));
-        EXPECT_FALSE(q.next(2, lines, band));
-    }
-    // Many threads at once, columns and rows, more workers than threads run.
     for (bool vertical : {false, true}) {
-        for (std::uint64_t workers : {1u, 5u, 16u}) {
-            SCOPED_TRACE(::testing::Message() << "vertical " << vertical << " workers " << workers);
-            BlurBandQueue q;
-            q.prepare(p, vertical, workers);
-            const std::int64_t first = vertical ? -5 : 3, length = vertical ? 100 : 40;
-            std::vector<std::atomic<int>> seen(static_cast<std::size_t>(length));
-            std::vector<std::thread> threads;
-            for (std::uint64_t w = 0; w < workers; ++w)
-                threads.emplace_back([&, w] {
+        for (std::uint64_t workers : {1u, 3u, 5u, 16u}) {
+            for (bool alone : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "vertical " << vertical << " workers " << workers
+                                                  << (alone ? " the last alone" : ""));
+                BlurBandQueue q;
+                q.prepare(p, vertical, workers);
+                const std::int64_t first = vertical ? -5 : 3, length = vertical ? 100 : 40;
+                std::vector<std::atomic<int>> seen(static_cast<std::size_t>(length));
+                std::atomic<int> outside{0};
+                const auto work = [&](std::uint64_t w) {
                     LineRange lines{};
                     std::uint64_t band = 0;
                     while (q.next(w, lines, band)) {
+                        if (band >= workers || lines.begin < q.band(band).begin || lines.end > q.band(band).end)
+                            ++outside;
                         for (std::int64_t l = lines.begin; l < lines.end; ++l) seen[std::size_t(l - first)]++;
                     }
-                });
-            for (auto& t : threads) t.join();
-            for (std::int64_t l = 0; l < length; ++l) EXPECT_EQ(seen[std::size_t(l)].load(), 1) << "line " << l + first;
+                };
+                if (alone) {
+                    work(workers - 1);
+                } else {
+                    std::vector<std::thread> threads;
+                    for (std::uint64_t w = 0; w < workers; ++w) threads.emplace_back(work, w);
+                    for (auto& t : threads) t.join();
+                }
+                EXPECT_EQ(outside.load(), 0);
+                for (std::int64_t l = 0; l < length; ++l)
+                    EXPECT_EQ(seen[std::size_t(l)].load(), 1) << "line " << l + first;
+            }
         }
     }
     BlurBandQueue q;

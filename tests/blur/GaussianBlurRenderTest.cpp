@@ -145,6 +145,34 @@ std::vector<std::uint8_t> lineFiltered(Host& host, const Image& input, const Rec
     return out.bytes();
 }
 
+// 8-bit images whose rows are grey but for a pixel near their end (RGBA's
+// blue or ARGB's red differs from its neighbours), on widths that are a
+// multiple of 4 and not of 64: the SSE2 build renders the portable build's
+// pixels, the colour of those pixels included.
+TEST_F(GaussianBlurRender, RowsGreyButNearTheirEndKeepTheirColour) {
+    for (std::int32_t width : {68, 132}) {
+        for (bool argb : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << (argb ? " ARGB" : " RGBA"));
+            Image input(host, layout(std::uint64_t(width), 6, 8));
+            for (std::int32_t y = 0; y < 6; ++y) {
+                for (std::int32_t x = 0; x < width; ++x)
+                    for (int c = 0; c < 4; ++c) input.set(x, y, c, c == (argb ? 0 : 3) ? 255 : 100);
+                input.set(width - 1 - y % 3, y, argb ? 1 : 2, 200);
+            }
+            std::vector<std::uint8_t> portable;
+            for (CpuFeatures mask : {kPortableMask, kAllFeatures}) {
+                FeatureMask features(mask);
+                Image out(host, layout(std::uint64_t(width), 6, 8));
+                renderBlur(input, out, BlurRadius{2.0f, 1.0f, 0});
+                if (mask == kPortableMask)
+                    portable = out.bytes();
+                else
+                    EXPECT_EQ(out.bytes(), portable);
+            }
+        }
+    }
+}
+
 // Each node runs only the passes its coefficient records call for, with no
 // intermediate image: the host gives it one scratch block per worker only.
 TEST_F(GaussianBlurRender, EachNodeRunsTheArrangedPasses) {

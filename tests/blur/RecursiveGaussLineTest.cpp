@@ -226,19 +226,23 @@ TEST(RecursiveGaussLine, OffsetAndInPlace) {
 // dispatch (up to 17 lines), an offset and a shorter destination, out of
 // place and in place, on the 16-byte grid (float streaming) and off it, and
 // grey images (three equal channels, either three) whose groups compute one
-// pair of channels.
+// pair of channels, also with each line's last pixel not grey: its middle
+// sample differs from its neighbours (RGBA's blue, ARGB's red), on rows 68
+// pixels wide, which leave no sample-by-sample tail after the 8-bit check's
+// four-pixel steps.
 template <SampleType S> void checkLinesInFlight() {
     using T = Sample<S>;
     std::mt19937 rng(77 + int(S));
     const RecursiveGaussCoefficients k(0, 4.0);
     // Samples, rows padded; lines longer than the stretches of 64 samples the
     // SSE2 filter runs at a time.
-    constexpr std::int64_t kWidth = 70, kHeight = 67, kRow = 4 * kWidth + 8;
+    constexpr std::int64_t kWidth = 68, kHeight = 67, kRow = 4 * kWidth + 8;
     for (const bool columns : {true, false})
         for (const std::int64_t count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17})
             for (const std::int64_t shift : {0, 1})
                 for (const bool inPlace : {false, true})
-                for (const int grey : {0, 1, 2, 3}) {  // none, samples 0-2 equal, samples 1-3 equal, 0-2 but the last pixel
+                // None, samples 0-2 equal, samples 1-3 equal, either but the last pixel's sample 2 (3) or 1 (4).
+                for (const int grey : {0, 1, 2, 3, 4}) {
                     const std::int64_t lines = columns ? kWidth : kHeight;
                     if (count > lines - shift) continue;
                     SCOPED_TRACE(::testing::Message() << (columns ? "columns " : "rows ") << count << " shift "
@@ -246,12 +250,12 @@ template <SampleType S> void checkLinesInFlight() {
                     std::vector<T> src(std::size_t(kRow * kHeight)), group, single;
                     for (T& v : src) v = randomSample<S>(rng);
                     // Every pixel the lines read starts at shift (mod 4).
+                    const int firstEqual = grey == 2 || grey == 4 ? 1 : 0;
                     for (std::size_t p = std::size_t(shift); grey && p + 3 < src.size(); p += 4)
-                        for (int c = 1; c < 3; ++c) src[p + std::size_t(grey != 2 ? c : c + 1)] = src[p + std::size_t(grey != 2 ? 0 : 1)];
-                    // 3: every line's last pixel is not grey (past the checks' vector steps).
-                    for (std::int64_t i = 0; grey == 3 && i < (columns ? kWidth : kHeight); ++i) {
+                        for (int c = 1; c < 3; ++c) src[p + std::size_t(firstEqual + c)] = src[p + std::size_t(firstEqual)];
+                    for (std::int64_t i = 0; grey >= 3 && i < (columns ? kWidth : kHeight); ++i) {
                         const std::int64_t last = columns ? (kHeight - 1) * kRow + 4 * i : i * kRow + 4 * (kWidth - 1);
-                        T& v = src[std::size_t(last + shift + 1)];
+                        T& v = src[std::size_t(last + shift + (grey == 3 ? 2 : 1))];
                         v = v == T(0) ? T(1) : T(0);
                     }
                     group = inPlace ? src : std::vector<T>(src.size(), T(0));
@@ -286,6 +290,41 @@ template <SampleType S> void checkLinesInFlight() {
 TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneU8) { checkLinesInFlight<SampleType::U8>(); }
 TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneU16) { checkLinesInFlight<SampleType::U16>(); }
 TEST(RecursiveGaussLine, LinesInFlightMatchOneByOneF32) { checkLinesInFlight<SampleType::F32>(); }
+
+// 8-bit rows grey but for one pixel near their end, through the multi-line
+// entry (as the blur's row pass calls it), against the portable build. Widths
+// that are a multiple of 4 and not of 64 leave no sample-by-sample tail after
+// the four-pixel steps, so the difference must be seen in the last vectors.
+// RGBA: blue differs from R = G; ARGB: red differs from G = B (samples 1-3).
+TEST(RecursiveGaussLine, RowsGreyButNearTheirEndKeepTheirColour) {
+    const RecursiveGaussCoefficients k(0, 2.0);
+    for (const std::int64_t width : {4, 8, 60, 64, 68, 124, 132, 196, 300, 69, 70})
+        for (const bool argb : {false, true})
+            for (const std::int64_t fromEnd : {1, 2}) {
+                if (fromEnd > width) continue;
+                SCOPED_TRACE(::testing::Message() << "width " << width << (argb ? " ARGB" : " RGBA") << " pixel "
+                                                  << width - fromEnd);
+                PixelLine<SampleType::U8> src(width, 4), portable(width, 4), lines(width, 4);
+                for (std::int64_t t = 0; t < width; ++t)
+                    for (int c = 0; c < 4; ++c) src.set(t, c, c == (argb ? 0 : 3) ? 255 : 100);
+                src.set(width - fromEnd, argb ? 1 : 2, 200);
+                runBuild(Build::Portable, src, portable, 0, width, k);
+                std::vector<double> scratch(recursiveGaussScratchCount(IsaLevel::SSE2, width));
+                GaussLine line;
+                line.source = src.pixel(0);
+                line.destination = lines.pixel(0);
+                line.scratch = scratch;
+                line.type = SampleType::U8;
+                line.sourceLength = line.destinationLength = width;
+                line.sourceStride = line.destinationStride = 4;
+                recursiveGaussPixelLines(IsaLevel::SSE2, line, 1, 0, 0, k);
+                EXPECT_EQ(lines.bytes, portable.bytes);
+                if (width == 68 && !argb && fromEnd == 2) {  // the reported case: sigma 2, pixel 66 blue = 200
+                    const std::uint8_t* p = lines.pixel(66);
+                    EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{100, 100, 126, 255}));
+                }
+            }
+}
 
 // Groups are refused before anything is read or written: a negative count,
 // a scratch too small for the lines run together, a last line whose offset

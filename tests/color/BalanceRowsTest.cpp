@@ -2,6 +2,7 @@
 // edges of each build, and what the builds must agree on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -63,6 +64,16 @@ public:
             return bitsOf(uniform(-0.5f, 2.0f));
         }
         }
+    }
+    // Parameters of every lane drawn as below, for samples whose 1.0 is `unit`.
+    BalanceParams params(float unit) {
+        BalanceParams p;
+        for (int lane = 0; lane < 4; ++lane) {
+            p.scale[lane] = scale();
+            p.offset[lane] = offset(unit);
+            p.exponent[lane] = exponent();
+        }
+        return p;
     }
     float scale() {
         const int pick = between(0, 19);
@@ -140,12 +151,7 @@ void checkRowsAgainstModel(const RowsCase& c, BalanceVariant variant) {
         for (auto& b : dst.storage) b = 0xCD;
         const std::vector<std::uint8_t> before = dst.storage;
 
-        BalanceParams p;
-        for (int lane = 0; lane < 4; ++lane) {
-            p.scale[lane] = rnd.scale();
-            p.offset[lane] = rnd.offset(sampleUnit(st));
-            p.exponent[lane] = rnd.exponent();
-        }
+        BalanceParams p = rnd.params(sampleUnit(st));
         RecordingProgress progress;
         rows(dst.view, src.view, a, p, progress);
 
@@ -212,12 +218,7 @@ TEST(BalanceRowsBuilds, LargeFloatDestinationsStoreTheSameBits) {
                         for (int x = area.x0; x < area.x1; ++x)
                             for (int i = 0; i < 4; ++i) src.setSample(x, y, i, rnd.sample(SampleType::F32));
                     large.view.bounds.y1 = std::int32_t(kStreamingStoreBytes / large.view.rowBytes) + 1;
-                    BalanceParams p;
-                    for (int lane = 0; lane < 4; ++lane) {
-                        p.scale[lane] = rnd.scale();
-                        p.offset[lane] = rnd.offset(1.0f);
-                        p.exponent[lane] = rnd.exponent();
-                    }
+                    BalanceParams p = rnd.params(1.0f);
                     RecordingProgress progress;
                     balanceRowsFunction(b, v, t)(small.view, src.view, area, p, progress);
                     balanceRowsFunction(b, v, t)(large.view, src.view, area, p, progress);
@@ -529,6 +530,42 @@ TEST(BalanceRowsProgress, CancelLeavesFinishedRows) {
                      OV::Interrupted);
         EXPECT_EQ(img.sample(1, 32, 0), 7u);
         EXPECT_EQ(img.sample(0, 33, 0), 0u);
+    }
+}
+
+// The same with streaming stores (a float destination declaring
+// kStreamingStoreBytes or more): the rows written hold the bits the whole band
+// gives them, the rest stay untouched.
+TEST(BalanceRowsProgress, CancelledStreamingBandKeepsTheRowsWritten) {
+    struct Cancel : Progress {
+        void update(std::int64_t done, std::int64_t) override {
+            if (done == 32) throw OV::Interrupted{};
+        }
+    };
+    Random rnd(43);
+    for (IsaLevel b : kBuilds) {
+        if (!hardwareHas(b)) continue;
+        for (BalanceVariant v : kVariants) {
+            SCOPED_TRACE(::testing::Message() << isaLevelName(b) << " variant " << int(v));
+            const Rect area{0, 0, 7, 40};
+            TestImage src(PixelType::RGBA_F32, area), whole(PixelType::RGBA_F32, area), cut(PixelType::RGBA_F32, area);
+            for (int y = area.y0; y < area.y1; ++y)
+                for (int x = area.x0; x < area.x1; ++x)
+                    for (int i = 0; i < 4; ++i) src.setSample(x, y, i, rnd.sample(SampleType::F32));
+            std::fill(cut.storage.begin(), cut.storage.end(), std::uint8_t(0x5A));
+            ImageView tall = cut.view;
+            tall.bounds.y1 = std::int32_t(kStreamingStoreBytes / tall.rowBytes) + 1;
+            BalanceParams p = rnd.params(1.0f);
+            Progress quiet;
+            balanceRowsFunction(b, v, PixelType::RGBA_F32)(whole.view, src.view, area, p, quiet);
+            Cancel cancel;
+            EXPECT_THROW(balanceRowsFunction(b, v, PixelType::RGBA_F32)(tall, src.view, area, p, cancel),
+                         OV::Interrupted);
+            for (int y = area.y0; y < area.y1; ++y)
+                for (int x = area.x0; x < area.x1; ++x)
+                    for (int i = 0; i < 4; ++i)
+                        ASSERT_EQ(cut.sample(x, y, i), y <= 32 ? whole.sample(x, y, i) : 0x5A5A5A5Au) << x << "," << y;
+        }
     }
 }
 

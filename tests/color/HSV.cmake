@@ -8,8 +8,9 @@ vexel_test(test_hsv LABEL colour
     ${CMAKE_CURRENT_LIST_DIR}/HSVBandTest.cpp
   LIBS vexel_test_image ovimage_hsv)
 
-# D14: the same binary on emulated processors without SSSE3 / SSE4.1, with
-# the build that processor can run forced through the mask.
+# The same binary on emulated processors without SSSE3 / SSE4.1, with the
+# build that processor can run forced through the mask: each build is shown
+# to run, and to need no instruction above its own.
 if(VEXEL_ISA_CHECKS AND COMMAND vexel_qemu_test)
   vexel_qemu_test(NAME hsv.qemu64.portable TARGET test_hsv CPU qemu64 MASK 0)
   vexel_qemu_test(NAME hsv.qemu64.sse2 TARGET test_hsv CPU qemu64 MASK 0x40)

@@ -80,8 +80,8 @@ TEST_F(HsvBand, BadInputThrowsAndWritesNothing) {
     for (std::uint8_t b : dst.region()) ASSERT_EQ(0x77, b);
 }
 
-// A band reaching past a smaller source (D4): the source part is corrected,
-// the rest reads as the zero pixel, and no byte past the source is read.
+// A band reaching past a smaller source: the source part is corrected, the
+// rest reads as the zero pixel, and no byte past the source is ever read.
 TEST_F(HsvBand, PartOutsideTheSourceGetsTheCorrectedZeroPixel) {
     std::mt19937 rng(6);
     for (PixelType t : kAllTypes) {

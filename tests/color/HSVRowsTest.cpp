@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HSVTestSupport.h"
+#include "image/Exception.h"
 
 namespace OV::Image {
 namespace {
@@ -334,8 +335,9 @@ TEST(HsvRows, OnePixelStepsMatchPortableExactly) {
     }
 }
 
-// Overflow saturates (D7): a huge value factor stores the maximum, not 0;
-// NaN stores 0; negative results store 0. Both kinds of step, every build.
+// Overflow saturates (a value past the top never wraps to 0): a huge value
+// factor stores the maximum; NaN stores 0; negative results store 0. Both
+// kinds of step, every build.
 TEST(HsvRows, IntegerStoresSaturate) {
     for (PixelType t : kAllTypes) {
         const SampleType st = sampleTypeOf(t);
@@ -412,6 +414,41 @@ TEST(HsvRows, LargeFloatDestinationsStoreTheSameBits) {
                     runBuild(t, build, small.view(), src.view(), bounds, p);
                     runBuild(t, build, tall, src.view(), bounds, p);
                     EXPECT_EQ(small.region(), large.region());
+                }
+        }
+    }
+}
+
+// A band with streaming stores cancelled mid-way (the report after row 32
+// throws): the rows written hold the bits the whole band gives them, the rest
+// stay untouched.
+TEST(HsvRows, CancelledStreamingBandKeepsTheRowsWritten) {
+    struct Cancel : Progress {
+        void update(std::int64_t done, std::int64_t) override {
+            if (done == 32) throw Interrupted();
+        }
+    };
+    std::mt19937 rng(29);
+    for (PixelType t : {PixelType::RGBA_F32, PixelType::ARGB_F32}) {
+        for (IsaLevel build : kSimdBuilds) {
+            SKIP_UNLESS_AVAILABLE(build);
+            SCOPED_TRACE(std::string(typeName(t)) + " " + isaLevelName(build));
+            const Rect bounds{0, 0, 23, 40};
+            TestImage src(t, bounds, 0, 0, false), whole(t, bounds, 0, 0, false), cut(t, bounds, 0, 0, false);
+            src.fillRandom(rng, true, true);
+            cut.fillBytes(0x5A);
+            ImageView tall = cut.view();
+            tall.bounds.y1 = std::int32_t(kStreamingStoreBytes / tall.rowBytes) + 1;
+            const HsvccParams p = randomParams(rng);
+            runBuild(t, build, whole.view(), src.view(), bounds, p);
+            Cancel cancel;
+            EXPECT_THROW(runBuild(t, build, tall, src.view(), bounds, p, cancel), Interrupted);
+            for (int y = bounds.y0; y < bounds.y1; ++y)
+                for (int x = bounds.x0; x < bounds.x1; ++x) {
+                    if (y <= 32)
+                        ASSERT_EQ(0, std::memcmp(whole.at(x, y), cut.at(x, y), pixelSize(t))) << x << "," << y;
+                    else
+                        for (std::size_t k = 0; k < pixelSize(t); ++k) ASSERT_EQ(0x5A, cut.at(x, y)[k]) << x << "," << y;
                 }
         }
     }

@@ -48,8 +48,9 @@ TEST(InteriorRegion, InfiniteBoundsKeepTheArea) {
     EXPECT_EQ(interiorRegionOf(viewOf(kInfiniteRect), kInfiniteRect), kInfiniteRect);
 }
 
-// D1: a view with empty bounds (or bounds narrower than the footprint) has no
-// interior; every pixel then takes the bounds-tested path.
+// A view with empty bounds (or bounds narrower than the footprint) has no
+// interior, never the strip just outside its bounds: every pixel then takes
+// the bounds-tested path, which reads the zero pixel.
 TEST(InteriorRegion, NoInteriorGivesAnEmptyRegion) {
     const Rect area{-5, -5, 20, 20};
     const ImageView views[] = {

@@ -47,14 +47,17 @@ TEST(LChParams, SoftnessTurnsIntoItsReciprocalOrTheHardLimit) {
         EXPECT_EQ(p.chromaFactor, 1.5f);
         EXPECT_EQ(bitsOf(p.lightnessFactor), 0x80000000u);
     }
-    EXPECT_LT(1.0f / std::nextafter(0.001f, 1.0f), 1000.0f);
     const LChRange next{{0, 0, 0}, {1, 1, 1}, {floatOf(0x3A831270u), 1.0f, 1.0f}};
     EXPECT_EQ(bitsOf(makeRangeKernelParams(next).invSoftness[0]), 0x4479FFFDu);
     const RangeKernelParams odd = makeRangeKernelParams(next, 1.25f, -2.0f, 0.0f);
     EXPECT_EQ(odd.hueShift, 1.25f);
     EXPECT_EQ(odd.chromaFactor, -2.0f);
     EXPECT_EQ(bitsOf(odd.lightnessFactor), 0u);
-    EXPECT_EQ(kHardInvSoftness, 1.0f / 0.001f);
+    // The hard limit is 1/0.001 in single precision, just below 1000, and the
+    // largest factor: just above 0.001 the reciprocal is already smaller.
+    EXPECT_EQ(bitsOf(kHardInvSoftness), 0x4479FFFFu);
+    const LChRange justAbove{{0, 0, 0}, {1, 1, 1}, {std::nextafter(0.001f, 1.0f), 1.0f, 1.0f}};
+    EXPECT_LT(makeRangeKernelParams(justAbove).invSoftness[0], kHardInvSoftness);
 }
 
 TEST(LChParams, AdjustBlockFoldsTheTurnIntoRows) {

@@ -1,5 +1,7 @@
-// The operations' worked examples, the mended faults and the frame: entries
-// 12-15, progress, cancel, clipping and zero pixels, identities.
+// The operations' worked examples, the rules by which both steps give one
+// answer (so a result never depends on where the image lies in memory), and
+// the frame: entries 12-15, progress, cancel, clipping and zero pixels,
+// identities, source margins, in-place use.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -319,6 +321,41 @@ TEST(LChOps, StoresSaturateAndNaNStoresZero) {
         }
 }
 
+// RangeLChAdjustInverse with a NaN chroma factor: the adjusted colour is NaN.
+// Float types output NaN in R, G and B (also where v = 0); integer types turn
+// it into 0 before the mix on both steps, so the colour is first + (0 - first)
+// v and never the plain 0 a store of the NaN would give. Alpha mixes normally.
+TEST(LChOps, AdjustInverseWithANaNChromaFactorMixesZeroIntoTheFirstImage) {
+    const LChRange half = blackAt(0.5f);  // black: w = 0.5, v = 0.5; everything(): v = 0
+    for (IsaLevel build : builds())
+        for (PixelType t : kAllTypes) {
+            SCOPED_TRACE(::testing::Message() << typeName(t) << " " << isaLevelName(build));
+            const double full = sampleUnit(sampleTypeOf(t));
+            const bool f32 = sampleTypeOf(t) == SampleType::F32;
+            const Layout lo = layoutOf(t);
+            Pixel first(4, 0.8 * full), blackOpaque(4, 0.0);
+            first[lo.a] = 0.2 * full;
+            blackOpaque[lo.a] = full;
+            for (const bool mid : {true, false}) {
+                const double v = mid ? 0.5 : 0.0;
+                const Paths p = runPaths(Op::AdjustInverse, t, build, first, blackOpaque, mid ? half : everything(),
+                                         {0.0f, NAN, 1.0f});
+                for (const Pixel* out : {&p.one, &p.four}) {
+                    for (int c : {lo.r, lo.g, lo.b}) {
+                        if (f32)
+                            EXPECT_TRUE(std::isnan((*out)[c])) << "v " << v;
+                        else if (mid)
+                            EXPECT_NEAR((*out)[c], 0.8 * full * (1.0 - v), 1.0) << "v " << v;
+                        else
+                            EXPECT_EQ((*out)[c], std::round(0.8 * full)) << "v " << v;
+                    }
+                    const double alpha = 0.2 * full + (full - 0.2 * full) * v;
+                    EXPECT_NEAR((*out)[lo.a], alpha, f32 ? 1e-6 : 1.0) << "v " << v;
+                }
+            }
+        }
+}
+
 TEST(LChOps, LChAdjustIdentityZeroChromaAndQuarterTurn) {
     std::mt19937 rng(9);
     for (IsaLevel build : builds())
@@ -522,6 +559,48 @@ TEST(LChFrame, ProgressAfterEveryThirtySecondRowAndCancel) {
         for (std::int32_t y = 0; y < 40; ++y)
             for (std::int32_t x = 0; x < 9; ++x) EXPECT_EQ(d.at(x, y)[1], y == 0 ? 0xFF : 0x11) << x << "," << y;
     }
+}
+
+// Each output pixel reads only its own position of each source, so a source
+// view's margins change nothing (they would otherwise narrow the columns the
+// 4-pixel steps take, whose rounding differs); and the destination may be the
+// second source as well as the first. Against the same operation with zero
+// margins, out of place.
+TEST(LChFrame, SourceMarginsAreIgnoredAndTheSecondSourceMayBeTheDestination) {
+    std::mt19937 rng(61);
+    const Rect b{-2, 1, 19, 4};  // 21 columns: 4-pixel steps between 1-pixel edges
+    const LChRange range{{0.2f, 0.1f, 0.2f}, {0.7f, 0.6f, 0.9f}, {0.3f, 0.5f, 0.4f}};
+    const AdjustArgs adjust{0.1f, 1.5f, 0.9f};
+    for (IsaLevel build : builds())
+        for (PixelType t : kAllTypes)
+            for (Op op : kAllOps) {
+                SCOPED_TRACE(::testing::Message() << opName(op) << " " << typeName(t) << " " << isaLevelName(build));
+                const double full = sampleUnit(sampleTypeOf(t));
+                TestImage f(t, b), s(t, b), plain(t, b), margins(t, b), inPlace(t, b);
+                for (TestImage* im : {&f, &s})
+                    for (std::int32_t y = b.y0; y < b.y1; ++y)
+                        for (std::int32_t x = b.x0; x < b.x1; ++x) {
+                            double px[4];
+                            for (double& v : px) v = std::uniform_real_distribution<double>(0, full)(rng);
+                            im->setPixel(x, y, px);
+                        }
+                Progress quiet;
+                ASSERT_TRUE(runOp(op, t, build, plain.view(), f.view(), s.view(), b, quiet, range, adjust));
+                ImageView fm = f.view(), sm = s.view();
+                for (ImageView* v : {&fm, &sm}) {
+                    v->marginLeft = 3;
+                    v->marginTop = 1;
+                    v->marginRight = 5;
+                    v->marginBottom = 2;
+                }
+                ASSERT_TRUE(runOp(op, t, build, margins.view(), fm, sm, b, quiet, range, adjust));
+                EXPECT_TRUE(samePixels(margins, plain));
+                if (op == Op::LChAdjust) continue;  // reads the first source only
+                for (std::int32_t y = b.y0; y < b.y1; ++y)
+                    for (std::int32_t x = b.x0; x < b.x1; ++x) std::memcpy(inPlace.at(x, y), s.at(x, y), s.pixelBytes());
+                ASSERT_TRUE(runOp(op, t, build, inPlace.view(), f.view(), inPlace.view(), b, quiet, range, adjust));
+                EXPECT_TRUE(samePixels(inPlace, plain));
+            }
 }
 
 TEST(LChFrame, AreaIsClippedToTheDestinationAndMissingSourcePixelsReadZero) {
