@@ -352,10 +352,8 @@ TEST_F(Render, ChainsMatchTheProcessor) {
                         renderOnDevice(root, out);
                     } catch (const std::exception& e) {
                         ADD_FAILURE() << e.what();
-                        device.setQuery(OV::Image::kQueryBuffersOnly, 0);
                         continue;
                     }
-                    device.setQuery(OV::Image::kQueryBuffersOnly, 0);
                     EXPECT_EQ(bytesOf(out), expected);
                     const std::vector<int> e = device.entries();
                     if (chain.kernelRuns >= 0) {
@@ -367,6 +365,7 @@ TEST_F(Render, ChainsMatchTheProcessor) {
                 }
             }
     device.setNativeFlags(0);
+    device.setQuery(OV::Image::kQueryBuffersOnly, 0);
 }
 
 // A bitmap leaf handed a device object fills it with its pixels, as it fills
