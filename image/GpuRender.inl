@@ -63,6 +63,13 @@ inline void* checkedObject(void* object, const char* where) {
     return object;
 }
 
+// A device buffer over the area (entry 11), of renderGPU's own.
+inline void* newBuffer(GpuContext* context, const Rect& area, const PixelFormat& format) {
+    const GpuDeviceTable& table = GPGPU::deviceTable(context, "renderGPU");
+    auto* create = GPGPU::need(table.createBuffer, "renderGPU", "create buffers");
+    return checkedObject(create(context->device, context->queue, &area, &format, kCreateFlags), "renderGPU");
+}
+
 template <class HostT>
 void downloadLike(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
                   const typename FilterBase<HostT>::Layer* allocateLike, const typename FilterBase<HostT>::Layer* frame,
@@ -241,10 +248,7 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
                                kObjectNodeImage, 0),
                         "renderGPU");
                 } else {
-                    auto* create = GPGPU::need(table.createBuffer, "renderGPU", "create buffers");
-                    image.deviceObject = gpu_detail::checkedObject(
-                        create(context->device, context->queue, &image.area, &image.format, kCreateFlags),
-                        "renderGPU");
+                    image.deviceObject = gpu_detail::newBuffer(context, image.area, image.format);
                 }
             } else if (mode != kModeCustomGPU) {
                 // Also a kernel node asked for no pixels: as on the processor,
@@ -283,9 +287,17 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
             renderCustomGPU(host, context, gpuHost, like, out, slots.data());
         } else if (mode == kModeKernel) {
             std::vector<void*> objects(count);
+            bool readsNothing = false;
             for (std::size_t k = 0; k < count; ++k) {
-                if (!(slots[k].gpuImage && slots[k].gpuImage->deviceObject))
+                if (!(slots[k].gpuImage && slots[k].gpuImage->deviceObject)) {
+                    // An input asked for no pixels has none to upload; it is
+                    // read from a cleared buffer below, as transparent.
+                    if (!layerPixels(slots[k].layer)) {
+                        readsNothing = true;
+                        continue;
+                    }
                     uploadLayer(*this, host, context, gpuHost, &like, slots[k], false);
+                }
                 objects[k] = slots[k].gpuImage->deviceObject;
             }
             if (!out.gpuImage || !out.gpuImage->deviceObject)
@@ -303,14 +315,32 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
                                        "renderGPU", "the device refused the conversion");
                 if (objectKind(target->deviceObject) == kObjectNeedsConversion) {
                     temporary.adoptGpu(new GpuImage{context, nullptr, target->area, target->format}, true);
-                    auto* create = GPGPU::need(table.createBuffer, "renderGPU", "create buffers");
-                    temporary.gpuImage->deviceObject = gpu_detail::checkedObject(
-                        create(context->device, context->queue, &target->area, &target->format, kCreateFlags),
-                        "renderGPU");
+                    temporary.gpuImage->deviceObject = gpu_detail::newBuffer(context, target->area, target->format);
                     target = temporary.gpuImage;
                 }
             }
             gpuHost->beginGpuWork();
+            // Inputs without pixels read as transparent, as on the processor:
+            // one buffer of zeros over the output's area, in the inputs'
+            // format, stands in for them all (a kernel is never handed a
+            // missing image); it is released when the launch is done.
+            Ref transparent;
+            if (readsNothing) {
+                PixelFormat f = layerHasStorage(like) ? deviceFormatOf(*context, like) : target->format;
+                for (std::size_t k = 0; k < count; ++k)
+                    if (objects[k]) {
+                        f = slots[k].gpuImage->format;
+                        break;
+                    }
+                transparent.adoptGpu(new GpuImage{context, nullptr, target->area, f}, true);
+                GpuImage& zeros = *transparent.gpuImage;
+                zeros.deviceObject = gpu_detail::newBuffer(context, zeros.area, zeros.format);
+                GPGPU::checkDevice(GPGPU::need(table.clear, "renderGPU", "clear")(context->device, context->queue,
+                                                                                 zeros.deviceObject, &zeros.area),
+                                   "renderGPU", "the device could not clear the image");
+                for (void*& object : objects)
+                    if (!object) object = zeros.deviceObject;
+            }
             if (fusedNodes.empty())
                 runKernel(host, target, count ? objects.data() : nullptr);
             else

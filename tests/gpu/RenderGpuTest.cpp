@@ -57,6 +57,18 @@ public:
     bool prefersDeviceImage(GpuContext*) const override { return true; }
 };
 
+// A test node that asks each input only for the part it covers, as the
+// blend does: an input outside the requested area is asked for nothing.
+template <class Base>
+class Clipping final : public Base {
+public:
+    using Base::Base;
+    Rect inputArea(const Rect& area, int index) const override {
+        Rect r = area;
+        return OV::Image::intersectRect(r, this->inputs[std::size_t(index)]->outputArea());
+    }
+};
+
 // ---- modes ----
 
 TEST_F(Render, GpuEnabledAndProcessingModes) {
@@ -171,6 +183,7 @@ struct Chain {
     bool textures = false;  // 8-bit only: the device knows 8-bit textures
     int kernelRuns = -1;    // entry 25; -1: not counted
     int clears = -1;        // entry 20
+    bool buffersOnly = false;  // query 1000 answers 1 for the device render
 };
 
 std::vector<Chain> chainsToCompare() {
@@ -241,6 +254,33 @@ std::vector<Chain> chainsToCompare() {
              return g.add<InvertNode>(g.add<Leaf>(s.offset), d ? 1 : -1);
          },
          false, 1, 0},
+        // An input asked for no pixels has no image: a kernel reads it as
+        // transparent, from a cleared device buffer, as the processor does.
+        {"a kernel node over a kernel node asked for no pixels",
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
+             return g.add<Clipping<InvertNode>>(empty, d ? 1 : -1);
+         },
+         false, 1, 1},
+        {"a kernel node over a processor node asked for no pixels, buffers only",
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 2 : -1);
+             return g.add<Clipping<InvertNode>>(empty, d ? 1 : -1);
+         },
+         false, 1, 1, true},
+        {"a kernel add below the root, its second input asked for no pixels",
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
+             Node* sum = g.add<Clipping<AddNode>>(g.add<Leaf>(s.a), empty, d ? 1 : -1, 5);
+             return g.add<InvertNode>(sum, d ? 1 : -1);
+         },
+         false, 2, 1},
+        {"a kernel add at the root, its first input asked for no pixels",
+         [](Graph& g, const Sources& s, bool d) -> Node* {
+             Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
+             return g.add<Clipping<AddNode>>(empty, g.add<Leaf>(s.b), d ? 1 : -1, -3);
+         },
+         false, 1, 1},
     };
     // Modes 1 to 3 at every depth: invert(r) <- invert(m) <- add <- {invert(l) <- a, offset}.
     for (int l = 1; l <= 3; ++l)
@@ -307,6 +347,7 @@ TEST_F(Render, ChainsMatchTheProcessor) {
                     auto target = bitmap(9, 7, {}, bottomUp, depth);
                     Layer out(&host, target.get());
                     device.clearCalls();
+                    device.setQuery(OV::Image::kQueryBuffersOnly, chain.buffersOnly ? 1 : 0);
                     try {
                         renderOnDevice(root, out);
                     } catch (const std::exception& e) {
@@ -324,6 +365,7 @@ TEST_F(Render, ChainsMatchTheProcessor) {
                 }
             }
     device.setNativeFlags(0);
+    device.setQuery(OV::Image::kQueryBuffersOnly, 0);
 }
 
 // A bitmap leaf handed a device object fills it with its pixels, as it fills
