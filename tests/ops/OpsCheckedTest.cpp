@@ -111,6 +111,90 @@ TEST_P(OpsOverlap, MediansRefuseOverlap) {
     }
 }
 
+// Accepted calls whose views could not address every row they name: a row
+// distance of 2^62 makes the third row's offset 2^63. The walks form offsets
+// only for pixels they touch, so these calls are sound (the sanitizer build
+// stops on any overflow) and write exactly what they should.
+constexpr std::int64_t kHugeRowBytes = std::int64_t(1) << 62;
+
+// An area with rows but no columns: every operation answers true, writes
+// nothing and reports its 40 rows, with views that name rows at 2^62 bytes.
+TEST_P(OpsChecked, AreaWithoutColumnsAddressesNothing) {
+    const Op op = GetParam();
+    std::mt19937 rng(20);
+    const OpParams p;
+    const PixelType t = PixelType::RGBA_U16;
+    const Rect bounds{0, 0, 6, 2}, area{3, 0, 3, 40};
+    std::vector<TestImage> images;
+    std::vector<ImageView> views;
+    for (int i = 0; i < sourceCount(op); ++i) {
+        images.emplace_back(t, bounds);
+        images.back().fillRandom(rng);
+    }
+    for (const TestImage& s : images) {
+        views.push_back(s.view());
+        views.back().rowBytes = kHugeRowBytes;
+    }
+    TestImage dst(t, bounds);
+    const std::vector<std::uint8_t> before = dst.storage();
+    ImageView d = dst.view();
+    d.rowBytes = kHugeRowBytes;
+    const std::vector<std::pair<std::int64_t, std::int64_t>> calls = {{0, 40}, {32, 40}};
+    for (IsaLevel b : kBuilds) {
+        if (!hasBuild(op, b) || !buildAvailable(b)) continue;
+        RecordingProgress progress;
+        EXPECT_TRUE(runEntry(op, b, static_cast<int>(t), d, views.data(), area, progress, p)) << buildName(b);
+        EXPECT_EQ(progress.calls, calls) << buildName(b);
+    }
+    RecordingProgress progress;
+    EXPECT_TRUE(runChecked(op, t, d, views.data(), area, progress, p));
+    EXPECT_EQ(progress.calls, calls);
+    EXPECT_EQ(dst.storage(), before);
+}
+
+// A median source of one row with a row distance of 2^62 under an area of
+// five rows: every footprint clamps into that row, which alone is read.
+TEST(OpsCheckedMedian, OneRowSourceWithAHugeRowDistance) {
+    std::mt19937 rng(21);
+    OpParams p;
+    p.value = 0.75f;
+    const Rect row{0, 0, 4, 1}, area{-1, -2, 5, 3};
+    for (Op op : {Op::Median3x3, Op::MedianSharpen, Op::MedianDifferenceBlend}) {
+        for (PixelType t : kAllTypes) {
+            std::vector<TestImage> images;
+            std::vector<const TestImage*> srcs;
+            std::vector<ImageView> views;
+            for (int i = 0; i < sourceCount(op); ++i) {
+                images.emplace_back(t, row);
+                images.back().fillRandom(rng);
+            }
+            for (const TestImage& s : images) {
+                srcs.push_back(&s);
+                views.push_back(s.view());
+                views.back().rowBytes = kHugeRowBytes;
+            }
+            for (IsaLevel b : kBuilds) {
+                if (!buildAvailable(b)) continue;
+                TestImage got(t, area), want(t, area);
+                modelArea(op, b, want, srcs, area, p);
+                Progress quiet;
+                ASSERT_TRUE(runEntry(op, b, static_cast<int>(t), got.view(), views.data(), area, quiet, p));
+                for (std::int32_t y = area.y0; y < area.y1; ++y)
+                    for (std::int32_t x = area.x0; x < area.x1; ++x)
+                        ASSERT_TRUE(samePixel(t, got.at(x, y), want.at(x, y)))
+                            << opName(op) << " " << buildName(b) << " " << typeName(t) << " at " << x << "," << y;
+            }
+            TestImage got(t, area), want(t, area);
+            modelArea(op, ops::selectedBuild(), want, srcs, area, p);
+            Progress quiet;
+            ASSERT_TRUE(runChecked(op, t, got.view(), views.data(), area, quiet, p)) << opName(op);
+            for (std::int32_t y = area.y0; y < area.y1; ++y)
+                for (std::int32_t x = area.x0; x < area.x1; ++x)
+                    ASSERT_TRUE(samePixel(t, got.at(x, y), want.at(x, y))) << opName(op) << " " << typeName(t);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, OpsChecked, testing::ValuesIn(kAllOps),
                          [](const testing::TestParamInfo<Op>& i) { return opName(i.param); });
 INSTANTIATE_TEST_SUITE_P(Medians, OpsOverlap,
