@@ -403,7 +403,7 @@ inline void edgeMagnitudePixel(__m128 t, const std::uint8_t* a, const std::uint8
 }
 
 template <PixelType T, bool kInverse>
-void edgeMagnitudeRowsOf(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
+void edgeMagnitudeRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
                          Progress& progress) {
     const __m128 t = _mm_load_ps(record);
     const std::uint8_t *const a = s[0].pixels, *const b = s[1].pixels;
@@ -412,17 +412,6 @@ void edgeMagnitudeRowsOf(const ImageView& dst, const ImageView (&s)[2], const Re
     };
     pixelWalk<2>(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step);
 }
-template <PixelType T>
-void edgeMagnitudeRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
-                       Progress& progress) {
-    edgeMagnitudeRowsOf<T, false>(dst, s, area, record, progress);
-}
-template <PixelType T>
-void edgeMagnitudeInverseRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
-                              Progress& progress) {
-    edgeMagnitudeRowsOf<T, true>(dst, s, area, record, progress);
-}
-
 template <PixelType T, bool kInverse>
 bool edgeMagnitudeEntryOf(const ImageView& dst, const ImageView& a, const ImageView& b, const Rect& area,
                           Progress& progress, float threshold) {
@@ -430,7 +419,7 @@ bool edgeMagnitudeEntryOf(const ImageView& dst, const ImageView& a, const ImageV
     const ImageView s[2] = {workingView(a, 0), workingView(b, 0)};
     const float tv = S == SampleType::F32 ? threshold : threshold * Samples<S>::kUnit;
     alignas(16) const float record[4] = {tv, tv, tv, tv};
-    edgeMagnitudeRowsOf<T, kInverse>(dst, s, area, record, progress);
+    edgeMagnitudeRows<T, kInverse>(dst, s, area, record, progress);
     return true;
 }
 template <PixelType T>
@@ -556,14 +545,14 @@ inline typename D::V Median9(const typename D::V (&t)[9]) {
 #if !defined(__SSE4_1__)
 // The signed 32-bit network of the SSE2 build, out of line (OpsBlock.inl);
 // the array is scratch afterwards.
-__m128i Median9(__m128i (&taps)[9]);
+__m128i median9S32OutOfLine(__m128i (&taps)[9]);
 #endif
 
 inline __m128i median9OfS32(__m128i (&t)[9]) {
 #if defined(__SSE4_1__)
     return Median9<DomainS32>(t);
 #else
-    return Median9(t);
+    return median9S32OutOfLine(t);
 #endif
 }
 
