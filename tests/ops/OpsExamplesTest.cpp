@@ -221,8 +221,6 @@ TEST(OpsLinearGradient, StopsAlongTheSegment) {
         int x, y;
         Lanes (*want)(PixelType);
     };
-    const auto c = [](int k) { return k; };
-    (void)c;
     const Row rows[] = {
         {{0.25f, 0.75f}, {0, 0, 4, 0}, 0, 0, [](PixelType t) { return stopColour(t, 0); }},
         {{0.25f, 0.75f}, {0, 0, 4, 0}, 1, 5, [](PixelType t) { return stopColour(t, 1); }},

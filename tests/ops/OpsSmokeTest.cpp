@@ -38,7 +38,7 @@ TEST(OpsSmoke, CheckedCallsMatchTheModelOfTheChosenBuild) {
             ASSERT_TRUE(runChecked(op, t, got.view(), views.data(), area, quiet, p)) << opName(op);
             for (std::int32_t y = area.y0; y < area.y1; ++y)
                 for (std::int32_t x = area.x0; x < area.x1; ++x)
-                    ASSERT_TRUE(samePixel(t, got.at(x, y), want.at(x, y)))
+                    ASSERT_TRUE(samePixel(op, t, got.at(x, y), want.at(x, y)))
                         << opName(op) << " " << typeName(t) << " " << buildName(build) << " at " << x << "," << y;
         }
     }
