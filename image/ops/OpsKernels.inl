@@ -17,7 +17,7 @@ inline constexpr IsaLevel kOpsBuild = IsaLevel::SSE2;
 // ---------------------------------------------------------------------------
 // Samples: raw and normalised loads, and the float store of the build, shared
 // with the other kernels (PixelSamples.inl). Computed values may lie anywhere,
-// so the stores saturate (D7).
+// so the stores saturate: a value past the top stores the top, never 0.
 
 #include "image/PixelSamples.inl"
 

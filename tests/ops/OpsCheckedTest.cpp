@@ -1,5 +1,6 @@
 // The checked calls refuse what the entries take on trust, writing nothing;
-// the median walks stay inside small sources (D1) under guard pages.
+// the walks stay inside small sources under guard pages and form no offset
+// they do not use.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,8 +41,9 @@ TEST_P(OpsChecked, RefusesBadInputAndWritesNothing) {
     };
     const auto keep = [](ImageView&, std::vector<ImageView>&) {};
     // A row distance of 2^62 puts the area's last row at 2^64 bytes (either
-    // sign); one of 2^63 - 1 leaves its first row but not the row's end.
-    const std::int64_t huge = std::int64_t(1) << 62, top = std::numeric_limits<std::int64_t>::max();
+    // sign); with one of 2^63 - 9 the area's one row begins at byte 2^63 - 1
+    // (its first pixel is one pixel in) and ends past it.
+    const std::int64_t huge = std::int64_t(1) << 62, top = std::numeric_limits<std::int64_t>::max() - 8;
     std::vector<Bad> bad = {
         {"type 12", static_cast<PixelType>(12), {1, 1, 3, 3}, keep},
         {"type -1", static_cast<PixelType>(-1), {1, 1, 3, 3}, keep},

@@ -127,7 +127,7 @@ TEST_P(OpsModel, EveryTypeAndBuildMatchesTheModel) {
     std::mt19937 rng(1234 + static_cast<int>(op));
     for (IsaLevel build : kBuilds) {
         if (!hasBuild(op, build)) continue;
-        if (!buildAvailable(build)) continue;  // a forced lower build (D14 runs)
+        if (!buildAvailable(build)) continue;  // a forced lower build (the emulated runs)
         for (PixelType t : kAllTypes) {
             const bool isFloat = sampleTypeOf(t) == SampleType::F32;
             for (const OpParams& p : paramSets(op)) {

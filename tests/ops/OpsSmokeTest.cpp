@@ -1,6 +1,6 @@
 // A short run of every operation and pixel type through the checked calls,
 // against the model of the build they choose: about 20,000 pixels, small
-// enough for the emulated processors of the instruction-set runs (D14).
+// enough for the emulated processors of the instruction-set runs.
 #include <gtest/gtest.h>
 
 #include "tests/ops/OpsTestSupport.h"

@@ -475,8 +475,9 @@ std::string pixelText(PixelType t, const std::uint8_t* px) {
     s << "(";
     for (int i = 0; i < 4; ++i) {
         if (i) s << ", ";
-        if (sampleTypeOf(t) == SampleType::F32) s << lane(t, px, i);
-        else s << laneBits(t, px, i);
+        if (sampleTypeOf(t) != SampleType::F32) s << laneBits(t, px, i);
+        else if (std::isnan(lane(t, px, i))) s << "NaN 0x" << std::hex << laneBits(t, px, i) << std::dec;
+        else s << lane(t, px, i);
     }
     s << ")";
     return s.str();
