@@ -404,7 +404,7 @@ inline void edgeMagnitudePixel(__m128 t, const std::uint8_t* a, const std::uint8
 
 template <PixelType T, bool kInverse>
 void edgeMagnitudeRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
-                         Progress& progress) {
+                       Progress& progress) {
     const __m128 t = _mm_load_ps(record);
     const std::uint8_t *const a = s[0].pixels, *const b = s[1].pixels;
     const auto step = [t, a, b](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
@@ -412,6 +412,7 @@ void edgeMagnitudeRows(const ImageView& dst, const ImageView (&s)[2], const Rect
     };
     pixelWalk<2>(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step);
 }
+
 template <PixelType T, bool kInverse>
 bool edgeMagnitudeEntryOf(const ImageView& dst, const ImageView& a, const ImageView& b, const Rect& area,
                           Progress& progress, float threshold) {
