@@ -111,25 +111,26 @@ inline std::int64_t pixelOffsetIn(const ImageView& v, std::int64_t x, std::int64
 
 // Rows top to bottom, pixels left to right: pixel(x, y, destination pixel,
 // source offsets), each of the N sources read at the destination pixel's own
-// position, so every source must hold the area (the generators have none).
-// Cursors are 64-bit offsets, formed only for rows that hold pixels and turned
-// into a pointer only for a written pixel: an area without columns reports
-// its rows and addresses nothing, whatever its views' row distances.
+// position, so every source must hold the area. Cursors are 64-bit offsets,
+// formed only for rows that hold pixels and turned into a pointer only for a
+// written pixel: an area without columns reports its rows and addresses
+// nothing, whatever its views' row distances. The walks of the generators and
+// the medians below follow the same rule.
 template <int N, class Pixel>
-inline void pixelWalk(const ImageView& dst, const ImageView* src, const Rect& area, std::int64_t z,
+inline void pixelWalk(const ImageView& dst, const ImageView (&src)[N], const Rect& area, std::int64_t z,
                       Progress& progress, Pixel pixel) {
     if (area.y0 >= area.y1) return;
     const std::int64_t rows = std::int64_t(area.y1) - area.y0;
     const std::int64_t ax0 = area.x0, ax1 = area.x1;
-    // Local copies: the stores could otherwise alias the caller's view.
+    // Local copies: the stores could otherwise alias the caller's views.
     std::uint8_t* const base = dst.pixels;
-    ImageView view = dst;
-    ImageView s[N > 0 ? N : 1];
+    const ImageView view = dst;
+    ImageView s[N];
     for (int i = 0; i < N; ++i) s[i] = src[i];
     for (std::int64_t y = area.y0; y < area.y1; ++y) {
         if (ax0 < ax1) {
             std::int64_t d = pixelOffsetIn(view, ax0, y, z);
-            std::int64_t off[N > 0 ? N : 1];
+            std::int64_t off[N];
             for (int i = 0; i < N; ++i) off[i] = pixelOffsetIn(s[i], ax0, y, z);
             for (std::int64_t x = ax0; x < ax1; ++x, d += z) {
                 pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), base + d,
@@ -141,11 +142,22 @@ inline void pixelWalk(const ImageView& dst, const ImageView* src, const Rect& ar
     }
 }
 
-// The walk of the generators: no source.
+// The walk of the generators: pixel(x, y, destination pixel), no source.
 template <class Pixel>
 inline void plainWalk(const ImageView& dst, const Rect& area, std::int64_t z, Progress& progress, Pixel pixel) {
-    pixelWalk<0>(dst, nullptr, area, z, progress,
-                 [&pixel](std::int32_t x, std::int32_t y, std::uint8_t* d, const std::int64_t*) { pixel(x, y, d); });
+    if (area.y0 >= area.y1) return;
+    const std::int64_t rows = std::int64_t(area.y1) - area.y0;
+    const std::int64_t ax0 = area.x0, ax1 = area.x1;
+    std::uint8_t* const base = dst.pixels;
+    const ImageView view = dst;
+    for (std::int64_t y = area.y0; y < area.y1; ++y) {
+        if (ax0 < ax1) {
+            std::int64_t d = pixelOffsetIn(view, ax0, y, z);
+            for (std::int64_t x = ax0; x < ax1; ++x, d += z)
+                pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), base + d);
+        }
+        reportAfterRow(progress, y - area.y0, rows);
+    }
 }
 
 // The banded walk of the medians over N working source views (margins set by
@@ -166,7 +178,7 @@ inline void bandedWalk(const ImageView& dst, const ImageView (&src)[N], const Re
     const std::int64_t rows = std::int64_t(area.y1) - area.y0;
     const std::int64_t ax0 = area.x0, ax1 = area.x1;
     std::uint8_t* const base = dst.pixels;
-    ImageView view = dst;
+    const ImageView view = dst;
     for (std::int64_t y = area.y0; y < area.y1; ++y) {
         if (ax0 < ax1) {
             std::int64_t d = pixelOffsetIn(view, ax0, y, z);
