@@ -45,7 +45,7 @@ bool inside(const Rect& outer, const Rect& inner) {
 }
 
 // Byte range [lo, hi) that the rows `rows` of a view cover, relative to its
-// pixel pointer; false when it cannot be represented (D2).
+// pixel pointer; false when it cannot be represented in 64 bits.
 struct Span {
     std::int64_t lo, hi;
 };

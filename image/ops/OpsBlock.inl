@@ -58,7 +58,7 @@ const OpsEntryBlocks entryBlocks = {
 };
 
 #if !defined(__SSE4_1__)
-__m128i Median9(__m128i (&taps)[9]) { return Median9<DomainS32>(taps); }
+__m128i median9S32OutOfLine(__m128i (&taps)[9]) { return Median9<DomainS32>(taps); }
 #endif
 
 // The network of this build on raw lanes, for the tests of the network itself.

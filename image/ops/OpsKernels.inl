@@ -17,7 +17,7 @@ inline constexpr IsaLevel kOpsBuild = IsaLevel::SSE2;
 // ---------------------------------------------------------------------------
 // Samples: raw and normalised loads, and the float store of the build, shared
 // with the other kernels (PixelSamples.inl). Computed values may lie anywhere,
-// so the stores saturate (D7).
+// so the stores saturate: a value past the top stores the top, never 0.
 
 #include "image/PixelSamples.inl"
 
@@ -104,28 +104,70 @@ inline void reportAfterRow(Progress& progress, std::int64_t row, std::int64_t ro
     if ((row & 31) == 0) progress.update(row, rows);
 }
 
-// Rows top to bottom, pixels left to right; pixel(x, y, destination pixel).
-// Cursors are 64-bit offsets, turned into a pointer only for a written pixel.
-template <class Pixel>
-inline void plainWalk(const ImageView& dst, const Rect& area, std::int64_t z, Progress& progress, Pixel pixel) {
+// Offset of the row y, column x of a view from its pixel pointer.
+inline std::int64_t pixelOffsetIn(const ImageView& v, std::int64_t x, std::int64_t y, std::int64_t z) {
+    return (y - v.bounds.y0) * v.rowBytes + (x - v.bounds.x0) * z;
+}
+
+// Rows top to bottom, pixels left to right: pixel(x, y, destination pixel,
+// source offsets), each of the N sources read at the destination pixel's own
+// position, so every source must hold the area. Cursors are 64-bit offsets,
+// formed only for rows that hold pixels and turned into a pointer only for a
+// written pixel: an area without columns reports its rows and addresses
+// nothing, whatever its views' row distances. The walks of the generators and
+// the medians below follow the same rule.
+template <int N, class Pixel>
+inline void pixelWalk(const ImageView& dst, const ImageView (&src)[N], const Rect& area, std::int64_t z,
+                      Progress& progress, Pixel pixel) {
     if (area.y0 >= area.y1) return;
     const std::int64_t rows = std::int64_t(area.y1) - area.y0;
-    // Local copies: the stores could otherwise alias the caller's view.
+    const std::int64_t ax0 = area.x0, ax1 = area.x1;
+    // Local copies: the stores could otherwise alias the caller's views.
     std::uint8_t* const base = dst.pixels;
-    const std::int64_t rowBytes = dst.rowBytes, bx0 = dst.bounds.x0, by0 = dst.bounds.y0;
+    const ImageView view = dst;
+    ImageView s[N];
+    for (int i = 0; i < N; ++i) s[i] = src[i];
     for (std::int64_t y = area.y0; y < area.y1; ++y) {
-        std::int64_t d = (y - by0) * rowBytes + (std::int64_t(area.x0) - bx0) * z;
-        for (std::int64_t x = area.x0; x < area.x1; ++x, d += z)
-            pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), base + d);
+        if (ax0 < ax1) {
+            std::int64_t d = pixelOffsetIn(view, ax0, y, z);
+            std::int64_t off[N];
+            for (int i = 0; i < N; ++i) off[i] = pixelOffsetIn(s[i], ax0, y, z);
+            for (std::int64_t x = ax0; x < ax1; ++x, d += z) {
+                pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), base + d,
+                      static_cast<const std::int64_t*>(off));
+                for (int i = 0; i < N; ++i) off[i] += z;
+            }
+        }
         reportAfterRow(progress, y - area.y0, rows);
     }
 }
 
-// The banded walk over N working source views (margins set by the entry):
-// border(x, y, dst pixel, source offsets) outside the interior,
-// inner(...) inside it. The interior is the area narrowed by every source's
+// The walk of the generators: pixel(x, y, destination pixel), no source.
+template <class Pixel>
+inline void plainWalk(const ImageView& dst, const Rect& area, std::int64_t z, Progress& progress, Pixel pixel) {
+    if (area.y0 >= area.y1) return;
+    const std::int64_t rows = std::int64_t(area.y1) - area.y0;
+    const std::int64_t ax0 = area.x0, ax1 = area.x1;
+    std::uint8_t* const base = dst.pixels;
+    const ImageView view = dst;
+    for (std::int64_t y = area.y0; y < area.y1; ++y) {
+        if (ax0 < ax1) {
+            std::int64_t d = pixelOffsetIn(view, ax0, y, z);
+            for (std::int64_t x = ax0; x < ax1; ++x, d += z)
+                pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), base + d);
+        }
+        reportAfterRow(progress, y - area.y0, rows);
+    }
+}
+
+// The banded walk of the medians over N working source views (margins set by
+// the entry): border(x, y, dst pixel) outside the interior, reading the
+// sources at clamped coordinates; inner(x, y, dst pixel, source offsets)
+// inside it. The interior is the area narrowed by every source's
 // interiorRegion; empty on either axis, it becomes the empty rectangle at the
-// area's corner, so that every row falls in the band below it.
+// area's corner, so that every row falls in the band below it. Source cursors
+// exist only inside the interior, which lies inside every source: a row the
+// sources do not hold forms no offset of theirs.
 template <int N, class Border, class Inner>
 inline void bandedWalk(const ImageView& dst, const ImageView (&src)[N], const Rect& area, std::int64_t z,
                        Progress& progress, Border border, Inner inner) {
@@ -136,22 +178,23 @@ inline void bandedWalk(const ImageView& dst, const ImageView (&src)[N], const Re
     const std::int64_t rows = std::int64_t(area.y1) - area.y0;
     const std::int64_t ax0 = area.x0, ax1 = area.x1;
     std::uint8_t* const base = dst.pixels;
-    const std::int64_t rowBytes = dst.rowBytes, bx0 = dst.bounds.x0, by0 = dst.bounds.y0;
+    const ImageView view = dst;
     for (std::int64_t y = area.y0; y < area.y1; ++y) {
-        std::int64_t d = (y - by0) * rowBytes + (ax0 - bx0) * z;
-        std::int64_t s[N];
-        for (int i = 0; i < N; ++i) s[i] = (y - src[i].bounds.y0) * src[i].rowBytes + (ax0 - src[i].bounds.x0) * z;
-        const auto advance = [&] {
-            d += z;
-            for (int i = 0; i < N; ++i) s[i] += z;
-        };
-        const auto yi = static_cast<std::int32_t>(y);
-        std::int64_t x = ax0;
-        if (y >= in.y0 && y < in.y1) {
-            for (; x < in.x0; ++x, advance()) border(static_cast<std::int32_t>(x), yi, base + d, s);
-            for (; x < in.x1; ++x, advance()) inner(static_cast<std::int32_t>(x), yi, base + d, s);
+        if (ax0 < ax1) {
+            std::int64_t d = pixelOffsetIn(view, ax0, y, z);
+            const auto yi = static_cast<std::int32_t>(y);
+            std::int64_t x = ax0;
+            if (y >= in.y0 && y < in.y1) {
+                for (; x < in.x0; ++x, d += z) border(static_cast<std::int32_t>(x), yi, base + d);
+                std::int64_t s[N];
+                for (int i = 0; i < N; ++i) s[i] = pixelOffsetIn(src[i], x, y, z);
+                for (; x < in.x1; ++x, d += z) {
+                    inner(static_cast<std::int32_t>(x), yi, base + d, static_cast<const std::int64_t*>(s));
+                    for (int i = 0; i < N; ++i) s[i] += z;
+                }
+            }
+            for (; x < ax1; ++x, d += z) border(static_cast<std::int32_t>(x), yi, base + d);
         }
-        for (; x < ax1; ++x, advance()) border(static_cast<std::int32_t>(x), yi, base + d, s);
         reportAfterRow(progress, y - area.y0, rows);
     }
 }
@@ -331,7 +374,7 @@ inline void gradientMapPixel(const GradientMapParams& p, const std::uint8_t* src
     storeNormalised<S>(d, v);
 }
 
-// Border and interior steps are one unchecked step: the bands change nothing.
+// One unchecked step at every pixel: the source holds the area.
 template <PixelType T>
 void gradientMapRows(const ImageView& dst, const ImageView (&s)[1], const Rect& area, const GradientMapParams& pIn,
                      Progress& progress) {
@@ -340,7 +383,7 @@ void gradientMapRows(const ImageView& dst, const ImageView (&s)[1], const Rect& 
     const auto step = [&p, a](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
         gradientMapPixel<T>(p, a + off[0], d);
     };
-    bandedWalk(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step, step);
+    pixelWalk<1>(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step);
 }
 
 template <PixelType T>
@@ -372,24 +415,14 @@ inline void edgeMagnitudePixel(__m128 t, const std::uint8_t* a, const std::uint8
 }
 
 template <PixelType T, bool kInverse>
-void edgeMagnitudeRowsOf(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
-                         Progress& progress) {
+void edgeMagnitudeRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
+                       Progress& progress) {
     const __m128 t = _mm_load_ps(record);
     const std::uint8_t *const a = s[0].pixels, *const b = s[1].pixels;
     const auto step = [t, a, b](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
         edgeMagnitudePixel<T, kInverse>(t, a + off[0], b + off[1], d);
     };
-    bandedWalk(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step, step);
-}
-template <PixelType T>
-void edgeMagnitudeRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
-                       Progress& progress) {
-    edgeMagnitudeRowsOf<T, false>(dst, s, area, record, progress);
-}
-template <PixelType T>
-void edgeMagnitudeInverseRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
-                              Progress& progress) {
-    edgeMagnitudeRowsOf<T, true>(dst, s, area, record, progress);
+    pixelWalk<2>(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step);
 }
 
 template <PixelType T, bool kInverse>
@@ -399,7 +432,7 @@ bool edgeMagnitudeEntryOf(const ImageView& dst, const ImageView& a, const ImageV
     const ImageView s[2] = {workingView(a, 0), workingView(b, 0)};
     const float tv = S == SampleType::F32 ? threshold : threshold * Samples<S>::kUnit;
     alignas(16) const float record[4] = {tv, tv, tv, tv};
-    edgeMagnitudeRowsOf<T, kInverse>(dst, s, area, record, progress);
+    edgeMagnitudeRows<T, kInverse>(dst, s, area, record, progress);
     return true;
 }
 template <PixelType T>
@@ -443,7 +476,7 @@ void absDifferenceRows(const ImageView& dst, const ImageView (&s)[2], const Rect
     const auto step = [a, b](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
         absDifferencePixel<S>(a + off[0], b + off[1], d);
     };
-    bandedWalk(dst, s, area, Samples<S>::kBytes, progress, step, step);
+    pixelWalk<2>(dst, s, area, Samples<S>::kBytes, progress, step);
 }
 
 template <PixelType T>
@@ -525,14 +558,14 @@ inline typename D::V Median9(const typename D::V (&t)[9]) {
 #if !defined(__SSE4_1__)
 // The signed 32-bit network of the SSE2 build, out of line (OpsBlock.inl);
 // the array is scratch afterwards.
-__m128i Median9(__m128i (&taps)[9]);
+__m128i median9S32OutOfLine(__m128i (&taps)[9]);
 #endif
 
 inline __m128i median9OfS32(__m128i (&t)[9]) {
 #if defined(__SSE4_1__)
     return Median9<DomainS32>(t);
 #else
-    return Median9(t);
+    return median9S32OutOfLine(t);
 #endif
 }
 
@@ -579,7 +612,7 @@ inline void medianWalk(const ImageView& dst, const ImageView (&s)[N], const Rect
     }
     bandedWalk(
         dst, s, area, z, progress,
-        [&](std::int32_t x, std::int32_t y, std::uint8_t* d, const std::int64_t*) {
+        [&](std::int32_t x, std::int32_t y, std::uint8_t* d) {
             const std::uint8_t* t[N][9];
             for (int i = 0; i < N; ++i) clampedTaps(s[i], x, y, z, t[i]);
             pixel(t, d);
@@ -812,7 +845,7 @@ void clampedRatioGainRows(const ImageView& dst, const ImageView (&s)[3], const R
     const auto step = [&q, a, b, c](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
         clampedRatioGainPixel<S>(q, a + off[0], b + off[1], c + off[2], d);
     };
-    bandedWalk(dst, s, area, Samples<S>::kBytes, progress, step, step);
+    pixelWalk<3>(dst, s, area, Samples<S>::kBytes, progress, step);
 }
 
 template <PixelType T>

@@ -1,7 +1,8 @@
 // The operations' worked examples as data, per pixel type and build, through
 // the entry blocks. Where the frame's rule would store 0 for a value that
 // overflows the conversion (+inf, 2^31 and more), the stores saturate to the
-// type's top instead (D7); those rows say so.
+// type's top instead, so that a large value never reads as black; those rows
+// say so.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -124,7 +125,7 @@ TEST(OpsStores, NormalisedValuesStoreByTheBuildsRule) {
         {SampleType::U8, -0.2f, 0, 0},          {SampleType::U15, -0.2f, 0, 0},
         {SampleType::U16, -0.2f, 0, 0},         {SampleType::U8, kNaN, 0, 0},
         {SampleType::U15, kNaN, 0, 0},          {SampleType::U16, kNaN, 0, 0},
-        // D7: values the conversion cannot hold store the top, not 0.
+        // Values the conversion cannot hold store the top, not 0.
         {SampleType::U8, kInf, 255, 255},       {SampleType::U15, kInf, 32768, 32768},
         {SampleType::U16, kInf, 65535, 65535},  {SampleType::U8, 1e30f, 255, 255},
         {SampleType::U16, 1e30f, 65535, 65535}, {SampleType::U8, -kInf, 0, 0},
@@ -184,7 +185,7 @@ TEST(OpsSolidFill, ExamplesPerChannelOrder) {
         {PixelType::RGBA_U16, {2.0f, -1.0f, 0.5f}, {65535, 0, 32768, 65535}},
         {PixelType::RGBA_F32, {2.0f, -1.0f, 0.3f}, {2.0f, -1.0f, 0.3f, 1.0f}},
         {PixelType::ARGB_F32, {0.25f, kInf, -3.0f}, {1.0f, 0.25f, kInf, -3.0f}},
-        {PixelType::BGRA_U16, {kNaN, kInf, 0.25f}, {16384, 65535, 0, 65535}},  // inf: D7
+        {PixelType::BGRA_U16, {kNaN, kInf, 0.25f}, {16384, 65535, 0, 65535}},  // inf: the top
     };
     for (const Row& r : rows) {
         OpParams p;
@@ -221,8 +222,6 @@ TEST(OpsLinearGradient, StopsAlongTheSegment) {
         int x, y;
         Lanes (*want)(PixelType);
     };
-    const auto c = [](int k) { return k; };
-    (void)c;
     const Row rows[] = {
         {{0.25f, 0.75f}, {0, 0, 4, 0}, 0, 0, [](PixelType t) { return stopColour(t, 0); }},
         {{0.25f, 0.75f}, {0, 0, 4, 0}, 1, 5, [](PixelType t) { return stopColour(t, 1); }},
@@ -391,7 +390,7 @@ TEST(OpsGradientMap, ThresholdOrderAlphaAndSpecials) {
         EXPECT_EQ(runOne(Op::GradientMap, b, PixelType::RGBA_U15, {{100, 200, 300, 32767}}, p)[3], 32767);
         EXPECT_EQ(runOne(Op::GradientMap, b, PixelType::ARGB_U16, {{54321, 200, 300, 400}}, p)[0], 54321);
         EXPECT_EQ(runOne(Op::GradientMap, b, PixelType::BGRA_U8, {{1, 2, 3, 254}}, p)[3], 254);
-        // Integer colours outside 0..1 saturate; NaN stores 0; +inf the top (D7).
+        // Integer colours outside 0..1 saturate; NaN stores 0; +inf the top.
         const OpParams wild = mapParams({0.5f, 0.6f, 0.7f, 0.8f}, {2.0f, -1.0f, kNaN, 0, 0, 0, 0, 0, 0, kInf, 0, 0});
         EXPECT_LANES(runOne(Op::GradientMap, b, PixelType::RGBA_U8, {{0, 0, 0, 9}}, wild), Lanes({255, 0, 0, 9}),
                      "c0 out of range");

@@ -78,7 +78,7 @@ TEST_P(OpsFrame, CancelKeepsTheRowsWritten) {
             EXPECT_THROW(runEntry(op, b, static_cast<int>(t), dst.view(), views.data(), area, progress, p), Cancelled);
             for (std::int32_t y = 0; y < bounds.y1; ++y)
                 for (std::int32_t x = 0; x < bounds.x1; ++x)
-                    ASSERT_TRUE(samePixel(t, dst.at(x, y), want.at(x, y)))
+                    ASSERT_TRUE(samePixel(op, t, dst.at(x, y), want.at(x, y)))
                         << opName(op) << " " << buildName(b) << " " << typeName(t) << " at " << x << "," << y;
         }
     }
@@ -126,7 +126,7 @@ TEST_P(OpsAliasing, DestinationSameAsASource) {
                 ASSERT_TRUE(runEntry(op, b, static_cast<int>(t), alias.view(), v.data(), area, quiet, p));
                 for (std::int32_t y = area.y0; y < area.y1; ++y)
                     for (std::int32_t x = area.x0; x < area.x1; ++x)
-                        ASSERT_TRUE(samePixel(t, alias.at(x, y), want.at(x, y)))
+                        ASSERT_TRUE(samePixel(op, t, alias.at(x, y), want.at(x, y)))
                             << opName(op) << " " << typeName(t) << " source " << i;
                 alias = keep;
                 views[i] = alias.view();

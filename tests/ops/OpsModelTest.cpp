@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "tests/ops/OpsTestSupport.h"
@@ -13,6 +14,12 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+float floatFromBits(std::uint32_t bits) {
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
 
 // Parameter sets per operation: ordinary values, then values that drive the
 // stores to saturation, NaN and the 16-bit window.
@@ -24,6 +31,12 @@ std::vector<OpParams> paramSets(Op op) {
     const float rgbWild[12] = {2.0f, -1.0f, 0.5f, kNaN, 1e30f, -0.2f, kInf, 0.75f, -kInf, 1.5f, 0.3f, 1.0f};
     std::copy(std::begin(rgbWild), std::end(rgbWild), wild.rgb);
     switch (op) {
+    case Op::SolidFill:
+        // NaNs that the F32 fill must hand on with their bits.
+        sets.push_back(wild);
+        wild.rgb[0] = floatFromBits(0x7F812345u);  // signalling
+        wild.rgb[2] = floatFromBits(0xFFC0BEEFu);
+        break;
     case Op::LinearGradient:
         wild.stops[0] = 0.0f;
         wild.stops[1] = 0.0f;
@@ -114,7 +127,7 @@ TEST_P(OpsModel, EveryTypeAndBuildMatchesTheModel) {
     std::mt19937 rng(1234 + static_cast<int>(op));
     for (IsaLevel build : kBuilds) {
         if (!hasBuild(op, build)) continue;
-        if (!buildAvailable(build)) continue;  // a forced lower build (D14 runs)
+        if (!buildAvailable(build)) continue;  // a forced lower build (the emulated runs)
         for (PixelType t : kAllTypes) {
             const bool isFloat = sampleTypeOf(t) == SampleType::F32;
             for (const OpParams& p : paramSets(op)) {
@@ -139,14 +152,16 @@ TEST_P(OpsModel, EveryTypeAndBuildMatchesTheModel) {
                     ASSERT_TRUE(runEntry(op, build, static_cast<int>(t), got.view(), views.data(), g.area, quiet, p));
                     for (std::int32_t y = g.dst.y0; y < g.dst.y1; ++y)
                         for (std::int32_t x = g.dst.x0; x < g.dst.x1; ++x)
-                            ASSERT_TRUE(samePixel(t, got.at(x, y), want.at(x, y)))
+                            ASSERT_TRUE(samePixel(op, t, got.at(x, y), want.at(x, y)))
                                 << opName(op) << " " << typeName(t) << " " << buildName(build) << " at (" << x
                                 << ", " << y << "): " << pixelText(t, got.at(x, y)) << " want "
                                 << pixelText(t, want.at(x, y)) << " value " << p.value;
-                    // Nothing outside the area moved, padding included.
-                    if (!isFloat) {
-                        ASSERT_EQ(got.storage(), want.storage()) << opName(op) << " " << typeName(t);
-                    }
+                    // Nothing outside the area moved, padding included: the area's
+                    // pixels, matched above, are taken over before the bytes compare.
+                    for (std::int32_t y = g.area.y0; y < g.area.y1; ++y)
+                        std::memcpy(want.at(g.area.x0, y), got.at(g.area.x0, y),
+                                    std::size_t(g.area.x1 - g.area.x0) * pixelSize(t));
+                    ASSERT_EQ(got.storage(), want.storage()) << opName(op) << " " << typeName(t);
                 }
             }
         }

@@ -1,6 +1,6 @@
 // A short run of every operation and pixel type through the checked calls,
 // against the model of the build they choose: about 20,000 pixels, small
-// enough for the emulated processors of the instruction-set runs (D14).
+// enough for the emulated processors of the instruction-set runs.
 #include <gtest/gtest.h>
 
 #include "tests/ops/OpsTestSupport.h"
@@ -38,7 +38,7 @@ TEST(OpsSmoke, CheckedCallsMatchTheModelOfTheChosenBuild) {
             ASSERT_TRUE(runChecked(op, t, got.view(), views.data(), area, quiet, p)) << opName(op);
             for (std::int32_t y = area.y0; y < area.y1; ++y)
                 for (std::int32_t x = area.x0; x < area.x1; ++x)
-                    ASSERT_TRUE(samePixel(t, got.at(x, y), want.at(x, y)))
+                    ASSERT_TRUE(samePixel(op, t, got.at(x, y), want.at(x, y)))
                         << opName(op) << " " << typeName(t) << " " << buildName(build) << " at " << x << "," << y;
         }
     }

@@ -43,12 +43,19 @@ void TestImage::fillRandom(std::mt19937& rng, bool specials, float lo, float hi)
     std::uniform_real_distribution<float> f(lo, hi);
     const float specialValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                    -std::numeric_limits<float>::infinity(), -0.0f, 0.0f, 1.0f};
+    // Quiet and signalling, either sign, with payloads: where an operation
+    // passes a sample on, these show whether it kept the bits.
+    const std::uint32_t nanBits[] = {0x7FC00000u, 0xFFC00000u, 0x7FA5A5A5u, 0xFF812345u, 0x7FD0BEEFu};
     for (std::int32_t y = b.y0; y < b.y1; ++y)
         for (std::int32_t x = b.x0; x < b.x1; ++x)
             for (int i = 0; i < 4; ++i) {
                 if (s == SampleType::F32) {
                     float v = f(rng);
                     if (specials && rng() % 16 == 0) v = specialValues[rng() % 6];
+                    if (std::isnan(v)) {
+                        setLaneInt(t, at(x, y), i, nanBits[rng() % 5]);
+                        continue;
+                    }
                     setLane(t, at(x, y), i, v);
                 } else {
                     setLaneInt(t, at(x, y), i, s == SampleType::U8 ? rng() & 0xFF : rng() & 0xFFFF);
@@ -84,7 +91,13 @@ std::uint8_t* GuardedImage::at(std::int32_t x, std::int32_t y) {
 }
 
 // ---------------------------------------------------------------------------
-float lane(PixelType t, const std::uint8_t* px, int i) { return float(testsupport::sampleValue(t, px, i)); }
+float lane(PixelType t, const std::uint8_t* px, int i) {
+    // Floats as stored: a signalling NaN must not be quieted on the way.
+    if (sampleTypeOf(t) != SampleType::F32) return float(testsupport::sampleValue(t, px, i));
+    float v;
+    std::memcpy(&v, px + 4 * i, 4);
+    return v;
+}
 void setLane(PixelType t, std::uint8_t* px, int i, float v) {
     if (sampleTypeOf(t) == SampleType::F32) std::memcpy(px + 4 * i, &v, 4);
     else setLaneInt(t, px, i, std::uint32_t(v));
@@ -442,11 +455,16 @@ void modelArea(Op op, IsaLevel build, TestImage& dst, const std::vector<const Te
         for (std::int32_t x = area.x0; x < area.x1; ++x) modelPixel(op, build, dst.type(), src, p, x, y, dst.at(x, y));
 }
 
-bool samePixel(PixelType t, const std::uint8_t* a, const std::uint8_t* b) {
+bool bitsFixed(Op op, PixelType t, int i) {
+    if (sampleTypeOf(t) != SampleType::F32) return true;
+    return op == Op::Median3x3 || op == Op::SolidFill || (op == Op::GradientMap && i == layoutOf(t).a);
+}
+
+bool samePixel(Op op, PixelType t, const std::uint8_t* a, const std::uint8_t* b) {
     for (int i = 0; i < 4; ++i) {
         const std::uint32_t x = laneBits(t, a, i), y = laneBits(t, b, i);
         if (x == y) continue;
-        if (sampleTypeOf(t) == SampleType::F32 && std::isnan(lane(t, a, i)) && std::isnan(lane(t, b, i))) continue;
+        if (!bitsFixed(op, t, i) && std::isnan(lane(t, a, i)) && std::isnan(lane(t, b, i))) continue;
         return false;
     }
     return true;
@@ -457,8 +475,9 @@ std::string pixelText(PixelType t, const std::uint8_t* px) {
     s << "(";
     for (int i = 0; i < 4; ++i) {
         if (i) s << ", ";
-        if (sampleTypeOf(t) == SampleType::F32) s << lane(t, px, i);
-        else s << laneBits(t, px, i);
+        if (sampleTypeOf(t) != SampleType::F32) s << laneBits(t, px, i);
+        else if (std::isnan(lane(t, px, i))) s << "NaN 0x" << std::hex << laneBits(t, px, i) << std::dec;
+        else s << lane(t, px, i);
     }
     s << ")";
     return s.str();

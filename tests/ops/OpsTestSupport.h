@@ -40,7 +40,8 @@ public:
                                  testsupport::TestImageLayout{false, 64, 0xA5}) {}
     ImageView view() const;
     // Random samples: integers over their whole stored range, floats in
-    // [lo, hi] with NaN, infinities and −0 sprinkled in when `specials`.
+    // [lo, hi] with NaNs (quiet and signalling, either sign, with payloads),
+    // infinities and −0 sprinkled in when `specials`.
     void fillRandom(std::mt19937& rng, bool specials = false, float lo = -0.25f, float hi = 1.25f);
 };
 
@@ -163,9 +164,14 @@ T modelMedian9(const T (&t)[9]) {
 // The fixed-point amount: trunc(amount × 256) saturated to 16 bits, NaN 0.
 std::int32_t modelFixedAmount(float amount);
 
-// Equal bit for bit, except that any two NaNs match (which NaN an operation
-// gives is not fixed; the absolute difference's clear sign is tested apart).
-bool samePixel(PixelType t, const std::uint8_t* a, const std::uint8_t* b);
+// Lanes whose bits the operation fixes even for a NaN: a median3x3 sample is
+// one of its nine taps, an F32 fill is the caller's floats, an F32 gradient
+// map alpha is the source's.
+bool bitsFixed(Op op, PixelType t, int lane);
+// Equal bit for bit, except that two NaNs match in a lane the operation
+// computes (which NaN arithmetic gives is not fixed; the absolute
+// difference's clear sign is tested apart).
+bool samePixel(Op op, PixelType t, const std::uint8_t* a, const std::uint8_t* b);
 std::string pixelText(PixelType t, const std::uint8_t* px);
 
 }  // namespace OV::Image::opstest
