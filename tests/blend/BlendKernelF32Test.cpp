@@ -79,16 +79,10 @@ template <PixelType T> void checkRows(std::int32_t mode, float opacity, std::siz
         if (!grey) continue;
         for (int c : {PixelTraits<T>::g, PixelTraits<T>::b}) std::memcpy(grey + 4 * c, grey + 4 * PixelTraits<T>::r, 4);
     }
-    const Rect bounds{0, 0, std::int32_t(n), 1};
-    ImageView dv, bv, sv;
-    dv.bounds = bv.bounds = sv.bounds = bounds;
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(16 * n);
-    dv.pixels = db.data();
-    bv.pixels = bb.data();
-    sv.pixels = sb.data();
+    const RowViews v = rowViews(std::int32_t(n), 16, db.data(), bb.data(), sb.data());
     for (IsaLevel level : kernelBuilds()) {
         Progress progress;
-        ASSERT_TRUE(blendEntries(level)->entries[int(T)](dv, bv, sv, bounds, progress, mode, opacity));
+        ASSERT_TRUE(blendEntries(level)->entries[int(T)](v.d, v.b, v.s, v.d.bounds, progress, mode, opacity));
         for (std::size_t i = 0; i < n; ++i) {
             float b[4], s[4], got[4];
             std::memcpy(b, bb.data() + 16 * i, 16);
@@ -341,14 +335,9 @@ TEST(BlendKernelF32, GreyClipsGiveNoNaN) {
                         std::memcpy(bb.data() + 16 * k, bl.data(), 16);
                         std::memcpy(sb.data() + 16 * k, sl.data(), 16);
                     }
-                    ImageView dv, bv, sv;
-                    dv.bounds = bv.bounds = sv.bounds = {0, 0, n, 1};
-                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 16 * n;
-                    dv.pixels = db.data();
-                    bv.pixels = bb.data();
-                    sv.pixels = sb.data();
+                    const RowViews v = rowViews(n, 16, db.data(), bb.data(), sb.data());
                     Progress progress;
-                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, n, 1}, progress, mode, 1.0f));
+                    ASSERT_TRUE(blendEntries(level)->entries[int(type)](v.d, v.b, v.s, v.d.bounds, progress, mode, 1.0f));
                     for (std::int32_t i = 0; i < 4 * n; ++i) {
                         float v;
                         std::memcpy(&v, db.data() + 4 * i, 4);
@@ -380,14 +369,9 @@ TEST(BlendKernelF32, ArgbEqualsRgbaWithTheChannelsMoved) {
                     RowBuffer bb(16 * n, 0), sb(16 * n, 0), db(16 * n, shift);
                     std::memcpy(bb.data(), b.data(), 16 * n);
                     std::memcpy(sb.data(), s.data(), 16 * n);
-                    ImageView dv, bv, sv;
-                    dv.bounds = bv.bounds = sv.bounds = {0, 0, n, 1};
-                    dv.rowBytes = bv.rowBytes = sv.rowBytes = 16 * n;
-                    dv.pixels = db.data();
-                    bv.pixels = bb.data();
-                    sv.pixels = sb.data();
+                    const RowViews v = rowViews(n, 16, db.data(), bb.data(), sb.data());
                     Progress progress;
-                    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, {0, 0, n, 1}, progress, mode, 0.7f));
+                    EXPECT_TRUE(blendEntries(level)->entries[int(type)](v.d, v.b, v.s, v.d.bounds, progress, mode, 0.7f));
                     std::vector<float> out(4 * n);
                     std::memcpy(out.data(), db.data(), 16 * n);
                     return out;

@@ -46,15 +46,9 @@ std::vector<Rgbaf> runFloatRow(IsaLevel level, std::int32_t mode, float opacity,
         std::memcpy(bb.data() + 16 * i, floatsOf<T>(b[i]).data(), 16);
         std::memcpy(sb.data() + 16 * i, floatsOf<T>(s[i]).data(), 16);
     }
-    const Rect bounds{0, 0, std::int32_t(n), 1};
-    ImageView dv, bv, sv;
-    dv.bounds = bv.bounds = sv.bounds = bounds;
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(16 * n);
-    dv.pixels = db.data();
-    bv.pixels = bb.data();
-    sv.pixels = sb.data();
+    const RowViews v = rowViews(std::int32_t(n), 16, db.data(), bb.data(), sb.data());
     Progress progress;
-    EXPECT_TRUE(blendEntries(level)->entries[int(T)](dv, bv, sv, bounds, progress, mode, opacity));
+    EXPECT_TRUE(blendEntries(level)->entries[int(T)](v.d, v.b, v.s, v.d.bounds, progress, mode, opacity));
     std::vector<Rgbaf> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         Pixel4f p;

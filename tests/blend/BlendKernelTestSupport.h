@@ -42,6 +42,21 @@ private:
     std::uint8_t* base_;
 };
 
+// The destination, backdrop and source views of one row of n pixels of
+// `pixelBytes` each, as the kernel entries take them.
+struct RowViews {
+    ImageView d, b, s;
+};
+inline RowViews rowViews(std::int32_t n, std::size_t pixelBytes, void* d, void* b, void* s) {
+    RowViews v;
+    for (auto [view, pixels] : {std::pair{&v.d, d}, std::pair{&v.b, b}, std::pair{&v.s, s}}) {
+        view->bounds = {0, 0, n, 1};
+        view->rowBytes = std::int64_t(pixelBytes) * n;
+        view->pixels = static_cast<std::uint8_t*>(pixels);
+    }
+    return v;
+}
+
 // One row of n pixel pairs through mode `mode` of `type` in `level`, for any
 // pixel size: put(p, px) lays a pixel out in memory, get(p) reads one back.
 // The unaligned sources sit one pixel off the 16-byte grid; the destination
@@ -58,15 +73,9 @@ std::vector<Px> runKernelRowOf(PixelType type, std::size_t pixelBytes, IsaLevel 
         put(bb.data() + pixelBytes * i, b[i]);
         put(sb.data() + pixelBytes * i, s[i]);
     }
-    const Rect bounds{0, 0, std::int32_t(n), 1};
-    ImageView dv, bv, sv;
-    dv.bounds = bv.bounds = sv.bounds = bounds;
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = std::int64_t(pixelBytes * n);
-    dv.pixels = db.data();
-    bv.pixels = bb.data();
-    sv.pixels = sb.data();
+    const RowViews v = rowViews(std::int32_t(n), pixelBytes, db.data(), bb.data(), sb.data());
     Progress progress;
-    EXPECT_TRUE(blendEntries(level)->entries[int(type)](dv, bv, sv, bounds, progress, mode, opacity));
+    EXPECT_TRUE(blendEntries(level)->entries[int(type)](v.d, v.b, v.s, v.d.bounds, progress, mode, opacity));
     std::vector<Px> out(n);
     for (std::size_t i = 0; i < n; ++i) out[i] = get(db.data() + pixelBytes * i);
     return out;

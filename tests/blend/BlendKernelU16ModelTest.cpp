@@ -268,19 +268,13 @@ std::vector<int> storedAlphas(IsaLevel level, const std::vector<float>& values) 
     constexpr PixelType T = PixelType::ARGB_U16;
     RowBuffer bb(32, 0), sb(32, 0), db(32, 0);
     for (int i = 0; i < 4; ++i) std::memcpy(sb.data() + 8 * i, bytes16<T>({0, 0, 0, 65535}).data(), 8);
-    const Rect bounds{0, 0, 4, 1};
-    ImageView dv, bv, sv;
-    dv.bounds = bv.bounds = sv.bounds = bounds;
-    dv.rowBytes = bv.rowBytes = sv.rowBytes = 32;
-    dv.pixels = db.data();
-    bv.pixels = bb.data();
-    sv.pixels = sb.data();
+    const RowViews v = rowViews(4, 8, db.data(), bb.data(), sb.data());
     const auto entry = blendEntries(level)->entries[int(T)];
     std::vector<int> out;
     out.reserve(values.size());
     Progress progress;
-    for (float v : values) {
-        EXPECT_TRUE(entry(dv, bv, sv, bounds, progress, 0, v));
+    for (float value : values) {
+        EXPECT_TRUE(entry(v.d, v.b, v.s, v.d.bounds, progress, 0, value));
         out.push_back(rgba16Of<T>(db.data()).a);
     }
     return out;
