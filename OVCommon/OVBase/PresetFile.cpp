@@ -3,6 +3,7 @@
 // before the first value (or byte) changes.
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,7 +332,7 @@ void rewriteInPlace(const std::string& target, const std::string& text, const st
 }
 
 // Written beside the target and renamed over it, so a save that fails part-way
-// (disk full, file-size limit) leaves the previous file as it was; where the
+// (disk full, quota) leaves the previous file as it was; where the
 // folder takes no new file, the file is rewritten in place instead.
 void writePresetFile(const std::string& path, const std::string& text) {
     const std::string where = std::string(kSaveWhere) + " '" + path + "'";
@@ -346,6 +347,14 @@ void writePresetFile(const std::string& path, const std::string& text) {
         if (S_ISDIR(st.st_mode)) throw OV::SysException(where, EISDIR);
         if (::access(target.c_str(), W_OK) != 0) throw OV::SysException(where);
     }
+    // Past the soft file-size limit a write ends the process (SIGXFSZ at its
+    // default) part-way through the file: a text the limit would stop is
+    // refused before the first byte.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && text.size() > limit.rlim_cur)
+        throw OV::SysException(where + " (" + std::to_string(text.size()) + " bytes, over the file-size limit of " +
+                                   std::to_string(limit.rlim_cur) + " bytes)",
+                               EFBIG);
     std::string temp;
     Fd f;
     for (int attempt = 0;; ++attempt) {

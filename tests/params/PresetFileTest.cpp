@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -58,12 +59,16 @@ std::vector<std::string> namesIn(const std::string& dir) {
 // The user the unprivileged cases run as when the tests run as root.
 constexpr uid_t kNobody = 65534;
 
-// Runs body in a forked child; its answer is the exit status (-1 when the
-// child did not exit).
+// The answer of a child ended by a signal: this plus the signal's number.
+constexpr int kKilledBy = 128;
+
+// Runs body in a forked child; its answer is the exit status, kKilledBy plus
+// the signal that ended it, or -1. A child that hangs is ended by SIGALRM.
 int inChild(const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
+        ::alarm(10);
         int code = 98;
         try {
             code = body();
@@ -74,8 +79,9 @@ int inChild(const std::function<int()>& body) {
         std::_Exit(code);
     }
     int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (::waitpid(child, &status, 0) != child) return -1;
+    if (WIFSIGNALED(status)) return kKilledBy + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // In a child: the rest runs as a user who cannot write to what root owns.
@@ -108,7 +114,7 @@ enum ChildCode : int {
     kCannotSetUp = 77,    // the condition cannot be made here
 };
 
-const char* describe(int code) {
+std::string describe(int code) {
     switch (code) {
     case kAsExpected: return "as expected";
     case kSaved: return "the save reported success";
@@ -116,7 +122,9 @@ const char* describe(int code) {
     case kFileChanged: return "the previous file changed";
     case kLeftovers: return "a temporary file was left behind";
     case kCannotSetUp: return "the condition could not be set up";
-    default: return "the child failed";
+    default:
+        if (code > kKilledBy) return std::string("the child was ended by a signal: ") + ::strsignal(code - kKilledBy);
+        return "the child failed";
     }
 }
 
@@ -444,6 +452,36 @@ TEST_F(PresetFileTest, SaveThatFailsPartWayKeepsThePreviousFile) {
     EXPECT_NE(readFile(path), before);
 }
 
+// The limit that counts is the soft one, and a text of exactly its size is
+// within it; one byte less refuses the save before the file is touched.
+TEST_F(PresetFileTest, AFileSizeLimitOfExactlyTheTextsSizeSaves) {
+    setNonDefaults();
+    p.saveToFile(path, "Vexel", "1.0.2");
+    const std::string text = readFile(path);
+    writeFile(path, "old");
+    for (const rlim_t soft : {rlim_t(text.size() - 1), rlim_t(text.size())}) {
+        SCOPED_TRACE(soft);
+        const bool fits = soft == text.size();
+        const int code = inChild([&] {
+            std::signal(SIGXFSZ, SIG_DFL);  // as in a user's process
+            rlimit limit{};
+            if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return int(kCannotSetUp);
+            limit.rlim_cur = soft;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return int(kCannotSetUp);
+            try {
+                p.saveToFile(path, "Vexel", "1.0.2");
+                return int(fits ? kAsExpected : kSaved);
+            } catch (const OV::SysException& e) {
+                if (fits || e.code() != EFBIG) std::fprintf(stderr, "child: %s\n", e.what());
+                return int(!fits && e.code() == EFBIG ? kAsExpected : kOtherError);
+            }
+        });
+        EXPECT_EQ(code, kAsExpected) << describe(code);
+        EXPECT_EQ(readFile(path), fits ? text : "old");
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"preset.txt"});
+    }
+}
+
 // The save replaces the file a link names, keeps the mode of the file it
 // replaces, and refuses a folder.
 TEST_F(PresetFileTest, SaveReplacesTheLinkedFileAndKeepsItsMode) {
@@ -574,11 +612,12 @@ TEST_F(PresetFileTest, SaveInAFolderTheUserCannotWriteTo) {
 
 // Failed saves, with and without a temporary file: each reports the failure's
 // own error and leaves the previous file byte for byte and nothing beside it.
-// The condition is made in a child: a file-size limit, a full file system (a
-// small private memory file system), a read-only folder and file (as a user:
-// root passes modes) and a read-only mount (which binds root too). A file-size
-// limit with a temporary file: SaveThatFailsPartWayKeepsThePreviousFile.
-enum class Condition { FileSizeLimit, FullFileSystem, ReadOnlyFileAndFolder, ReadOnlyMount };
+// The condition is made in a child: a file-size limit (its signal at the
+// default a user's process has, which ends the process at the first byte past
+// the limit, or ignored), a full file system (a small private memory file
+// system), a read-only folder and file (as a user: root passes modes) and a
+// read-only mount (which binds root too).
+enum class Condition { FileSizeLimit, FileSizeLimitSignalIgnored, FullFileSystem, ReadOnlyFileAndFolder, ReadOnlyMount };
 
 struct FailedSaveCase {
     const char* what;
@@ -639,8 +678,9 @@ TEST_P(FailedSave, KeepsThePreviousFile) {
             return int(kCannotSetUp);
         if (c.unprivileged && (::chmod(folder.c_str(), 0555) != 0 || !becomeUnprivileged()))
             return int(kCannotSetUp);
-        if (c.condition == Condition::FileSizeLimit) {
-            std::signal(SIGXFSZ, SIG_IGN);
+        if (c.condition == Condition::FileSizeLimit || c.condition == Condition::FileSizeLimitSignalIgnored) {
+            // Set either way: the runner that started the tests may ignore it.
+            std::signal(SIGXFSZ, c.condition == Condition::FileSizeLimit ? SIG_DFL : SIG_IGN);
             const rlimit limit{2000, 2000};  // past the previous file, short of the new one
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return int(kCannotSetUp);
         }
@@ -664,8 +704,10 @@ TEST_P(FailedSave, KeepsThePreviousFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, FailedSave,
-    ::testing::Values(FailedSaveCase{"FullFileSystem", Condition::FullFileSystem, false, ENOSPC},
+    ::testing::Values(FailedSaveCase{"FileSizeLimit", Condition::FileSizeLimit, false, EFBIG},
+                      FailedSaveCase{"FullFileSystem", Condition::FullFileSystem, false, ENOSPC},
                       FailedSaveCase{"InPlaceFileSizeLimit", Condition::FileSizeLimit, true, EFBIG},
+                      FailedSaveCase{"InPlaceFileSizeLimitSignalIgnored", Condition::FileSizeLimitSignalIgnored, true, EFBIG},
                       FailedSaveCase{"InPlaceFullFileSystem", Condition::FullFileSystem, true, ENOSPC},
                       FailedSaveCase{"ReadOnlyFileAndFolder", Condition::ReadOnlyFileAndFolder, true, EACCES},
                       FailedSaveCase{"ReadOnlyMount", Condition::ReadOnlyMount, false, EROFS}),
