@@ -345,6 +345,10 @@ void writePresetFile(const std::string& path, const std::string& text) {
     if (::stat(target.c_str(), &st) == 0) {
         exists = true;
         if (S_ISDIR(st.st_mode)) throw OV::SysException(where, EISDIR);
+        // A FIFO or device node would be replaced by a file (or written to).
+        if (!S_ISREG(st.st_mode))
+            throw OV::Exception(where, target == path ? "not a regular file"
+                                                      : "'" + target + "', which it leads to, is not a regular file");
         if (::access(target.c_str(), W_OK) != 0) throw OV::SysException(where);
     }
     // Past the soft file-size limit a write ends the process (SIGXFSZ at its

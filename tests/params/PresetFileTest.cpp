@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -479,6 +480,60 @@ TEST_F(PresetFileTest, AFileSizeLimitOfExactlyTheTextsSizeSaves) {
         EXPECT_EQ(code, kAsExpected) << describe(code);
         EXPECT_EQ(readFile(path), fits ? text : "old");
         EXPECT_EQ(namesIn(dir), std::vector<std::string>{"preset.txt"});
+    }
+}
+
+// A save over what is not a regular file (a FIFO, a device node; named
+// directly or through a link) is refused, with a temporary file and in place,
+// and the node stays as it was.
+TEST_F(PresetFileTest, SaveRefusesATargetThatIsNotARegularFile) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    struct Node {
+        const char* what;
+        mode_t type;
+        dev_t device;
+    } const nodes[] = {{"FIFO", S_IFIFO, 0}, {"device node (as /dev/null's)", S_IFCHR, makedev(1, 3)}};
+    int box = 0;
+    for (const Node& node : nodes) {
+        for (const bool throughLink : {false, true}) {
+            for (const bool inPlace : {false, true}) {
+                SCOPED_TRACE(std::string(node.what) + (throughLink ? ", through a link" : "") +
+                             (inPlace ? ", in place" : ", with a temporary file"));
+                const std::string folder = dir + "/box" + std::to_string(++box);
+                ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+                const std::string target = folder + "/node";
+                if (::mknod(target.c_str(), node.type | 0666, node.device) != 0) {
+                    ASSERT_NE(node.type, S_IFIFO) << std::strerror(errno);
+                    std::printf("(no device node can be made here: %s)\n", std::strerror(errno));
+                    continue;
+                }
+                ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+                const std::string saveAt = throughLink ? folder + "/link.txt" : target;
+                if (throughLink) {
+                    ASSERT_EQ(::symlink("node", saveAt.c_str()), 0);
+                }
+                const std::vector<std::string> namesBefore = namesIn(folder);
+                const int code = inChild([&] {
+                    if (inPlace && (::chmod(folder.c_str(), 0555) != 0 || !becomeUnprivileged()))
+                        return int(kCannotSetUp);
+                    try {
+                        p.saveToFile(saveAt, "Vexel", "1.0.2");
+                        return int(kSaved);
+                    } catch (const OV::Exception& e) {
+                        if (std::string(e.what()).find("not a regular file") != std::string::npos)
+                            return int(kAsExpected);
+                        std::fprintf(stderr, "child: %s\n", e.what());
+                        return int(kOtherError);
+                    }
+                });
+                EXPECT_EQ(code, kAsExpected) << describe(code);
+                struct stat st {};
+                ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & S_IFMT, node.type);
+                EXPECT_EQ(st.st_rdev, node.device);
+                EXPECT_EQ(namesIn(folder), namesBefore);
+            }
+        }
     }
 }
 
