@@ -203,11 +203,15 @@ struct Fd {
 
 std::string readPresetFile(const std::string& path) {
     Fd f;
-    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Not blocking: opening a FIFO for reading would wait for a writer.
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (f.fd < 0) throw OV::SysException(std::string(kLoadWhere) + " '" + path + "'");
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) throw OV::SysException(std::string(kLoadWhere) + " '" + path + "'");
     if (!S_ISREG(st.st_mode)) throw OV::Exception(kLoadWhere, "'" + path + "' is not a regular file");
+    const int flags = ::fcntl(f.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw OV::SysException(std::string(kLoadWhere) + " '" + path + "'");
     if (st.st_size > kMaxFileSize) throw OV::Exception(kLoadWhere, "'" + path + "' is too large for a preset file");
     std::string text;
     char buf[4096];

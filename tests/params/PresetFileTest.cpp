@@ -112,6 +112,8 @@ enum ChildCode : int {
     kOtherError = 11,     // a failure, with another error than expected
     kFileChanged = 12,    // the previous file is not byte-identical
     kLeftovers = 13,      // the folder holds other names than before
+    kLoaded = 14,         // the load reported success
+    kValuesChanged = 15,  // a failed load changed a value or notified
     kCannotSetUp = 77,    // the condition cannot be made here
 };
 
@@ -122,6 +124,8 @@ std::string describe(int code) {
     case kOtherError: return "another error than expected";
     case kFileChanged: return "the previous file changed";
     case kLeftovers: return "a temporary file was left behind";
+    case kLoaded: return "the load reported success";
+    case kValuesChanged: return "the failed load changed a value";
     case kCannotSetUp: return "the condition could not be set up";
     default:
         if (code > kKilledBy) return std::string("the child was ended by a signal: ") + ::strsignal(code - kKilledBy);
@@ -534,6 +538,33 @@ TEST_F(PresetFileTest, SaveRefusesATargetThatIsNotARegularFile) {
                 EXPECT_EQ(namesIn(folder), namesBefore);
             }
         }
+    }
+}
+
+// A FIFO with no writer is refused at once instead of waited on (a child that
+// hangs is ended by its alarm), named directly or through a link.
+TEST_F(PresetFileTest, LoadRefusesAFifoWithoutWaitingForAWriter) {
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir + "/link.txt";
+    ASSERT_EQ(::symlink("fifo", link.c_str()), 0);
+    setNonDefaults();
+    p.didCount = 0;
+    for (const std::string& from : {fifo, link}) {
+        SCOPED_TRACE(from);
+        const int code = inChild([&] {
+            try {
+                p.loadFromFile(from);
+                return int(kLoaded);
+            } catch (const OV::Exception& e) {
+                if (std::string(e.what()).find("not a regular file") == std::string::npos) {
+                    std::fprintf(stderr, "child: %s\n", e.what());
+                    return int(kOtherError);
+                }
+            }
+            return int(p.getFloat(0) == 42 && p.didCount == 0 ? kAsExpected : kValuesChanged);
+        });
+        EXPECT_EQ(code, kAsExpected) << describe(code);
     }
 }
 
