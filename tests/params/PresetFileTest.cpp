@@ -353,6 +353,50 @@ TEST_F(PresetFileTest, LoadTable) {
     }
 }
 
+// Which lines the reader skips and which it reads: the first line is skipped
+// whatever it holds (one line, however long or empty), the second is read as
+// any other (a parameter named as its name part takes its value), and a line
+// without ':' is skipped alone, never joined to the next. Before each load the
+// three values are 8; a file that fails leaves them so.
+TEST_F(PresetFileTest, HeaderLines) {
+    Parameters s;
+    vexel_test::declareEffectParameters(s);  // 0: "Vexel Time", default 3
+    s.declare(makeFloatParam("Plugin Name", 0, 0, 0, 0, 10, 0, 10, 0));     // 4
+    s.declare(makeFloatParam("Version Number", 0, 0, 0, 0, 10, 0, 10, 0));  // 5
+    const std::string tooLong(300, '1');
+    enum Outcome { kLoads, kRefused };
+    struct Case {
+        const char* what;
+        std::string text;
+        Outcome outcome;
+        double plugin, version, time;  // after the load
+    } const cases[] = {
+        {"first skipped, second read", "Plugin Name: 7\nVersion Number: 2.5\nVexel Time: 5\n", kLoads, 0, 2.5, 5},
+        {"a parameter line first", "Vexel Time: 7\nVersion Number: 1\n", kLoads, 0, 1, 3},
+        {"a first line without ':'", "Vexel 1.0.2\nVexel Time: 5\n", kLoads, 0, 0, 5},
+        {"an empty first line", "\nVexel Time: 5\n", kLoads, 0, 0, 5},
+        {"a first line past the field limit", "Plugin Name: " + tooLong + "\nVexel Time: 5\n", kLoads, 0, 0, 5},
+        {"the first line alone, no line feed", "Plugin Name: 7", kLoads, 0, 0, 3},
+        {"a second line without ':'", "Plugin Name: Vexel\nVexel 1.0.2\nVexel Time: 5\n", kLoads, 0, 0, 5},
+        {"no colon, then ':' on the next line", "Plugin Name: Vexel\nVexel Time\n: 5\n", kLoads, 0, 0, 3},
+        {"a second line past the field limit", "Plugin Name: Vexel\nVersion Number: " + tooLong + "\n", kRefused, 8, 8,
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int i : {0, 4, 5}) s.setFloatAt(8, i, 0);
+        writeFile(path, c.text);
+        if (c.outcome == kLoads) {
+            EXPECT_NO_THROW(s.loadFromFile(path));
+        } else {
+            EXPECT_THROW(s.loadFromFile(path), OV::Exception);
+        }
+        EXPECT_EQ(s.getFloat(4), c.plugin);
+        EXPECT_EQ(s.getFloat(5), c.version);
+        EXPECT_EQ(s.getFloat(0), c.time);
+    }
+}
+
 TEST_F(PresetFileTest, DuplicateNamesBothTakeTheLine) {
     Parameters s;
     s.declare(makeFloatParam("Twin", 0, 1, 1, 0, 10, 0, 10, 0));
@@ -703,7 +747,13 @@ TEST_F(PresetFileTest, SaveInAFolderTheUserCannotWriteTo) {
 // the limit, or ignored), a full file system (a small private memory file
 // system), a read-only folder and file (as a user: root passes modes) and a
 // read-only mount (which binds root too).
-enum class Condition { FileSizeLimit, FileSizeLimitSignalIgnored, FullFileSystem, ReadOnlyFileAndFolder, ReadOnlyMount };
+enum class Condition {
+    FileSizeLimit,
+    FileSizeLimitSignalIgnored,
+    FullFileSystem,
+    ReadOnlyFileAndFolder,
+    ReadOnlyMount,
+};
 
 struct FailedSaveCase {
     const char* what;
@@ -793,7 +843,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedSaveCase{"FileSizeLimit", Condition::FileSizeLimit, false, EFBIG},
                       FailedSaveCase{"FullFileSystem", Condition::FullFileSystem, false, ENOSPC},
                       FailedSaveCase{"InPlaceFileSizeLimit", Condition::FileSizeLimit, true, EFBIG},
-                      FailedSaveCase{"InPlaceFileSizeLimitSignalIgnored", Condition::FileSizeLimitSignalIgnored, true, EFBIG},
+                      FailedSaveCase{"InPlaceFileSizeLimitSignalIgnored", Condition::FileSizeLimitSignalIgnored, true,
+                                     EFBIG},
                       FailedSaveCase{"InPlaceFullFileSystem", Condition::FullFileSystem, true, ENOSPC},
                       FailedSaveCase{"ReadOnlyFileAndFolder", Condition::ReadOnlyFileAndFolder, true, EACCES},
                       FailedSaveCase{"ReadOnlyMount", Condition::ReadOnlyMount, false, EROFS}),
