@@ -3,6 +3,7 @@
 // before the first value (or byte) changes.
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,11 +203,15 @@ struct Fd {
 
 std::string readPresetFile(const std::string& path) {
     Fd f;
-    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Not blocking: opening a FIFO for reading would wait for a writer.
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (f.fd < 0) throw OV::SysException(std::string(kLoadWhere) + " '" + path + "'");
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) throw OV::SysException(std::string(kLoadWhere) + " '" + path + "'");
     if (!S_ISREG(st.st_mode)) throw OV::Exception(kLoadWhere, "'" + path + "' is not a regular file");
+    const int flags = ::fcntl(f.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw OV::SysException(std::string(kLoadWhere) + " '" + path + "'");
     if (st.st_size > kMaxFileSize) throw OV::Exception(kLoadWhere, "'" + path + "' is too large for a preset file");
     std::string text;
     char buf[4096];
@@ -331,7 +336,7 @@ void rewriteInPlace(const std::string& target, const std::string& text, const st
 }
 
 // Written beside the target and renamed over it, so a save that fails part-way
-// (disk full, file-size limit) leaves the previous file as it was; where the
+// (disk full, quota) leaves the previous file as it was; where the
 // folder takes no new file, the file is rewritten in place instead.
 void writePresetFile(const std::string& path, const std::string& text) {
     const std::string where = std::string(kSaveWhere) + " '" + path + "'";
@@ -344,8 +349,20 @@ void writePresetFile(const std::string& path, const std::string& text) {
     if (::stat(target.c_str(), &st) == 0) {
         exists = true;
         if (S_ISDIR(st.st_mode)) throw OV::SysException(where, EISDIR);
+        // A FIFO or device node would be replaced by a file (or written to).
+        if (!S_ISREG(st.st_mode))
+            throw OV::Exception(where, target == path ? "not a regular file"
+                                                      : "'" + target + "', which it leads to, is not a regular file");
         if (::access(target.c_str(), W_OK) != 0) throw OV::SysException(where);
     }
+    // Past the soft file-size limit a write ends the process (SIGXFSZ at its
+    // default) part-way through the file: a text the limit would stop is
+    // refused before the first byte.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && text.size() > limit.rlim_cur)
+        throw OV::SysException(where + " (" + std::to_string(text.size()) + " bytes, over the file-size limit of " +
+                                   std::to_string(limit.rlim_cur) + " bytes)",
+                               EFBIG);
     std::string temp;
     Fd f;
     for (int attempt = 0;; ++attempt) {

@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -58,12 +60,16 @@ std::vector<std::string> namesIn(const std::string& dir) {
 // The user the unprivileged cases run as when the tests run as root.
 constexpr uid_t kNobody = 65534;
 
-// Runs body in a forked child; its answer is the exit status (-1 when the
-// child did not exit).
+// The answer of a child ended by a signal: this plus the signal's number.
+constexpr int kKilledBy = 128;
+
+// Runs body in a forked child; its answer is the exit status, kKilledBy plus
+// the signal that ended it, or -1. A child that hangs is ended by SIGALRM.
 int inChild(const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
+        ::alarm(10);
         int code = 98;
         try {
             code = body();
@@ -74,8 +80,9 @@ int inChild(const std::function<int()>& body) {
         std::_Exit(code);
     }
     int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (::waitpid(child, &status, 0) != child) return -1;
+    if (WIFSIGNALED(status)) return kKilledBy + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // In a child: the rest runs as a user who cannot write to what root owns.
@@ -105,18 +112,24 @@ enum ChildCode : int {
     kOtherError = 11,     // a failure, with another error than expected
     kFileChanged = 12,    // the previous file is not byte-identical
     kLeftovers = 13,      // the folder holds other names than before
+    kLoaded = 14,         // the load reported success
+    kValuesChanged = 15,  // a failed load changed a value or notified
     kCannotSetUp = 77,    // the condition cannot be made here
 };
 
-const char* describe(int code) {
+std::string describe(int code) {
     switch (code) {
     case kAsExpected: return "as expected";
     case kSaved: return "the save reported success";
     case kOtherError: return "another error than expected";
     case kFileChanged: return "the previous file changed";
     case kLeftovers: return "a temporary file was left behind";
+    case kLoaded: return "the load reported success";
+    case kValuesChanged: return "the failed load changed a value";
     case kCannotSetUp: return "the condition could not be set up";
-    default: return "the child failed";
+    default:
+        if (code > kKilledBy) return std::string("the child was ended by a signal: ") + ::strsignal(code - kKilledBy);
+        return "the child failed";
     }
 }
 
@@ -340,6 +353,50 @@ TEST_F(PresetFileTest, LoadTable) {
     }
 }
 
+// Which lines the reader skips and which it reads: the first line is skipped
+// whatever it holds (one line, however long or empty), the second is read as
+// any other (a parameter named as its name part takes its value), and a line
+// without ':' is skipped alone, never joined to the next. Before each load the
+// three values are 8; a file that fails leaves them so.
+TEST_F(PresetFileTest, HeaderLines) {
+    Parameters s;
+    vexel_test::declareEffectParameters(s);  // 0: "Vexel Time", default 3
+    s.declare(makeFloatParam("Plugin Name", 0, 0, 0, 0, 10, 0, 10, 0));     // 4
+    s.declare(makeFloatParam("Version Number", 0, 0, 0, 0, 10, 0, 10, 0));  // 5
+    const std::string tooLong(300, '1');
+    enum Outcome { kLoads, kRefused };
+    struct Case {
+        const char* what;
+        std::string text;
+        Outcome outcome;
+        double plugin, version, time;  // after the load
+    } const cases[] = {
+        {"first skipped, second read", "Plugin Name: 7\nVersion Number: 2.5\nVexel Time: 5\n", kLoads, 0, 2.5, 5},
+        {"a parameter line first", "Vexel Time: 7\nVersion Number: 1\n", kLoads, 0, 1, 3},
+        {"a first line without ':'", "Vexel 1.0.2\nVexel Time: 5\n", kLoads, 0, 0, 5},
+        {"an empty first line", "\nVexel Time: 5\n", kLoads, 0, 0, 5},
+        {"a first line past the field limit", "Plugin Name: " + tooLong + "\nVexel Time: 5\n", kLoads, 0, 0, 5},
+        {"the first line alone, no line feed", "Plugin Name: 7", kLoads, 0, 0, 3},
+        {"a second line without ':'", "Plugin Name: Vexel\nVexel 1.0.2\nVexel Time: 5\n", kLoads, 0, 0, 5},
+        {"no colon, then ':' on the next line", "Plugin Name: Vexel\nVexel Time\n: 5\n", kLoads, 0, 0, 3},
+        {"a second line past the field limit", "Plugin Name: Vexel\nVersion Number: " + tooLong + "\n", kRefused, 8, 8,
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int i : {0, 4, 5}) s.setFloatAt(8, i, 0);
+        writeFile(path, c.text);
+        if (c.outcome == kLoads) {
+            EXPECT_NO_THROW(s.loadFromFile(path));
+        } else {
+            EXPECT_THROW(s.loadFromFile(path), OV::Exception);
+        }
+        EXPECT_EQ(s.getFloat(4), c.plugin);
+        EXPECT_EQ(s.getFloat(5), c.version);
+        EXPECT_EQ(s.getFloat(0), c.time);
+    }
+}
+
 TEST_F(PresetFileTest, DuplicateNamesBothTakeTheLine) {
     Parameters s;
     s.declare(makeFloatParam("Twin", 0, 1, 1, 0, 10, 0, 10, 0));
@@ -442,6 +499,117 @@ TEST_F(PresetFileTest, SaveThatFailsPartWayKeepsThePreviousFile) {
     // The same save without the limit replaces the file.
     p.saveToFile(path, "Vexel", "1.0.2");
     EXPECT_NE(readFile(path), before);
+}
+
+// The limit that counts is the soft one, and a text of exactly its size is
+// within it; one byte less refuses the save before the file is touched.
+TEST_F(PresetFileTest, AFileSizeLimitOfExactlyTheTextsSizeSaves) {
+    setNonDefaults();
+    p.saveToFile(path, "Vexel", "1.0.2");
+    const std::string text = readFile(path);
+    writeFile(path, "old");
+    for (const rlim_t soft : {rlim_t(text.size() - 1), rlim_t(text.size())}) {
+        SCOPED_TRACE(soft);
+        const bool fits = soft == text.size();
+        const int code = inChild([&] {
+            std::signal(SIGXFSZ, SIG_DFL);  // as in a user's process
+            rlimit limit{};
+            if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return int(kCannotSetUp);
+            limit.rlim_cur = soft;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return int(kCannotSetUp);
+            try {
+                p.saveToFile(path, "Vexel", "1.0.2");
+                return int(fits ? kAsExpected : kSaved);
+            } catch (const OV::SysException& e) {
+                if (fits || e.code() != EFBIG) std::fprintf(stderr, "child: %s\n", e.what());
+                return int(!fits && e.code() == EFBIG ? kAsExpected : kOtherError);
+            }
+        });
+        EXPECT_EQ(code, kAsExpected) << describe(code);
+        EXPECT_EQ(readFile(path), fits ? text : "old");
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"preset.txt"});
+    }
+}
+
+// A save over what is not a regular file (a FIFO, a device node; named
+// directly or through a link) is refused, with a temporary file and in place,
+// and the node stays as it was.
+TEST_F(PresetFileTest, SaveRefusesATargetThatIsNotARegularFile) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    struct Node {
+        const char* what;
+        mode_t type;
+        dev_t device;
+    } const nodes[] = {{"FIFO", S_IFIFO, 0}, {"device node (as /dev/null's)", S_IFCHR, makedev(1, 3)}};
+    int box = 0;
+    for (const Node& node : nodes) {
+        for (const bool throughLink : {false, true}) {
+            for (const bool inPlace : {false, true}) {
+                SCOPED_TRACE(std::string(node.what) + (throughLink ? ", through a link" : "") +
+                             (inPlace ? ", in place" : ", with a temporary file"));
+                const std::string folder = dir + "/box" + std::to_string(++box);
+                ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+                const std::string target = folder + "/node";
+                if (::mknod(target.c_str(), node.type | 0666, node.device) != 0) {
+                    ASSERT_NE(node.type, S_IFIFO) << std::strerror(errno);
+                    std::printf("(no device node can be made here: %s)\n", std::strerror(errno));
+                    continue;
+                }
+                ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+                const std::string saveAt = throughLink ? folder + "/link.txt" : target;
+                if (throughLink) {
+                    ASSERT_EQ(::symlink("node", saveAt.c_str()), 0);
+                }
+                const std::vector<std::string> namesBefore = namesIn(folder);
+                const int code = inChild([&] {
+                    if (inPlace && (::chmod(folder.c_str(), 0555) != 0 || !becomeUnprivileged()))
+                        return int(kCannotSetUp);
+                    try {
+                        p.saveToFile(saveAt, "Vexel", "1.0.2");
+                        return int(kSaved);
+                    } catch (const OV::Exception& e) {
+                        if (std::string(e.what()).find("not a regular file") != std::string::npos)
+                            return int(kAsExpected);
+                        std::fprintf(stderr, "child: %s\n", e.what());
+                        return int(kOtherError);
+                    }
+                });
+                EXPECT_EQ(code, kAsExpected) << describe(code);
+                struct stat st {};
+                ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & S_IFMT, node.type);
+                EXPECT_EQ(st.st_rdev, node.device);
+                EXPECT_EQ(namesIn(folder), namesBefore);
+            }
+        }
+    }
+}
+
+// A FIFO with no writer is refused at once instead of waited on (a child that
+// hangs is ended by its alarm), named directly or through a link.
+TEST_F(PresetFileTest, LoadRefusesAFifoWithoutWaitingForAWriter) {
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir + "/link.txt";
+    ASSERT_EQ(::symlink("fifo", link.c_str()), 0);
+    setNonDefaults();
+    p.didCount = 0;
+    for (const std::string& from : {fifo, link}) {
+        SCOPED_TRACE(from);
+        const int code = inChild([&] {
+            try {
+                p.loadFromFile(from);
+                return int(kLoaded);
+            } catch (const OV::Exception& e) {
+                if (std::string(e.what()).find("not a regular file") == std::string::npos) {
+                    std::fprintf(stderr, "child: %s\n", e.what());
+                    return int(kOtherError);
+                }
+            }
+            return int(p.getFloat(0) == 42 && p.didCount == 0 ? kAsExpected : kValuesChanged);
+        });
+        EXPECT_EQ(code, kAsExpected) << describe(code);
+    }
 }
 
 // The save replaces the file a link names, keeps the mode of the file it
@@ -574,11 +742,18 @@ TEST_F(PresetFileTest, SaveInAFolderTheUserCannotWriteTo) {
 
 // Failed saves, with and without a temporary file: each reports the failure's
 // own error and leaves the previous file byte for byte and nothing beside it.
-// The condition is made in a child: a file-size limit, a full file system (a
-// small private memory file system), a read-only folder and file (as a user:
-// root passes modes) and a read-only mount (which binds root too). A file-size
-// limit with a temporary file: SaveThatFailsPartWayKeepsThePreviousFile.
-enum class Condition { FileSizeLimit, FullFileSystem, ReadOnlyFileAndFolder, ReadOnlyMount };
+// The condition is made in a child: a file-size limit (its signal at the
+// default a user's process has, which ends the process at the first byte past
+// the limit, or ignored), a full file system (a small private memory file
+// system), a read-only folder and file (as a user: root passes modes) and a
+// read-only mount (which binds root too).
+enum class Condition {
+    FileSizeLimit,
+    FileSizeLimitSignalIgnored,
+    FullFileSystem,
+    ReadOnlyFileAndFolder,
+    ReadOnlyMount,
+};
 
 struct FailedSaveCase {
     const char* what;
@@ -639,8 +814,9 @@ TEST_P(FailedSave, KeepsThePreviousFile) {
             return int(kCannotSetUp);
         if (c.unprivileged && (::chmod(folder.c_str(), 0555) != 0 || !becomeUnprivileged()))
             return int(kCannotSetUp);
-        if (c.condition == Condition::FileSizeLimit) {
-            std::signal(SIGXFSZ, SIG_IGN);
+        if (c.condition == Condition::FileSizeLimit || c.condition == Condition::FileSizeLimitSignalIgnored) {
+            // Set either way: the runner that started the tests may ignore it.
+            std::signal(SIGXFSZ, c.condition == Condition::FileSizeLimit ? SIG_DFL : SIG_IGN);
             const rlimit limit{2000, 2000};  // past the previous file, short of the new one
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return int(kCannotSetUp);
         }
@@ -664,8 +840,11 @@ TEST_P(FailedSave, KeepsThePreviousFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, FailedSave,
-    ::testing::Values(FailedSaveCase{"FullFileSystem", Condition::FullFileSystem, false, ENOSPC},
+    ::testing::Values(FailedSaveCase{"FileSizeLimit", Condition::FileSizeLimit, false, EFBIG},
+                      FailedSaveCase{"FullFileSystem", Condition::FullFileSystem, false, ENOSPC},
                       FailedSaveCase{"InPlaceFileSizeLimit", Condition::FileSizeLimit, true, EFBIG},
+                      FailedSaveCase{"InPlaceFileSizeLimitSignalIgnored", Condition::FileSizeLimitSignalIgnored, true,
+                                     EFBIG},
                       FailedSaveCase{"InPlaceFullFileSystem", Condition::FullFileSystem, true, ENOSPC},
                       FailedSaveCase{"ReadOnlyFileAndFolder", Condition::ReadOnlyFileAndFolder, true, EACCES},
                       FailedSaveCase{"ReadOnlyMount", Condition::ReadOnlyMount, false, EROFS}),
