@@ -196,10 +196,12 @@ OV_SAMPLES_INLINE void storeSampleQuad(std::uint8_t* dst, const __m128 (&pl)[4])
 // 8-bit quads without the byte transpose, for kernels that read or write few
 // channels or know their range (the blend kernels' Normal and mask modes).
 // They give the bits of loadSampleQuad and storeSampleQuad, and stay because
-// they measured faster (bench/blend, RGBA_U8 3840x2160, one thread of a
-// shared 8-core machine, medians of 7: Normal 15-18 ms against 20-25 ms
-// through the transposing load and store, StencilLuma 8-9 against 14-21 ms,
-// StencilAlpha 4.5-5.5 against 15-21 ms; memcpy of the same traffic 3-4.5 ms).
+// they measured clearly faster for those modes: they skip the byte transpose
+// (and, in range, the clamp from above). For the figures run
+// bench_blend_kernels (bench/blend/BlendKernelBench.cpp: BM_Blend, RGBA_U8,
+// modes Normal, StencilLuma and StencilAlpha, against memcpy of the same
+// traffic), once as is and once with these paths swapped for
+// loadSampleQuad/storeSampleQuad.
 
 // Channel `Byte` of four 8-bit pixels as floats, byte × (1/255): the plane
 // loadSampleQuad gives that channel.

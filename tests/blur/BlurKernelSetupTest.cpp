@@ -29,6 +29,10 @@ TEST(BlurKernelArguments, ListAndNormalisation) {
     const Case cases[] = {
         {1.0f, 0, false, 3, 2}, {1.0f, 0, true, 3, 2}, {1.2f, 0, false, 4, 3},
         {1.2f, 0, true, 4, 4},  {0.0f, 0, true, 1, 0}, {2.0f, 2, false, 7, 6},
+        // The support in single precision: 3 s (3.5 s for order 2) lies just
+        // above a whole number and rounds down onto it.
+        {1.0f / 3.0f, 0, true, 1, 0}, {1.0f / 3.0f, 0, false, 1, 0}, {0.6666667f, 1, false, 2, 1},
+        {0.2857143f, 2, true, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sigma << " " << c.order << " " << c.paired);
@@ -48,11 +52,11 @@ TEST(BlurKernelArguments, ListAndNormalisation) {
         ++i;
         EXPECT_STREQ(list[i].name, "ksetup");
         EXPECT_EQ(list[i].valueCount, 4);
-        // In double precision: sum of b k(i) g^(i^2), centre weighted 1 (order 0) or 3 (order 2).
+        // In double precision: sum of b k(i) g^(i^2), centre weighted 1 (order 0), 0 (order 1) or 3 (order 2).
         const double g = std::exp(-0.5 / (s * s)), b = 1 / (std::sqrt(2 * M_PI) * s);
-        double sum = b * (c.order == 2 ? 3 : 1);
+        double sum = b * (c.order == 2 ? 3 : c.order == 1 ? 0 : 1);
         for (int t = 1; t <= c.lastTap; ++t) {
-            const double k = c.order == 2 ? std::fabs((t / s) * (t / s) - 1) : 1.0;
+            const double k = c.order == 2 ? std::fabs((t / s) * (t / s) - 1) : c.order == 1 ? t : 1.0;
             sum += 2 * b * k * std::pow(g, t * t);
         }
         EXPECT_NEAR(list[i].values[3], b / sum, 1e-5 * (b / sum));

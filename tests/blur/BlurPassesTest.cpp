@@ -55,6 +55,38 @@ TEST(BlurArea, RadiiThatCannotBeRenderedAreRefused) {
     EXPECT_EQ(blurSupport(5.0f), 18);
 }
 
+// Each support count in the precision its step names: the area a blur asks
+// of its input grows by ceilf(3.5 sigma) in single precision; the line
+// filter's border weights (and with them the passes a render runs) number
+// ceil(3.5 sigma) in double. At these sigmas 3.5 sigma lies just above a
+// whole number and rounds down onto it in single precision.
+TEST(BlurSupport, EachCountInItsOwnPrecision) {
+    struct Case {
+        float sigma;
+        std::int32_t area;    // ceilf(3.5f * sigma)
+        std::size_t weights;  // ceil(3.5 * double(sigma))
+    };
+    const Case cases[] = {
+        {0.2857143f, 1, 2}, {1.1428572f, 4, 5}, {4.857143f, 17, 18}, {18.285715f, 64, 65},
+        {2.0f, 7, 7},  // 3.5 sigma whole in both: no step past it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sigma);
+        EXPECT_EQ(blurSupport(c.sigma), c.area);
+        EXPECT_EQ(blurInputArea({0, 0, 10, 10}, c.sigma, c.sigma, kInfiniteRect),
+                  (Rect{-c.area, -c.area, 10 + c.area, 10 + c.area}));
+        for (int order : {0, 1, 2})
+            EXPECT_EQ(RecursiveGaussCoefficients(order, c.sigma).borderWeights.size(), c.weights) << order;
+    }
+    // Two border weights on each axis: both passes run.
+    const RecursiveGaussCoefficients narrow(0, 0.2857143f);
+    EXPECT_EQ(chooseBlurPasses(narrow, narrow), BlurPassPlan::Both);
+    // The largest support a 32-bit count holds, and the next sigma, whose
+    // 3.5 sigma rounds up to 2^31 in single precision.
+    EXPECT_EQ(blurSupport(613566720.0f), 2147483520);
+    EXPECT_THROW(blurSupport(613566784.0f), std::invalid_argument);
+}
+
 TEST(BlurPasses, PassSelectionByBorderWeights) {
     struct Case {
         double sx, sy;

@@ -19,6 +19,7 @@
 #include "image/RecursiveGauss.h"
 #include "fximage/BlendFilterFxPlug.h"
 #include "tests/blur/BlurFilterTestSupport.h"
+#include "tests/blur/GaussReference.h"
 
 namespace blurtest {
 namespace {
@@ -288,6 +289,55 @@ TEST_F(GaussianBlurRender, OutputBesideTheInputIsTransparent) {
                     const auto* p = static_cast<const std::uint8_t*>(pixelAddress(out, x, y));
                     for (int b = 0; b < 16; ++b) ASSERT_EQ(p[b], 0) << x << "," << y;
                 }
+        }
+    }
+}
+
+// A render reads its input out to ceil(3.5 sigma), in double precision, on
+// each side of its output: at these sigmas one pixel further than ceilf(3.5
+// sigma) in single precision reaches. Every output sample is the line
+// model's over exactly that stretch of the input.
+TEST_F(GaussianBlurRender, ReadsTheInputOutToTheDoublePrecisionSupport) {
+    using OV::Image::test::Build;
+    constexpr auto F32 = OV::Image::SampleType::F32;
+    struct Case {
+        float sigma;
+        bool vertical;
+        std::int32_t reach;  // ceil(3.5 * double(sigma))
+    };
+    const Case cases[] = {{1.1428572f, false, 5}, {1.1428572f, true, 5}, {0.2857143f, false, 2}};
+    std::mt19937 rng(31);
+    Image input(host, layout(40, 40, 32));
+    input.fillRandom(rng);
+    const std::int32_t first = 10, last = 30;  // the output is [first, last) on both axes
+    for (CpuFeatures mask : {kPortableMask, kAllFeatures}) {
+        FeatureMask features(mask);
+        const Build build = OV::Image::recursiveGaussLevel() == IsaLevel::SSE2 ? Build::SSE2 : Build::Portable;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "sigma " << c.sigma << (c.vertical ? " columns" : " rows") << " mask "
+                                              << mask);
+            Layer out(&host);
+            out.allocateBitmap(Rect{first, first, last, last}, 32);
+            Leaf leaf(input.layer.get());
+            Blur blur(&leaf, c.vertical ? BlurRadius{0, c.sigma, 0} : BlurRadius{c.sigma, 0, 0});
+            Layer* inputs[1] = {input.layer.get()};
+            blur.processCPU(host, out, inputs);
+            const RecursiveGaussCoefficients k(0, c.sigma);
+            int wrong = 0;
+            for (std::int32_t line = first; line < last; ++line)
+                for (int ch = 0; ch < 4; ++ch) {
+                    std::vector<double> x;
+                    for (std::int32_t t = first - c.reach; t < last + c.reach; ++t)
+                        x.push_back(c.vertical ? input.sample(line, t, ch) : input.sample(t, line, ch));
+                    const std::vector<double> u = OV::Image::test::modelSums(x, c.reach, last - first, k, build);
+                    for (std::int32_t j = 0; j < last - first; ++j) {
+                        const std::int32_t px = c.vertical ? line : first + j, py = c.vertical ? first + j : line;
+                        float got;
+                        std::memcpy(&got, static_cast<const std::uint8_t*>(pixelAddress(out, px, py)) + 4 * ch, 4);
+                        wrong += got != OV::Image::test::modelStore<F32>(u[std::size_t(j)], build);
+                    }
+                }
+            EXPECT_EQ(wrong, 0) << "samples unlike the model";
         }
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Scalar models of the balance steps and the vector log/exp/pow, one float
-// operation at a time in the documented order (the unit is built with
-// -ffp-contract=off, so each product and sum rounds on its own).
+// Scalar models of the balance steps and the vector log/exp/pow, written
+// independently of the kernels: one float operation at a time, in the
+// formulas' order (the unit is built with -ffp-contract=off, so each product
+// and sum rounds on its own).
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -86,7 +86,8 @@ TEST_P(VectorMath, PowMatchesModelBitForBit) {
         ASSERT_EQ(model::bitsOf(out[i]), model::bitsOf(model::pow(x[i], e[i]))) << x[i] << " ^ " << e[i];
 }
 
-// The documented values, exact.
+// The power function's values at these inputs (exponent 0 and 999.99994,
+// zero, infinity, NaN and a negative lane among them), exact.
 TEST_P(VectorMath, ListedValues) {
     const VectorMathBuild b = GetParam();
     BALANCE_REQUIRE_BUILD(b.level);

@@ -78,6 +78,41 @@ TEST(BalanceNode, ScaleOffsetAndPassThroughTable) {
     EXPECT_FLOAT_EQ(0.3f - 0.3f * 255.0f, -76.2f);
 }
 
+// Levels at the edges of the map's single-precision steps, where a plausible
+// other reading of them gives other bits. Expected values: the steps worked
+// one at a time in single precision, apart from the library.
+TEST(BalanceNode, ScaleOffsetAtExtremeLevels) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kMax = std::numeric_limits<float>::max();
+    struct Case {
+        const char* why;
+        float inLow, inHigh, outLow, outHigh;
+        float scale, offset;
+    };
+    const Case cases[] = {
+        // The cap is one-sided: falling scales keep their size, however large.
+        {"falling far past -255", 0.0f, 0.001f, 1.0f, 0.0f, -999.999939f, 1.0f},
+        {"reversed input levels", 0.5f, 0.498f, 0.0f, 1.0f, -499.998993f, 249.999496f},
+        {"falling quotient past the float range", 1e-39f, 2e-39f, 1.0f, 0.0f, -kInf, kInf},
+        // Equal input levels are ordered equality, not a zero difference.
+        {"0 and -0", 0.0f, -0.0f, 0.25f, 0.75f, 255.0f, 0.25f},
+        {"both infinite", kInf, kInf, 0.0f, 1.0f, 255.0f, -kInf},
+        // The quotient of the differences rounded in single precision.
+        {"input range past the float range", -kMax, kMax, 0.0f, 1.0f, 0.0f, 0.0f},
+        {"rounded differences", 0.0f, 0.01f, 0.01f, 0.07f, 6.00000048f, 0.00999999978f},
+        // A thin range: a quotient, then a product and a difference, each rounded.
+        {"thin range", 0.1f, 0.1001f, 0.5f, 0.5005f, 5.00014877f, -1.49011612e-05f},
+    };
+    Graph g;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Balance* b = g.balance({false, c.inLow, c.inHigh, c.outLow, c.outHigh, 1.0f});
+        const OV::Image::ScaleOffset m = b->scaleOffset();
+        EXPECT_EQ(bits(m.scale), bits(c.scale)) << m.scale;
+        EXPECT_EQ(bits(m.offset), bits(c.offset)) << m.offset;
+    }
+}
+
 TEST(BalanceNode, NaNLevelsFlowIntoTheMapAndNeverPassThrough) {
     Graph g;
     Balance* b = g.balance({false, kNaN, 1.0f, kNaN, 1.0f, 1.0f});
@@ -241,6 +276,37 @@ TEST(BalanceFold, OnlyPlainBalanceInputsAndOnlyExactFolds) {
             EXPECT_EQ(bits(t->outLow), bits(outLow));
             EXPECT_EQ(bits(t->outHigh), bits(outHigh));
         }
+    }
+}
+
+// The folded levels as written, (sA * inLow + oA) * sT + oT, from the capped
+// maps: one joint line sA * sT, or a product fused with its sum, moves the
+// last bits. Expected values worked in single precision apart from the library.
+TEST(BalanceFold, FoldedLevelsKeepTheWrittenGrouping) {
+    struct Case {
+        const char* why;
+        Levels taken;
+        Levels taker;
+        float outLow, outHigh;
+    };
+    const Case cases[] = {
+        {"a lift into the effect's clamp node", {false, 0.0f, 1.0f, 0.05f, 0.95f, 1.0f},
+         {true, 0.11f, 0.165f, 0.0f, 1.0f, 1.0f}, 0.709090948f, 1.60909057f},
+        {"a darkening into a steep clamp", {false, 0.0f, 1.0f, 0.01f, 0.8f, 1.0f},
+         {true, 0.01f, 0.06f, 0.0f, 1.0f, 1.0f}, 0.157999992f, 0.948000073f},
+        {"equal input levels in the input: scale 255", {false, 0.5f, 0.5f, 0.0f, 1.0f, 1.0f},
+         {true, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, -127.5f, 127.5f},
+        {"equal input levels in T: scale 255", {false, 0.0f, 1.0f, -0.25f, 0.75f, 1.0f},
+         {true, 0.5f, 0.5f, 0.0f, 1.0f, 1.0f}, -63.75f, -63.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Graph g;
+        Balance* a = g.balance(c.taken);
+        Balance* t = g.balance(a, c.taker);
+        ASSERT_EQ(t->absorbInput(a), 1);
+        EXPECT_EQ(bits(t->outLow), bits(c.outLow)) << t->outLow;
+        EXPECT_EQ(bits(t->outHigh), bits(c.outHigh)) << t->outHigh;
     }
 }
 
