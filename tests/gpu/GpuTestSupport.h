@@ -223,16 +223,17 @@ protected:
         EXPECT_EQ(device.livePrograms(), 0u);
         testsupport::expectNoLeaks(ref);
     }
-    // An RGBA host bitmap (8-bit unless told), top-left origin, bytes from f(x, y, byte).
+    // An RGBA host bitmap (8-bit and top-left unless told), bytes from f(x, y, byte).
     FxRef<RefHost::HostBitmap> bitmap(std::uint64_t w, std::uint64_t h,
                                        std::function<std::uint8_t(std::uint64_t, std::uint64_t, std::uint64_t)> f = {},
-                                       bool bottomUp = false, std::uint64_t depth = 8) {
+                                       bool bottomUp = false, std::uint64_t depth = 8,
+                                       std::uint32_t origin = kFxImageOriginTopLeft) {
         RefHost::BitmapSpec layout;
         layout.width = w;
         layout.height = h;
         layout.depth = depth;
         layout.channelOrder = 0;
-        layout.origin = kFxImageOriginTopLeft;
+        layout.origin = origin;
         layout.bottomUp = bottomUp;
         auto b = RefHost::HostBitmap::make(layout);
         if (b) b->fill(f ? f : [](std::uint64_t, std::uint64_t, std::uint64_t) { return std::uint8_t(0); });

@@ -188,113 +188,116 @@ struct Chain {
 
 std::vector<Chain> chainsToCompare() {
     std::vector<Chain> chains = {
-        {"kernel, sync, custom",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+        {.what = "kernel, sync, custom",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<InvertNode>(a, d ? 2 : -1);
              return g.add<InvertNode>(b, d ? 3 : -1);
          },
-         false, 2, 0},
-        {"clear on the device, added to the source",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 2, .clears = 0},
+        {.what = "clear on the device, added to the source",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Clear>(), d ? 1 : -1);
              return g.add<AddNode>(a, g.add<Leaf>(s.a), d ? 1 : -1, -7);
          },
-         false, 2, 1},
-        {"blend on the processor over device results",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 2, .clears = 1},
+        {.what = "blend on the processor over device results",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* leaf = g.add<Leaf>(s.a);
              Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
              Node* b = g.add<AddNode>(leaf, a, d ? 1 : -1, 3);
              return g.add<Blend>(b, a, 0, 0.5f);
          },
-         false, 2, 0},
-        {"blur on the processor between device kernels",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 2, .clears = 0},
+        {.what = "blur on the processor between device kernels",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              auto* blur = g.add<Blur>(a, OV::Image::BlurRadius{1.5f, 1.0f, 0.0f}, 0, 0);
              return g.add<InvertNode>(blur, d ? 2 : -1);
          },
-         false, 1, 0},
-        {"a shared node",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 1, .clears = 0},
+        {.what = "a shared node",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<InvertNode>(a, d ? 1 : -1);
              return g.add<AddNode>(a, b, d ? 1 : -1, 0);
          },
-         false, 3, 0},
-        {"the leaf alone", [](Graph& g, const Sources& s, bool) -> Node* { return g.add<Leaf>(s.a); }, false, 0, 0},
-        {"a processor blend below the root downloads two different device images",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 3, .clears = 0},
+        {.what = "the leaf alone",
+         .build = [](Graph& g, const Sources& s, bool) -> Node* { return g.add<Leaf>(s.a); },
+         .kernelRuns = 0, .clears = 0},
+        {.what = "a processor blend below the root downloads two different device images",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<InvertNode>(g.add<Leaf>(s.b), d ? 1 : -1);
              return g.add<InvertNode>(g.add<Blend>(a, b, 0, 1.0f), d ? 1 : -1);
          },
-         false, 3, 0},
-        {"a processor blend of two texture leaves",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 3, .clears = 0},
+        {.what = "a processor blend of two texture leaves",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              return g.add<Blend>(g.add<Leaf>(d ? s.textureA : s.a), g.add<Leaf>(d ? s.textureB : s.b), 0, 1.0f);
          },
-         true, 0, 0},
-        {"a shared device node feeds a processor blend",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .textures = true, .kernelRuns = 0, .clears = 0},
+        {.what = "a shared device node feeds a processor blend",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<AddNode>(a, g.add<Leaf>(s.b), d ? 1 : -1, -20);
              return g.add<Blend>(b, a, 0, 0.5f);
          },
-         false, 2, 0},
-        {"a kernel node asked for no pixels under a processor blend",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 2, .clears = 0},
+        {.what = "a kernel node asked for no pixels under a processor blend",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
              return g.add<Blend>(g.add<Clear>(), a, 0, 1.0f);
          },
-         false, 0, 1},
-        {"an offset leaf into a larger output",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 0, .clears = 1},
+        {.what = "an offset leaf into a larger output",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              return g.add<InvertNode>(g.add<Leaf>(s.offset), d ? 1 : -1);
          },
-         false, 1, 0},
+         .kernelRuns = 1, .clears = 0},
         // An input asked for no pixels has no image: a kernel reads it as
         // transparent, from a cleared device buffer, as the processor does.
-        {"a kernel node over a kernel node asked for no pixels",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+        {.what = "a kernel node over a kernel node asked for no pixels",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
              return g.add<Clipping<InvertNode>>(empty, d ? 1 : -1);
          },
-         false, 1, 1},
-        {"a kernel node over a processor node asked for no pixels, buffers only",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 1, .clears = 1},
+        {.what = "a kernel node over a processor node asked for no pixels, buffers only",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 2 : -1);
              return g.add<Clipping<InvertNode>>(empty, d ? 1 : -1);
          },
-         false, 1, 1, true},
-        {"a kernel add below the root, its second input asked for no pixels",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 1, .clears = 1, .buffersOnly = true},
+        {.what = "a kernel add below the root, its second input asked for no pixels",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
              Node* sum = g.add<Clipping<AddNode>>(g.add<Leaf>(s.a), empty, d ? 1 : -1, 5);
              return g.add<InvertNode>(sum, d ? 1 : -1);
          },
-         false, 2, 1},
-        {"a kernel add at the root, its first input asked for no pixels",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 2, .clears = 1},
+        {.what = "a kernel add at the root, its first input asked for no pixels",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
              return g.add<Clipping<AddNode>>(empty, g.add<Leaf>(s.b), d ? 1 : -1, -3);
          },
-         false, 1, 1},
+         .kernelRuns = 1, .clears = 1},
     };
     // Modes 1 to 3 at every depth: invert(r) <- invert(m) <- add <- {invert(l) <- a, offset}.
     for (int l = 1; l <= 3; ++l)
         for (int m = 1; m <= 3; ++m)
             for (int r = 1; r <= 3; ++r) {
                 const int add = 1 + (l + m + r) % 2;
-                chains.push_back(Chain{"modes " + std::to_string(l) + "," + std::to_string(add) + "," +
-                                           std::to_string(m) + "," + std::to_string(r),
-                                       [=](Graph& g, const Sources& s, bool d) -> Node* {
-                                           Node* low = g.add<InvertNode>(g.add<Leaf>(s.a), d ? l : -1);
-                                           Node* sum = g.add<AddNode>(low, g.add<Leaf>(s.offset), d ? add : -1, 9);
-                                           Node* mid = g.add<InvertNode>(sum, d ? m : -1);
-                                           return g.add<InvertNode>(mid, d ? r : -1);
-                                       }});
+                chains.push_back(Chain{
+                    .what = "modes " + std::to_string(l) + "," + std::to_string(add) + "," + std::to_string(m) +
+                            "," + std::to_string(r),
+                    .build = [=](Graph& g, const Sources& s, bool d) -> Node* {
+                        Node* low = g.add<InvertNode>(g.add<Leaf>(s.a), d ? l : -1);
+                        Node* sum = g.add<AddNode>(low, g.add<Leaf>(s.offset), d ? add : -1, 9);
+                        Node* mid = g.add<InvertNode>(sum, d ? m : -1);
+                        return g.add<InvertNode>(mid, d ? r : -1);
+                    }});
             }
     return chains;
 }
