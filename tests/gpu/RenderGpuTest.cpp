@@ -303,70 +303,82 @@ std::vector<Chain> chainsToCompare() {
 }
 
 // Each chain is built twice over the same sources: rendered by renderGraph,
-// then through renderGPU; in 8-bit and float, with the images' rows running
-// down or up in memory, on a device that stores rows as the frame runs or the
-// other way up.
+// then through renderGPU; in 8-bit and float, in frames of either origin, with
+// the images' rows running down or up in memory.
 TEST_F(Render, ChainsMatchTheProcessor) {
     const std::vector<Chain> chains = chainsToCompare();
-    for (std::uint64_t depth : {8u, 32u})
-        for (bool bottomUp : {false, true})
-            for (std::int32_t native : {0, 2}) {
-                SCOPED_TRACE(std::to_string(depth) + "-bit samples, rows " + (bottomUp ? "upwards" : "downwards") +
-                             " in memory, device rows " + (native ? "upside down" : "as the frame's"));
-                device.setNativeFlags(native);
-                auto bitsA = bitmap(9, 7, {}, bottomUp, depth);
-                auto bitsB = bitmap(9, 7, {}, bottomUp, depth);
-                Layer a(&host, bitsA.get()), b(&host, bitsB.get()), offset(&host), outside(&host);
-                offset.allocateBitmap(Rect{2, 1, 7, 5}, depth);
-                outside.allocateBitmap(Rect{20, 20, 25, 24}, depth);
-                fillPattern(a, 1);
-                fillPattern(b, 2);
-                fillPattern(offset, 3);
-                fillPattern(outside, 4);
-                FxRef<TestTexture> texA = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 7));
-                FxRef<TestTexture> texB = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 8));
-                Layer textureA(&host, texA.get()), textureB(&host, texB.get());
-                if (depth == 8) {
-                    device.setTexture(7, a.bounds, bytesOf(a));
-                    device.setTexture(8, b.bounds, bytesOf(b));
-                }
-                const Sources sources{&a, &b, &offset, &outside, &textureA, &textureB};
-                for (const Chain& chain : chains) {
-                    if (chain.textures && depth != 8) continue;
-                    SCOPED_TRACE(chain.what);
-                    std::vector<std::uint8_t> expected;
-                    {
+    for (std::uint32_t origin : {kFxImageOriginTopLeft, kFxImageOriginBottomLeft})
+        for (std::uint64_t depth : {8u, 32u})
+            for (bool bottomUp : {false, true})
+                // This loop exercises only the reference device: the library
+                // never learns which way up a device stores its rows, so the
+                // loop checks that the device's own views line up either way.
+                for (bool deviceRowsAsFrame : {true, false}) {
+                    const bool bottomLeft = origin == kFxImageOriginBottomLeft;
+                    SCOPED_TRACE(std::string(bottomLeft ? "bottom-left" : "top-left") + " frame, " +
+                                 std::to_string(depth) + "-bit samples, rows " +
+                                 (bottomUp ? "upwards" : "downwards") + " in memory, device rows " +
+                                 (deviceRowsAsFrame ? "as the frame's" : "upside down"));
+                    // The device learns the frame's direction from the flag of
+                    // every transfer: a bottom-left host image has row 0 at the bottom.
+                    const std::int32_t frame = bottomLeft ? OV::Image::kFlagBottomRowFirst : 0;
+                    device.setFrameFlags(frame);
+                    device.setNativeFlags(deviceRowsAsFrame ? frame : frame ^ OV::Image::kFlagBottomRowFirst);
+                    const auto frameBitmap = [&] { return bitmap(9, 7, {}, bottomUp, depth, origin); };
+                    auto bitsA = frameBitmap();
+                    auto bitsB = frameBitmap();
+                    Layer a(&host, bitsA.get()), b(&host, bitsB.get()), offset(&host), outside(&host);
+                    offset.allocateBitmap(Rect{2, 1, 7, 5}, depth);
+                    outside.allocateBitmap(Rect{20, 20, 25, 24}, depth);
+                    fillPattern(a, 1);
+                    fillPattern(b, 2);
+                    fillPattern(offset, 3);
+                    fillPattern(outside, 4);
+                    FxRef<TestTexture> texA = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 7));
+                    FxRef<TestTexture> texB = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 8));
+                    Layer textureA(&host, texA.get()), textureB(&host, texB.get());
+                    if (depth == 8) {
+                        device.setTexture(7, a.bounds, bytesOf(a));
+                        device.setTexture(8, b.bounds, bytesOf(b));
+                    }
+                    const Sources sources{&a, &b, &offset, &outside, &textureA, &textureB};
+                    for (const Chain& chain : chains) {
+                        if (chain.textures && depth != 8) continue;
+                        SCOPED_TRACE(chain.what);
+                        std::vector<std::uint8_t> expected;
+                        {
+                            Graph g;
+                            Node* root = chain.build(g, sources, false);
+                            auto target = frameBitmap();
+                            Layer out(&host, target.get());
+                            OV::Image::runGraph<Host>(root, host, out);
+                            expected = bytesOf(out);
+                        }
+                        context.programs.clear();
                         Graph g;
-                        Node* root = chain.build(g, sources, false);
-                        auto target = bitmap(9, 7, {}, bottomUp, depth);
+                        Node* root = chain.build(g, sources, true);
+                        for (OV::Image::GraphWalker<Node> walk(root); walk; walk.advance()) walk.current()->prepare(host);
+                        auto target = frameBitmap();
                         Layer out(&host, target.get());
-                        OV::Image::runGraph<Host>(root, host, out);
-                        expected = bytesOf(out);
-                    }
-                    context.programs.clear();
-                    Graph g;
-                    Node* root = chain.build(g, sources, true);
-                    for (OV::Image::GraphWalker<Node> walk(root); walk; walk.advance()) walk.current()->prepare(host);
-                    auto target = bitmap(9, 7, {}, bottomUp, depth);
-                    Layer out(&host, target.get());
-                    device.clearCalls();
-                    device.setQuery(OV::Image::kQueryBuffersOnly, chain.buffersOnly ? 1 : 0);
-                    try {
-                        renderOnDevice(root, out);
-                    } catch (const std::exception& e) {
-                        ADD_FAILURE() << e.what();
-                        continue;
-                    }
-                    EXPECT_EQ(bytesOf(out), expected);
-                    const std::vector<int> e = device.entries();
-                    if (chain.kernelRuns >= 0) {
-                        EXPECT_EQ(std::count(e.begin(), e.end(), 25), chain.kernelRuns);
-                    }
-                    if (chain.clears >= 0) {
-                        EXPECT_EQ(std::count(e.begin(), e.end(), 20), chain.clears);
+                        device.clearCalls();
+                        device.setQuery(OV::Image::kQueryBuffersOnly, chain.buffersOnly ? 1 : 0);
+                        try {
+                            renderOnDevice(root, out);
+                        } catch (const std::exception& e) {
+                            ADD_FAILURE() << e.what();
+                            continue;
+                        }
+                        EXPECT_EQ(bytesOf(out), expected);
+                        const std::vector<int> e = device.entries();
+                        if (chain.kernelRuns >= 0) {
+                            EXPECT_EQ(std::count(e.begin(), e.end(), 25), chain.kernelRuns);
+                        }
+                        if (chain.clears >= 0) {
+                            EXPECT_EQ(std::count(e.begin(), e.end(), 20), chain.clears);
+                        }
                     }
                 }
-            }
+    device.setFrameFlags(0);
     device.setNativeFlags(0);
     device.setQuery(OV::Image::kQueryBuffersOnly, 0);
 }
@@ -740,11 +752,19 @@ TEST_F(Render, DownloadMakesAndAllocatesTheMissingLayer) {
     const Rect r{2, 3, 6, 5};
     ref.adoptGpu(new GpuImage{&context, nullptr, r, f}, true);
     ref.gpuImage->deviceObject = device.table()->createBuffer(&device, device.queue(), &r, &f, 2);
-    std::memset(device.view(ref.gpuImage->deviceObject).data, 9, 4 * 4 * 2);
+    // Every byte different, so rows or pixels out of place would show.
+    const RefHost::DeviceImageView v = device.view(ref.gpuImage->deviceObject);
+    std::vector<std::uint8_t> expected;
+    for (std::int32_t y = r.y0; y < r.y1; ++y)
+        for (std::int32_t x = r.x0; x < r.x1; ++x)
+            for (std::uint64_t c = 0; c < 4; ++c) {
+                v.at(x, y)[c] = pattern(std::uint64_t(x), std::uint64_t(y), c);
+                expected.push_back(v.at(x, y)[c]);
+            }
     OV::Image::downloadLayer<Host>(clear, host, &context, &gpuHost, &like, ref, false);
     ASSERT_NE(ref.layer, nullptr);
     EXPECT_EQ(ref.layer->bounds, r);
-    EXPECT_EQ(bytesOf(*ref.layer), std::vector<std::uint8_t>(32, 9));
+    EXPECT_EQ(bytesOf(*ref.layer), expected);
     // Nothing to download without a device object.
     Ref empty;
     device.clearCalls();
