@@ -314,8 +314,16 @@ void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpu
                                            context->device, context->queue, target->deviceObject, kCommandConvert),
                                        "renderGPU", "the device refused the conversion");
                 if (objectKind(target->deviceObject) == kObjectNeedsConversion) {
+                    // The buffer starts as the output's pixels: the whole of it
+                    // is copied back, and what the kernel leaves alone (a leaf
+                    // smaller than the output) must stay as it was.
                     temporary.adoptGpu(new GpuImage{context, nullptr, target->area, target->format}, true);
                     temporary.gpuImage->deviceObject = gpu_detail::newBuffer(context, target->area, target->format);
+                    const GpuEndpoint from{target->deviceObject, nullptr}, to{temporary.gpuImage->deviceObject, nullptr};
+                    GPGPU::checkDevice(GPGPU::need(table.copy, "renderGPU", "copy")(context->device, context->queue,
+                                                                                   &target->area, &target->area,
+                                                                                   &from, &to),
+                                       "renderGPU", "the device copy failed");
                     target = temporary.gpuImage;
                 }
             }

@@ -164,15 +164,18 @@ TEST_F(Render, NullContextAndHostAreRefused) {
 // ---- same pixels as the processor ----
 
 // The images a chain reads: two different full-frame pictures, a smaller one
-// at an offset, one outside the frame, and (8-bit only) textures holding the
-// two full-frame pictures.
+// at an offset, one outside the frame, a smaller one at the frame's corner,
+// and (8-bit only) textures holding the two full-frame pictures and the
+// corner's.
 struct Sources {
     Layer* a = nullptr;
     Layer* b = nullptr;
     Layer* offset = nullptr;
     Layer* outside = nullptr;
+    Layer* corner = nullptr;
     Layer* textureA = nullptr;
     Layer* textureB = nullptr;
+    Layer* textureCorner = nullptr;
 };
 
 struct Chain {
@@ -184,6 +187,10 @@ struct Chain {
     int kernelRuns = -1;    // entry 25; -1: not counted
     int clears = -1;        // entry 20
     bool buffersOnly = false;  // query 1000 answers 1 for the device render
+    // The device render's root is handed a device image holding the output's
+    // pixels, one a kernel cannot write (kind 4) on a device that cannot
+    // convert it (query 1025 answers 0).
+    bool handedImage = false;
 };
 
 std::vector<Chain> chainsToCompare() {
@@ -283,6 +290,25 @@ std::vector<Chain> chainsToCompare() {
              return g.add<Clipping<AddNode>>(empty, g.add<Leaf>(s.b), d ? 1 : -1, -3);
          },
          .kernelRuns = 1, .clears = 1},
+        // A leaf writes only where it has pixels; the rest of the output stays.
+        {.what = "a texture leaf smaller than the output",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
+             return g.add<Leaf>(d ? s.textureCorner : s.corner);
+         },
+         .textures = true, .kernelRuns = 0, .clears = 0},
+        {.what = "a texture leaf smaller than the device image it is handed",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
+             return g.add<Leaf>(d ? s.textureCorner : s.corner);
+         },
+         .textures = true, .kernelRuns = 0, .clears = 0, .handedImage = true},
+        {.what = "a bitmap leaf smaller than the device image it is handed",
+         .build = [](Graph& g, const Sources& s, bool) -> Node* { return g.add<Leaf>(s.corner); },
+         .kernelRuns = 0, .clears = 0, .handedImage = true},
+        {.what = "a kernel over a texture leaf into the device image it is handed",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
+             return g.add<InvertNode>(g.add<Leaf>(d ? s.textureCorner : s.corner), d ? 1 : -1);
+         },
+         .textures = true, .kernelRuns = 1, .clears = 0, .handedImage = true},
     };
     // Modes 1 to 3 at every depth: invert(r) <- invert(m) <- add <- {invert(l) <- a, offset}.
     for (int l = 1; l <= 3; ++l)
@@ -334,14 +360,20 @@ TEST_F(Render, ChainsMatchTheProcessor) {
                     fillPattern(b, 2);
                     fillPattern(offset, 3);
                     fillPattern(outside, 4);
+                    auto bitsCorner = bitmap(4, 5, {}, bottomUp, depth, origin);
+                    Layer corner(&host, bitsCorner.get());
+                    fillPattern(corner, 5);
                     FxRef<TestTexture> texA = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 7));
                     FxRef<TestTexture> texB = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 8));
-                    Layer textureA(&host, texA.get()), textureB(&host, texB.get());
+                    FxRef<TestTexture> texCorner = FxRef<TestTexture>::adopt(new TestTexture(4, 5, 9));
+                    Layer textureA(&host, texA.get()), textureB(&host, texB.get()),
+                        textureCorner(&host, texCorner.get());
                     if (depth == 8) {
                         device.setTexture(7, a.bounds, bytesOf(a));
                         device.setTexture(8, b.bounds, bytesOf(b));
+                        device.setTexture(9, corner.bounds, bytesOf(corner));
                     }
-                    const Sources sources{&a, &b, &offset, &outside, &textureA, &textureB};
+                    const Sources sources{&a, &b, &offset, &outside, &corner, &textureA, &textureB, &textureCorner};
                     for (const Chain& chain : chains) {
                         if (chain.textures && depth != 8) continue;
                         SCOPED_TRACE(chain.what);
@@ -351,6 +383,7 @@ TEST_F(Render, ChainsMatchTheProcessor) {
                             Node* root = chain.build(g, sources, false);
                             auto target = frameBitmap();
                             Layer out(&host, target.get());
+                            fillPattern(out, 6);  // what a root leaves alone stays
                             OV::Image::runGraph<Host>(root, host, out);
                             expected = bytesOf(out);
                         }
@@ -360,10 +393,14 @@ TEST_F(Render, ChainsMatchTheProcessor) {
                         for (OV::Image::GraphWalker<Node> walk(root); walk; walk.advance()) walk.current()->prepare(host);
                         auto target = frameBitmap();
                         Layer out(&host, target.get());
+                        fillPattern(out, 6);
                         device.clearCalls();
                         device.setQuery(OV::Image::kQueryBuffersOnly, chain.buffersOnly ? 1 : 0);
                         try {
-                            renderOnDevice(root, out);
+                            if (chain.handedImage)
+                                renderOnDeviceInto(root, out, OV::Image::kObjectNeedsConversion);
+                            else
+                                renderOnDevice(root, out);
                         } catch (const std::exception& e) {
                             ADD_FAILURE() << e.what();
                             continue;
@@ -504,7 +541,8 @@ TEST_F(Render, CallSequences) {
 }
 
 // An output that came with an image the kernel cannot write: converted by
-// command 5 when the device can, else written through a buffer and copied.
+// command 5 when the device can, else written through a buffer that starts
+// as the output's pixels and is copied back.
 TEST_F(Render, OutputImagesAreConvertedOrWrittenThroughABuffer) {
     auto input = bitmap(4, 3, pattern);
     Layer in(&host, input.get());
@@ -514,7 +552,9 @@ TEST_F(Render, OutputImagesAreConvertedOrWrittenThroughABuffer) {
         Calls calls;
     } cases[] = {
         {1, {"5 1000", "5 1025", "18 #1 c5", "25 invert #1<#2"}},
-        {0, {"5 1000", "5 1025", "11 0,0,4,3 f2 -> #3", "25 invert #3<#2", "19 #3>#1 0,0,4,3>0,0,4,3", "15 #3"}},
+        {0,
+         {"5 1000", "5 1025", "11 0,0,4,3 f2 -> #3", "19 #1>#3 0,0,4,3>0,0,4,3", "25 invert #3<#2",
+          "19 #3>#1 0,0,4,3>0,0,4,3", "15 #3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.canConvert);
@@ -534,7 +574,8 @@ TEST_F(Render, OutputImagesAreConvertedOrWrittenThroughABuffer) {
             device.table()->createImage(&device, device.queue(), &r, &f, nullptr, OV::Image::kObjectNodeImage, 0);
         ASSERT_EQ(OV::Image::objectKind(out.gpuImage->deviceObject), OV::Image::kObjectNeedsConversion);
         // The upload of the leaf and the program come first; the steps that follow are the case's.
-        a->compileKernel(host, &context, f);        bool exclusive = false;
+        a->compileKernel(host, &context, f);
+        bool exclusive = false;
         a->renderGPU(host, &context, &gpuHost, in, out, exclusive);
         Calls tail;
         const Calls& all = device.calls();
