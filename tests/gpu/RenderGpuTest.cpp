@@ -549,15 +549,21 @@ TEST_F(Render, OutputImagesAreConvertedOrWrittenThroughABuffer) {
     device.setNodeImageKind(OV::Image::kObjectNeedsConversion);
     const struct {
         int canConvert;  // query 1025
+        int failing;     // an entry refused from the render's start, or 0
         Calls calls;
+        const char* error;
     } cases[] = {
-        {1, {"5 1000", "5 1025", "18 #1 c5", "25 invert #1<#2"}},
-        {0,
+        {1, 0, {"5 1000", "5 1025", "18 #1 c5", "25 invert #1<#2"}, ""},
+        {0, 0,
          {"5 1000", "5 1025", "11 0,0,4,3 f2 -> #3", "19 #1>#3 0,0,4,3>0,0,4,3", "25 invert #3<#2",
-          "19 #3>#1 0,0,4,3>0,0,4,3", "15 #3"}},
+          "19 #3>#1 0,0,4,3>0,0,4,3", "15 #3"},
+         ""},
+        // A refused copy into the buffer fails the render; the buffer goes.
+        {0, 19, {"5 1000", "5 1025", "11 0,0,4,3 f2 -> #3", "19 #1>#3 0,0,4,3>0,0,4,3", "15 #3"},
+         "renderGPU: the device copy failed"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.canConvert);
+        SCOPED_TRACE(std::to_string(c.canConvert) + ", entry " + std::to_string(c.failing) + " refused");
         device.setQuery(OV::Image::kQueryCanConvertImage, c.canConvert);
         context.programs.clear();
         device.clearCalls();
@@ -576,7 +582,15 @@ TEST_F(Render, OutputImagesAreConvertedOrWrittenThroughABuffer) {
         // The upload of the leaf and the program come first; the steps that follow are the case's.
         a->compileKernel(host, &context, f);
         bool exclusive = false;
-        a->renderGPU(host, &context, &gpuHost, in, out, exclusive);
+        if (c.failing) device.failEntry(c.failing);
+        std::string error;
+        try {
+            a->renderGPU(host, &context, &gpuHost, in, out, exclusive);
+        } catch (const OV::Exception& e) {
+            error = e.what();
+        }
+        device.clearFailures();
+        EXPECT_EQ(error, c.error);
         Calls tail;
         const Calls& all = device.calls();
         for (std::size_t i = 0; i < all.size(); ++i)
