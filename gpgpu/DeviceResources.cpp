@@ -178,28 +178,34 @@ ScopedHolder::ScopedHolder(const GpuDeviceTable* table, void* device, void* queu
     if (auto* begin = table->*entries.begin) checkDevice(begin(device, queue), entries.where, entries.beginRefused);
 }
 
-ScopedHolder::~ScopedHolder() {
+void ScopedHolder::release() {
+    if (!endScope()) deviceFailed(entries_->where, entries_->endRefused);
+}
+
+void ScopedHolder::releaseQuietly() noexcept {
     try {
-        end(true);
+        if (!endScope()) reportRefusedEnd();
     } catch (...) {
-        // An entry that throws, or no memory for the report: nothing may leave a destructor.
+        // An entry that throws: nothing may leave a quiet release.
     }
 }
 
-void ScopedHolder::release() { end(false); }
-
-void ScopedHolder::end(bool quiet) {
-    if (!table || !device || !queue) return;
+bool ScopedHolder::endScope() {
+    if (!table || !device || !queue) return true;
     void* q = queue;
     queue = nullptr;
     auto* entry = table->*entries_->end;
-    if (!entry || entry(device, q) == 0) return;
-    if (!quiet) deviceFailed(entries_->where, entries_->endRefused);
-    // The destructor's release cannot throw: the GPU host keeps the failure
-    // for throwError, and the log has it.
-    const std::string text = std::string(entries_->where) + ": " + entries_->endRefused;
-    Foundation::log(text);
-    if (host) setError(host, text.c_str(), 4);
+    return !entry || entry(device, q) == 0;
+}
+
+void ScopedHolder::reportRefusedEnd() const noexcept {
+    try {
+        const std::string text = std::string(entries_->where) + ": " + entries_->endRefused;
+        Foundation::log(text);
+        if (host) setError(host, text.c_str(), 4);
+    } catch (...) {
+        // No memory for the report.
+    }
 }
 
 namespace {

@@ -88,7 +88,7 @@ void gpuRectTranslate(Rect& r, std::int32_t dx, std::int32_t dy) noexcept;
 Rect gpuRectOffset(const Rect& r, std::int32_t px, std::int32_t py) noexcept;
 Rect gpuRectCopy(const Rect& r) noexcept;
 
-// ---- holders: each release calls its entry once; the quiet one swallows ----
+// ---- holders: each release calls its entry once; the quiet one never throws ----
 
 // What every holder keeps; Derived::release calls the entry.
 template <class Derived>
@@ -97,6 +97,7 @@ public:
     DeviceHolder(const DeviceHolder&) = delete;
     DeviceHolder& operator=(const DeviceHolder&) = delete;
 
+    // Swallows what the entry throws: these entries answer nothing to report.
     void releaseQuietly() noexcept {
         try {
             static_cast<Derived*>(this)->release();
@@ -117,13 +118,15 @@ protected:
 
 // The scoped holders: a begin entry on construction (when table, device and
 // queue are set), an end entry on release. A non-zero answer of the begin
-// entry throws OV::Exception (nothing to end then); one of the end entry
-// throws from release() and, from the destructor, which cannot throw, is
-// stored in the GPU host (when given) and logged.
+// entry throws OV::Exception (nothing to end then). One of the end entry
+// throws from release(); releaseQuietly() and the destructor, which cannot
+// throw, store it in the GPU host (when given) and log it instead.
 class ScopedHolder : public DeviceHolder<ScopedHolder> {
 public:
-    ~ScopedHolder();
+    ~ScopedHolder() { releaseQuietly(); }
     void release();
+    // Hides the plain holders' version: a refused end is reported, not dropped.
+    void releaseQuietly() noexcept;
 
     Host* host = nullptr;
 
@@ -141,7 +144,11 @@ protected:
     ScopedHolder(const GpuDeviceTable* table, void* device, void* queue, Host* host, const Entries& entries);
 
 private:
-    void end(bool quiet);
+    // Calls the end entry once (nothing when nothing was begun); false when
+    // the device refused.
+    bool endScope();
+    // The GPU host keeps the refusal for throwError (code 4), and the log has it.
+    void reportRefusedEnd() const noexcept;
     const Entries* entries_;
 };
 

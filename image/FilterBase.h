@@ -74,6 +74,12 @@ public:
     virtual void runKernel(HostT& host, GpuImage* output, void* const* inputs);
     virtual std::size_t kernelArgCount() const;
     virtual void kernelArgs(KernelArgument* args);
+    // Mode 3: the filter renders on the device itself, from `slots` (one
+    // result per input, in input order). `out` comes with whatever storage the
+    // graph found for it (its consumer's, or an input's), which may be none
+    // (no device object, no pixels in memory): the filter then allocates its
+    // output itself, over its requestedArea. Storage `out` does bring must
+    // receive the result.
     virtual void renderCustomGPU(HostT& host, GpuContext* context, GpuHost* gpuHost, const Layer& like, Ref& out,
                                  Ref* slots);
     virtual std::uint64_t extraMemory(GpuContext* context, const Rect& area, const PixelFormat& format) const;

@@ -71,9 +71,10 @@ inline void* newBuffer(GpuContext* context, const Rect& area, const PixelFormat&
 }
 
 template <class HostT>
-void downloadLike(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
-                  const typename FilterBase<HostT>::Layer* allocateLike, const typename FilterBase<HostT>::Layer* frame,
-                  LayerRef<typename FilterBase<HostT>::Layer>& ref, bool force);
+void downloadLayerAllocatedLike(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
+                                const typename FilterBase<HostT>::Layer* allocateLike,
+                                const typename FilterBase<HostT>::Layer* frame,
+                                LayerRef<typename FilterBase<HostT>::Layer>& ref, bool force);
 
 }  // namespace gpu_detail
 
@@ -129,262 +130,385 @@ void FilterBase<HostT>::runKernel(HostT&, GpuImage* output, void* const* inputOb
                     output->deviceObject, inputObjects, std::int32_t(inputs.size()), args.data());
 }
 
+namespace gpu_detail {
+
+// The format a node works in on the device: out's device image's, else out's
+// layer's, else the frame's.
+template <class LayerT>
+PixelFormat workingFormat(const GpuContext& context, const LayerRef<LayerT>& out, const LayerT& frame) {
+    if (out.gpuImage && out.gpuImage->deviceObject) return out.gpuImage->format;
+    if (out.layer && layerHasStorage(*out.layer)) return deviceFormatOf(context, *out.layer);
+    if (layerHasStorage(frame)) return deviceFormatOf(context, frame);
+    return kDefaultPixelFormat;
+}
+
+// The node's program object, compiled when it holds no device program.
+template <class HostT>
+void ensureProgram(FilterBase<HostT>& node, HostT& host, GpuContext* context, const PixelFormat& format) {
+    ProgramHandle& program = node.program;
+    if (program.empty()) adoptProgramHandle(program, new ProgramObject{context, nullptr}, true);
+    if (!program.deviceProgram()) {
+        program.object->context = context;
+        node.compileKernel(host, context, format);
+    }
+}
+
+// One node's renderGPU in its processing mode: what its steps share. `frame`
+// is the render's template layer: every transfer is described in its row
+// direction, and storage is made like it when no input gives a model.
+template <class HostT>
+class NodeRender {
+public:
+    using Node = FilterBase<HostT>;
+    using Layer = typename Node::Layer;
+    using Ref = typename Node::Ref;
+
+    NodeRender(Node& node, HostT& host, GpuContext* context, GpuHost* gpuHost, const Layer& frame,
+               const GpuDeviceTable& table, ProcessingMode mode)
+        : node_(node), host_(host), context_(context), gpuHost_(gpuHost), frame_(frame), table_(table), mode_(mode) {}
+
+    // The inputs into their slots (renderInputs, costs in the working
+    // format); the input chosen to hand its storage to out, or kNoInput.
+    std::size_t renderInputs(Ref& out, const PixelFormat& format) {
+        PixelFormat cost;
+        cost.channels = format.channels;
+        cost.channelType = format.channelType;
+        return graph_detail::renderInputs(node_, host_, context_, mode_, cost, out, slots_,
+                                          [&](Node& input, Ref& slot, bool& inputExclusive) {
+                                              input.renderGPU(host_, context_, gpuHost_, frame_, slot, inputExclusive);
+                                          });
+    }
+
+    // A leaf's pixels into out. Storage out brings with it receives them
+    // (a view or a wrap alone would leave it unwritten); without storage for
+    // the mode, out becomes a view of a bitmap or a wrap of a texture, which
+    // nobody may write. False when the leaf's kernel or processor step is
+    // still to copy them.
+    bool placeLeafPixels(Layer& source, Ref& out, bool& exclusive) {
+        if (hasStorage(out)) {
+            if (mode_ != kModeKernel || isTexture(&source)) return false;
+            uploadLeafIntoDeviceObject(source, out);
+        } else if (hasPixels(out.layer)) {
+            copyLeafIntoPixels(source, out);
+        } else {
+            borrowLeaf(source, out);
+            exclusive = false;
+        }
+        return true;
+    }
+
+    // Out holds what the node's mode writes: a device object for a kernel,
+    // pixels in memory otherwise.
+    bool hasStorage(const Ref& out) const { return hasStorageFor(out, mode_); }
+
+    // Out without storage for the mode: the chosen input's, else new.
+    void provideOutput(Ref& out, std::size_t chosen) {
+        if (chosen != graph_detail::kNoInput && takeInputStorage(out, slots_[chosen])) return;
+        allocateOutput(out);
+    }
+
+    // Two consumers share out: both halves exist before processing.
+    void giveBothHalves(Ref& out) {
+        if (!out.layer) out.adoptLayer(HostTraits<HostT>::newLayer(host_), true);
+        if (!out.gpuImage) out.adoptGpu(newGpuImage(context_), true);
+    }
+
+    // A node of the filter's own GPU render allocates for itself: it renders
+    // whenever it has an area, storage handed to it or not.
+    bool hasArea(const Ref& out) const {
+        return (out.layer && !isEmpty(layerBounds(*out.layer))) || (out.gpuImage && !isEmpty(out.gpuImage->area)) ||
+               (mode_ == kModeCustomGPU && !isEmpty(node_.requestedArea));
+    }
+
+    void process(Ref& out) {
+        if (mode_ == kModeCustomGPU)
+            node_.renderCustomGPU(host_, context_, gpuHost_, frame_, out, slots_.data());
+        else if (mode_ == kModeKernel)
+            processOnDevice(out);
+        else
+            processOnProcessor(out);
+    }
+
+private:
+    static bool hasDeviceObject(const Ref& ref) { return ref.gpuImage && ref.gpuImage->deviceObject; }
+    static bool hasPixels(const Layer* layer) {
+        if (!layer) return false;
+        const Rect& b = layerBounds(*layer);
+        return pixelAddress(*layer, b.x0, b.y0) != nullptr;
+    }
+    static bool isTexture(const Layer* layer) {
+        std::uint32_t id = 0, target = 0;
+        return layer && layerTextureName(*layer, id, target);
+    }
+    std::size_t inputCount() const { return node_.inputs.size(); }
+    bool hasInputStorage() const { return inputCount() > 0 && slots_[0].layer && layerHasStorage(*slots_[0].layer); }
+    // The layer new processor storage is made like: input 0's when it holds
+    // storage, else the frame.
+    const Layer& allocationModel() const { return hasInputStorage() ? *slots_[0].layer : frame_; }
+    static void check(int answer, const char* refused) { GPGPU::checkDevice(answer, "renderGPU", refused); }
+    void copyObject(void* from, const Rect& fromArea, void* to, const Rect& toArea) const {
+        const GpuEndpoint source{from, nullptr}, destination{to, nullptr};
+        check(GPGPU::need(table_.copy, "renderGPU", "copy")(context_->device, context_->queue, &fromArea, &toArea,
+                                                            &source, &destination),
+              "the device copy failed");
+    }
+
+    // ---- a leaf's pixels ----
+
+    void uploadLeafIntoDeviceObject(Layer& source, Ref& out) {
+        Ref pixels;
+        pixels.adoptLayer(HostTraits<HostT>::newLayer(host_), true);
+        borrowLayerArea(*pixels.layer, source, layerBounds(source));
+        pixels.assignGpu(out);
+        uploadLayer(node_, host_, context_, gpuHost_, &frame_, pixels, true);
+    }
+    void copyLeafIntoPixels(Layer& source, Ref& out) {
+        if (isTexture(&source)) {
+            out.assignGpu(wrapTextureLayer(node_, context_));
+            downloadLayer(node_, host_, context_, gpuHost_, &frame_, out, true);
+        } else {
+            gpuHost_->beginCpuWork();
+            node_.processCPU(host_, *out.layer, nullptr);
+        }
+    }
+    void borrowLeaf(Layer& source, Ref& out) {
+        if (isTexture(&source)) {
+            out.releaseLayer();
+            out.assignGpu(wrapTextureLayer(node_, context_));
+        } else {
+            if (!out.layer) out.adoptLayer(HostTraits<HostT>::newLayer(host_), true);
+            borrowLayerArea(*out.layer, source, layerBounds(source));
+        }
+    }
+
+    // ---- out's storage ----
+
+    // A kernel takes an input's buffer only on a buffers-only device (after
+    // uploading it); the processor steps take its pixels. False when out
+    // cannot use the input's storage.
+    bool takeInputStorage(Ref& out, Ref& slot) {
+        if (mode_ == kModeKernel) {
+            if (!buffersOnly(*context_)) return false;
+            if (!hasDeviceObject(slot)) uploadLayer(node_, host_, context_, gpuHost_, &frame_, slot, false);
+        } else if (!hasPixels(slot.layer)) {
+            return false;
+        }
+        if (!hasDeviceObject(out) && hasDeviceObject(slot)) {
+            out.assignGpu(slot);
+            // The processor steps write the processor half: it comes along.
+            if (mode_ != kModeKernel && !hasPixels(out.layer)) out.assignLayer(slot);
+            return true;
+        }
+        if (!hasPixels(out.layer) && hasPixels(slot.layer)) {
+            out.assignLayer(slot);
+            return true;
+        }
+        return false;
+    }
+
+    // Over out's layer bounds when it holds storage, else the node's
+    // requested area. Mode 3 allocates nothing: the filter does.
+    void allocateOutput(Ref& out) {
+        const bool outHasLayer = out.layer && layerHasStorage(*out.layer);
+        const Rect area = outHasLayer ? layerBounds(*out.layer) : node_.requestedArea;
+        if (mode_ == kModeKernel && !isEmpty(area)) {
+            allocateDeviceOutput(out, area);
+        } else if (mode_ != kModeCustomGPU) {
+            // Also a kernel node asked for no pixels: as on the processor,
+            // its layer stays without image and reads as transparent.
+            if (!out.layer || isTexture(out.layer)) out.adoptLayer(HostTraits<HostT>::newLayer(host_), true);
+            node_.allocateOutput(out, allocationModel(), node_.requestedArea);
+        }
+    }
+
+    // A device image (entry 13) for a node that prefers one, else a buffer,
+    // in input 0's format (else the frame's) as the node prefers it.
+    void allocateDeviceOutput(Ref& out, const Rect& area) {
+        gpuHost_->beginGpuWork();
+        if (!out.gpuImage) out.adoptGpu(newGpuImage(context_), true);
+        GpuImage& image = *out.gpuImage;
+        image.context = context_;
+        image.format = node_.preferredFormat(allocationFormat());
+        image.area = area;
+        if (node_.prefersDeviceImage(context_) && !buffersOnly(*context_)) {
+            auto* create = GPGPU::need(table_.createImage, "renderGPU", "create images");
+            image.deviceObject = checkedObject(
+                create(context_->device, context_->queue, &image.area, &image.format, nullptr, kObjectNodeImage, 0),
+                "renderGPU");
+        } else {
+            image.deviceObject = newBuffer(context_, image.area, image.format);
+        }
+    }
+    PixelFormat allocationFormat() const {
+        if (inputCount() > 0 && hasDeviceObject(slots_[0])) return slots_[0].gpuImage->format;
+        if (hasInputStorage()) return deviceFormatOf(*context_, *slots_[0].layer);
+        return layerHasStorage(frame_) ? deviceFormatOf(*context_, frame_) : kDefaultPixelFormat;
+    }
+
+    // ---- mode 1: the node's kernel ----
+
+    void processOnDevice(Ref& out) {
+        bool readsNothing = false;
+        std::vector<void*> objects = uploadInputs(readsNothing);
+        if (!hasDeviceObject(out)) throw OV::Exception("renderGPU", "the output has no device image");
+        Ref temporary;
+        GpuImage* target = writableTarget(*out.gpuImage, temporary);
+        gpuHost_->beginGpuWork();
+        Ref transparent;
+        if (readsNothing) standInForMissingInputs(objects, *target, transparent);
+        void* const* inputs = objects.empty() ? nullptr : objects.data();
+        if (node_.fusedNodes.empty())
+            node_.runKernel(host_, target, inputs);
+        else
+            runFusedKernel(node_, host_, target, inputs);
+        if (target == out.gpuImage) {
+            publishKernelOutput(out);
+        } else {
+            copyObject(target->deviceObject, target->area, out.gpuImage->deviceObject, out.gpuImage->area);
+            temporary.release();
+        }
+    }
+
+    // Every input's device object, uploaded when missing. An input asked for
+    // no pixels has none to upload: its entry stays null and readsNothing is set.
+    std::vector<void*> uploadInputs(bool& readsNothing) {
+        std::vector<void*> objects(inputCount());
+        for (std::size_t k = 0; k < objects.size(); ++k) {
+            Ref& slot = slots_[k];
+            if (!hasDeviceObject(slot)) {
+                if (!hasPixels(slot.layer)) {
+                    readsNothing = true;
+                    continue;
+                }
+                uploadLayer(node_, host_, context_, gpuHost_, &frame_, slot, false);
+            }
+            objects[k] = slot.gpuImage->deviceObject;
+        }
+        return objects;
+    }
+
+    // An image a kernel cannot write (kind 4) is converted by command 5 when
+    // the device can; if it still is one, the kernel writes a buffer held in
+    // `temporary` instead. Questions are asked only where the answer decides
+    // something, in this order.
+    GpuImage* writableTarget(GpuImage& image, Ref& temporary) {
+        if (node_.prefersDeviceImage(context_) || !needsConversion(image)) return &image;
+        if (GPGPU::deviceQuery(*context_, kQueryCanConvertImage) > 0)
+            check(GPGPU::need(table_.command, "renderGPU", "send commands")(context_->device, context_->queue,
+                                                                            image.deviceObject, kCommandConvert),
+                  "the device refused the conversion");
+        if (objectKind(image.deviceObject) != kObjectNeedsConversion) return &image;
+        // The buffer starts as the output's pixels: the whole of it is copied
+        // back, and what the kernel leaves alone (a leaf smaller than the
+        // output) must stay as it was.
+        temporary.adoptGpu(new GpuImage{context_, nullptr, image.area, image.format}, true);
+        temporary.gpuImage->deviceObject = newBuffer(context_, image.area, image.format);
+        copyObject(image.deviceObject, image.area, temporary.gpuImage->deviceObject, image.area);
+        return temporary.gpuImage;
+    }
+    bool needsConversion(const GpuImage& image) const {
+        return objectKind(image.deviceObject) == kObjectNeedsConversion && !buffersOnly(*context_);
+    }
+
+    // Inputs without pixels read as transparent, as on the processor: one
+    // buffer of zeros over the target's area, in the inputs' format, stands
+    // in for them all (a kernel is never handed a missing image); held in
+    // `transparent` until the launch is done.
+    void standInForMissingInputs(std::vector<void*>& objects, const GpuImage& target, Ref& transparent) {
+        PixelFormat format = layerHasStorage(frame_) ? deviceFormatOf(*context_, frame_) : target.format;
+        for (std::size_t k = 0; k < objects.size(); ++k)
+            if (objects[k]) {
+                format = slots_[k].gpuImage->format;
+                break;
+            }
+        transparent.adoptGpu(new GpuImage{context_, nullptr, target.area, format}, true);
+        GpuImage& zeros = *transparent.gpuImage;
+        zeros.deviceObject = newBuffer(context_, zeros.area, zeros.format);
+        check(GPGPU::need(table_.clear, "renderGPU", "clear")(context_->device, context_->queue, zeros.deviceObject,
+                                                              &zeros.area),
+              "the device could not clear the image");
+        for (void*& object : objects)
+            if (!object) object = zeros.deviceObject;
+    }
+
+    // The kernel wrote out's own image: pixels out holds in memory receive
+    // it; an image of a node that prefers them is marked written (command 4)
+    // when it is of the kind that needs it.
+    void publishKernelOutput(Ref& out) {
+        GpuImage& image = *out.gpuImage;
+        if (hasPixels(out.layer))
+            downloadLayer(node_, host_, context_, gpuHost_, &frame_, out, true);
+        else if (node_.prefersDeviceImage(context_) && needsConversion(image))
+            check(GPGPU::need(table_.command, "renderGPU", "send commands")(context_->device, context_->queue,
+                                                                            image.deviceObject, kCommandWritten),
+                  "the device refused the command");
+    }
+
+    // ---- modes 0 and 2: the processor ----
+
+    void processOnProcessor(Ref& out) {
+        downloadInputs();
+        if (mode_ == kModeProcessorAfterSync) {
+            gpuHost_->beginGpuWork();
+            check(GPGPU::need(table_.synchronise, "renderGPU", "synchronise")(context_->device, context_->queue),
+                  "the device could not synchronise");
+        } else {
+            gpuHost_->beginCpuWork();
+        }
+        if (!out.layer || isEmpty(layerBounds(*out.layer)) || !hasPixels(out.layer))
+            throw OV::Exception("renderGPU", "the output has no pixels in memory for the processor");
+        std::vector<Layer*> inputLayers(inputCount());
+        for (std::size_t k = 0; k < inputLayers.size(); ++k) inputLayers[k] = slots_[k].layer;
+        node_.processCPU(host_, *out.layer, inputLayers.empty() ? nullptr : inputLayers.data());
+        if (hasDeviceObject(out)) uploadLayer(node_, host_, context_, gpuHost_, &frame_, out, true);
+    }
+
+    // Inputs that have only a device object, into bitmaps over their area.
+    void downloadInputs() {
+        for (std::size_t k = 0; k < inputCount(); ++k) {
+            Ref& slot = slots_[k];
+            if (!hasDeviceObject(slot) || hasPixels(slot.layer)) continue;
+            downloadLayerAllocatedLike(node_, host_, context_, gpuHost_, &allocationModel(), &frame_, slot, false);
+            LayerTraits<Layer>::pixelArea(*slot.layer) = node_.inputs[k]->outputArea();
+        }
+    }
+
+    Node& node_;
+    HostT& host_;
+    GpuContext* const context_;
+    GpuHost* const gpuHost_;
+    const Layer& frame_;
+    const GpuDeviceTable& table_;
+    const ProcessingMode mode_;
+    std::vector<Ref> slots_;
+};
+
+}  // namespace gpu_detail
+
 template <class HostT>
 void FilterBase<HostT>::renderGPU(HostT& host, GpuContext* context, GpuHost* gpuHost, const Layer& like, Ref& out,
                                   bool& exclusive) {
-    using HT = HostTraits<HostT>;
     const GpuDeviceTable& table = GPGPU::deviceTable(context, "renderGPU");
     if (!gpuHost) throw std::invalid_argument("renderGPU: no GPU host");
     exclusive = true;
     gpuHost->beginNodeRender();
-
     if (graph_detail::takeCachedOutput(*this, out, exclusive)) return;
 
-    PixelFormat format = kDefaultPixelFormat;
-    if (out.gpuImage && out.gpuImage->deviceObject)
-        format = out.gpuImage->format;
-    else if (out.layer && layerHasStorage(*out.layer))
-        format = deviceFormatOf(*context, *out.layer);
-    else if (layerHasStorage(like))
-        format = deviceFormatOf(*context, like);
+    const PixelFormat format = gpu_detail::workingFormat(*context, out, like);
+    gpu_detail::ensureProgram(*this, host, context, format);
+    // The mode once the program is known: without one the node renders on the processor.
+    gpu_detail::NodeRender<HostT> render(*this, host, context, gpuHost, like, table, processingMode(context));
+    const std::size_t chosen = render.renderInputs(out, format);
 
-    if (program.empty()) adoptProgramHandle(program, new ProgramObject{context, nullptr}, true);
-    if (!program.deviceProgram()) {
-        program.object->context = context;
-        compileKernel(host, context, format);
-    }
-
-    PixelFormat cost;
-    cost.channels = format.channels;
-    cost.channelType = format.channelType;
-    const std::size_t count = inputs.size();
-    const ProcessingMode mode = processingMode(context);
-    constexpr std::size_t kNone = graph_detail::kNoInput;
-    std::vector<Ref> slots;
-    const std::size_t chosen = graph_detail::renderInputs(
-        *this, host, context, mode, cost, out, slots, [&](FilterBase& input, Ref& slot, bool& inputExclusive) {
-            input.renderGPU(host, context, gpuHost, like, slot, inputExclusive);
-        });
-
-    const auto layerPixels = [](const Layer* layer) {
-        if (!layer) return false;
-        const Rect& b = layerBounds(*layer);
-        return pixelAddress(*layer, b.x0, b.y0) != nullptr;
-    };
-    const auto isTextureLayer = [](const Layer* layer) {
-        std::uint32_t id = 0, target = 0;
-        return layer && layerTextureName(*layer, id, target);
-    };
-
-    // A temporary device image, released with its object on every path.
-    Ref temporary;
-    bool leafCopied = false;
-    if (!hasStorageFor(out, mode)) {
-        bool allocate = false;
-        if (Layer* source = sourceLayer(); source && layerPixels(out.layer)) {
-            // An output given with pixels of its own (the host's) receives the
-            // leaf's pixels: a view or a wrap alone would leave it unwritten.
-            if (isTextureLayer(source)) {
-                out.assignGpu(wrapTextureLayer(*this, context));
-                downloadLayer(*this, host, context, gpuHost, &like, out, true);
-            } else {
-                gpuHost->beginCpuWork();
-                processCPU(host, *out.layer, nullptr);
-            }
-            leafCopied = true;
-        } else if (source) {
-            if (isTextureLayer(source)) {
-                out.releaseLayer();
-                out.assignGpu(wrapTextureLayer(*this, context));
-            } else if (!layerPixels(out.layer)) {
-                if (!out.layer) out.adoptLayer(HT::newLayer(host), true);
-                borrowLayerArea(*out.layer, *source, layerBounds(*source));
-            }
-            exclusive = false;
-        } else if (chosen != kNone) {
-            Ref& slot = slots[chosen];
-            bool usable = true;
-            if (mode == kModeKernel) {
-                usable = gpu_detail::buffersOnly(*context);
-                if (usable && !(slot.gpuImage && slot.gpuImage->deviceObject))
-                    uploadLayer(*this, host, context, gpuHost, &like, slot, false);
-            } else {
-                usable = layerPixels(slot.layer);
-            }
-            if (usable && !(out.gpuImage && out.gpuImage->deviceObject) && slot.gpuImage &&
-                slot.gpuImage->deviceObject) {
-                out.assignGpu(slot);
-                // The processor steps write the processor half: it comes along.
-                if (mode != kModeKernel && !layerPixels(out.layer)) out.assignLayer(slot);
-            } else if (usable && !layerPixels(out.layer) && layerPixels(slot.layer)) {
-                out.assignLayer(slot);
-            } else {
-                allocate = true;
-            }
-        } else {
-            allocate = true;
-        }
-        if (allocate) {
-            const bool outHasLayer = out.layer && layerHasStorage(*out.layer);
-            const Rect area = outHasLayer ? layerBounds(*out.layer) : requestedArea;
-            if (mode == kModeKernel && !isEmpty(area)) {
-                gpuHost->beginGpuWork();
-                if (!out.gpuImage) out.adoptGpu(gpu_detail::newGpuImage(context), true);
-                GpuImage& image = *out.gpuImage;
-                image.context = context;
-                PixelFormat f = layerHasStorage(like) ? deviceFormatOf(*context, like) : kDefaultPixelFormat;
-                if (count > 0) {
-                    if (slots[0].gpuImage && slots[0].gpuImage->deviceObject)
-                        f = slots[0].gpuImage->format;
-                    else if (slots[0].layer && layerHasStorage(*slots[0].layer))
-                        f = deviceFormatOf(*context, *slots[0].layer);
-                }
-                image.format = preferredFormat(f);
-                image.area = area;
-                if (prefersDeviceImage(context) && !gpu_detail::buffersOnly(*context)) {
-                    auto* create = GPGPU::need(table.createImage, "renderGPU", "create images");
-                    image.deviceObject = gpu_detail::checkedObject(
-                        create(context->device, context->queue, &image.area, &image.format, nullptr,
-                               kObjectNodeImage, 0),
-                        "renderGPU");
-                } else {
-                    image.deviceObject = gpu_detail::newBuffer(context, image.area, image.format);
-                }
-            } else if (mode != kModeCustomGPU) {
-                // Also a kernel node asked for no pixels: as on the processor,
-                // its layer stays without image and reads as transparent.
-                if (!out.layer || isTextureLayer(out.layer)) out.adoptLayer(HT::newLayer(host), true);
-                const Layer* like2 =
-                    count > 0 && slots[0].layer && layerHasStorage(*slots[0].layer) ? slots[0].layer : &like;
-                allocateOutput(out, *like2, requestedArea);
-            }
-        }
-    } else if (Layer* source = sourceLayer(); source && mode == kModeKernel && !isTextureLayer(source)) {
-        // A bitmap leaf has no kernel: its pixels go into the device object it
-        // was handed, as they go into an output with pixels of its own.
-        Ref pixels;
-        pixels.adoptLayer(HT::newLayer(host), true);
-        borrowLayerArea(*pixels.layer, *source, layerBounds(*source));
-        pixels.assignGpu(out);
-        uploadLayer(*this, host, context, gpuHost, &like, pixels, true);
-        leafCopied = true;
-    }
-
-    if (consumers.size() >= 2) {
-        if (!out.layer) out.adoptLayer(HT::newLayer(host), true);
-        if (!out.gpuImage) out.adoptGpu(gpu_detail::newGpuImage(context), true);
-    }
+    bool leafPlaced = false;
+    if (Layer* source = sourceLayer())
+        leafPlaced = render.placeLeafPixels(*source, out, exclusive);
+    else if (!render.hasStorage(out))
+        render.provideOutput(out, chosen);
+    if (consumers.size() >= 2) render.giveBothHalves(out);
 
     graph_detail::beginNodeProgress(*this, host);
-
-    // A node of the filter's own GPU render allocates for itself: it renders
-    // whenever it has an area, storage handed to it or not.
-    const bool hasArea = (out.layer && !isEmpty(layerBounds(*out.layer))) ||
-                         (out.gpuImage && !isEmpty(out.gpuImage->area)) ||
-                         (mode == kModeCustomGPU && !isEmpty(requestedArea));
-    if (exclusive && hasArea && !leafCopied) {
-        if (mode == kModeCustomGPU) {
-            renderCustomGPU(host, context, gpuHost, like, out, slots.data());
-        } else if (mode == kModeKernel) {
-            std::vector<void*> objects(count);
-            bool readsNothing = false;
-            for (std::size_t k = 0; k < count; ++k) {
-                if (!(slots[k].gpuImage && slots[k].gpuImage->deviceObject)) {
-                    // An input asked for no pixels has none to upload; it is
-                    // read from a cleared buffer below, as transparent.
-                    if (!layerPixels(slots[k].layer)) {
-                        readsNothing = true;
-                        continue;
-                    }
-                    uploadLayer(*this, host, context, gpuHost, &like, slots[k], false);
-                }
-                objects[k] = slots[k].gpuImage->deviceObject;
-            }
-            if (!out.gpuImage || !out.gpuImage->deviceObject)
-                throw OV::Exception("renderGPU", "the output has no device image");
-            GpuImage* target = out.gpuImage;
-            // Asked only where the answer decides something, in this order.
-            const auto imageToConvert = [&](const GpuImage* image) {
-                return objectKind(image->deviceObject) == kObjectNeedsConversion &&
-                       !gpu_detail::buffersOnly(*context);
-            };
-            if (!prefersDeviceImage(context) && imageToConvert(target)) {
-                if (GPGPU::deviceQuery(*context, kQueryCanConvertImage) > 0)
-                    GPGPU::checkDevice(GPGPU::need(table.command, "renderGPU", "send commands")(
-                                           context->device, context->queue, target->deviceObject, kCommandConvert),
-                                       "renderGPU", "the device refused the conversion");
-                if (objectKind(target->deviceObject) == kObjectNeedsConversion) {
-                    temporary.adoptGpu(new GpuImage{context, nullptr, target->area, target->format}, true);
-                    temporary.gpuImage->deviceObject = gpu_detail::newBuffer(context, target->area, target->format);
-                    target = temporary.gpuImage;
-                }
-            }
-            gpuHost->beginGpuWork();
-            // Inputs without pixels read as transparent, as on the processor:
-            // one buffer of zeros over the output's area, in the inputs'
-            // format, stands in for them all (a kernel is never handed a
-            // missing image); it is released when the launch is done.
-            Ref transparent;
-            if (readsNothing) {
-                PixelFormat f = layerHasStorage(like) ? deviceFormatOf(*context, like) : target->format;
-                for (std::size_t k = 0; k < count; ++k)
-                    if (objects[k]) {
-                        f = slots[k].gpuImage->format;
-                        break;
-                    }
-                transparent.adoptGpu(new GpuImage{context, nullptr, target->area, f}, true);
-                GpuImage& zeros = *transparent.gpuImage;
-                zeros.deviceObject = gpu_detail::newBuffer(context, zeros.area, zeros.format);
-                GPGPU::checkDevice(GPGPU::need(table.clear, "renderGPU", "clear")(context->device, context->queue,
-                                                                                 zeros.deviceObject, &zeros.area),
-                                   "renderGPU", "the device could not clear the image");
-                for (void*& object : objects)
-                    if (!object) object = zeros.deviceObject;
-            }
-            if (fusedNodes.empty())
-                runKernel(host, target, count ? objects.data() : nullptr);
-            else
-                runFusedKernel(*this, host, target, count ? objects.data() : nullptr);
-            if (target == out.gpuImage) {
-                if (layerPixels(out.layer))
-                    downloadLayer(*this, host, context, gpuHost, &like, out, true);
-                else if (prefersDeviceImage(context) && imageToConvert(target))
-                    GPGPU::checkDevice(GPGPU::need(table.command, "renderGPU", "send commands")(
-                                           context->device, context->queue, target->deviceObject, kCommandWritten),
-                                       "renderGPU", "the device refused the command");
-            } else {
-                const GpuEndpoint from{target->deviceObject, nullptr}, to{out.gpuImage->deviceObject, nullptr};
-                GPGPU::checkDevice(GPGPU::need(table.copy, "renderGPU", "copy")(context->device, context->queue,
-                                                                               &target->area, &out.gpuImage->area,
-                                                                               &from, &to),
-                                   "renderGPU", "the device copy failed");
-                temporary.release();
-            }
-        } else {
-            for (std::size_t k = 0; k < count; ++k) {
-                if (!(slots[k].gpuImage && slots[k].gpuImage->deviceObject) || layerPixels(slots[k].layer)) continue;
-                const Layer* templ = slots[0].layer && layerHasStorage(*slots[0].layer) ? slots[0].layer : &like;
-                gpu_detail::downloadLike(*this, host, context, gpuHost, templ, &like, slots[k], false);
-                LayerTraits<Layer>::pixelArea(*slots[k].layer) = inputs[k]->outputArea();
-            }
-            if (mode == kModeProcessorAfterSync) {
-                gpuHost->beginGpuWork();
-                GPGPU::checkDevice(GPGPU::need(table.synchronise, "renderGPU", "synchronise")(context->device,
-                                                                                             context->queue),
-                                   "renderGPU", "the device could not synchronise");
-            } else {
-                gpuHost->beginCpuWork();
-            }
-            if (!out.layer || isEmpty(layerBounds(*out.layer)) || !layerPixels(out.layer))
-                throw OV::Exception("renderGPU", "the output has no pixels in memory for the processor");
-            std::vector<Layer*> inputLayers(count);
-            for (std::size_t k = 0; k < count; ++k) inputLayers[k] = slots[k].layer;
-            processCPU(host, *out.layer, count ? inputLayers.data() : nullptr);
-            if (out.gpuImage && out.gpuImage->deviceObject)
-                uploadLayer(*this, host, context, gpuHost, &like, out, true);
-        }
-    }
-
+    if (exclusive && !leafPlaced && render.hasArea(out)) render.process(out);
     graph_detail::finishNode(*this, host, out, exclusive);
 }
 
@@ -513,12 +637,14 @@ void uploadLayer(FilterBase<HostT>& node, HostT&, GpuContext* context, GpuHost* 
 
 namespace gpu_detail {
 
-// downloadLayer with two templates: a missing bitmap is allocated like
-// `allocateLike`, and the transfer is described in `frame`'s row direction.
+// downloadLayer that allocates a missing bitmap like `allocateLike` while
+// the transfer is described in `frame`'s row direction (downloadLayer: both
+// its template).
 template <class HostT>
-void downloadLike(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
-                  const typename FilterBase<HostT>::Layer* allocateLike, const typename FilterBase<HostT>::Layer* frame,
-                  LayerRef<typename FilterBase<HostT>::Layer>& ref, bool force) {
+void downloadLayerAllocatedLike(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
+                                const typename FilterBase<HostT>::Layer* allocateLike,
+                                const typename FilterBase<HostT>::Layer* frame,
+                                LayerRef<typename FilterBase<HostT>::Layer>& ref, bool force) {
     using HT = HostTraits<HostT>;
     const GpuDeviceTable& table = GPGPU::deviceTable(context, "downloadLayer");
     if (!gpuHost) throw std::invalid_argument("downloadLayer: no GPU host");
@@ -555,7 +681,7 @@ template <class HostT>
 void downloadLayer(FilterBase<HostT>& node, HostT& host, GpuContext* context, GpuHost* gpuHost,
                    const typename FilterBase<HostT>::Layer* like, LayerRef<typename FilterBase<HostT>::Layer>& ref,
                    bool force) {
-    gpu_detail::downloadLike(node, host, context, gpuHost, like, like, ref, force);
+    gpu_detail::downloadLayerAllocatedLike(node, host, context, gpuHost, like, like, ref, force);
 }
 
 }  // namespace OV::Image

@@ -271,7 +271,9 @@ TEST_F(Resources, HoldersReleaseExactlyOnce) {
     EXPECT_EQ(run([&] { OV::GPGPU::DeviceObjectHolder empty(t, &device, q); }), (std::vector<int>{}));
     // A refused begin (entry 2 or 3) throws: nothing begun, nothing ended.
     // A refused end (entry 4 or 9) throws from the explicit release; the
-    // destructor, which cannot throw, leaves it in the GPU host and the log.
+    // quiet release and the destructor, which cannot throw, leave it in the
+    // GPU host and the log, once (the destructor after a quiet release ends
+    // nothing).
     const struct {
         const char* what;
         int entry;
@@ -301,6 +303,18 @@ TEST_F(Resources, HoldersReleaseExactlyOnce) {
          "ScopedSynchronisation: the device could not end the synchronisation", false},
         {"end of use refused, destroyed", 4, [&] { OV::GPGPU::ScopedUse s(t, &device, q, &gpuHost); }, {2, 4},
          "ScopedUse: the device could not end the use", false},
+        {"end of synchronisation refused, released quietly", 9,
+         [&] {
+             OV::GPGPU::ScopedSynchronisation s(t, &device, q, &gpuHost);
+             s.releaseQuietly();
+         },
+         {3, 9}, "ScopedSynchronisation: the device could not end the synchronisation", false},
+        {"end of use refused, released quietly", 4,
+         [&] {
+             OV::GPGPU::ScopedUse s(t, &device, q, &gpuHost);
+             s.releaseQuietly();
+         },
+         {2, 4}, "ScopedUse: the device could not end the use", false},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.what);

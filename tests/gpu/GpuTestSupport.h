@@ -223,16 +223,17 @@ protected:
         EXPECT_EQ(device.livePrograms(), 0u);
         testsupport::expectNoLeaks(ref);
     }
-    // An RGBA host bitmap (8-bit unless told), top-left origin, bytes from f(x, y, byte).
+    // An RGBA host bitmap (8-bit and top-left unless told), bytes from f(x, y, byte).
     FxRef<RefHost::HostBitmap> bitmap(std::uint64_t w, std::uint64_t h,
                                        std::function<std::uint8_t(std::uint64_t, std::uint64_t, std::uint64_t)> f = {},
-                                       bool bottomUp = false, std::uint64_t depth = 8) {
+                                       bool bottomUp = false, std::uint64_t depth = 8,
+                                       std::uint32_t origin = kFxImageOriginTopLeft) {
         RefHost::BitmapSpec layout;
         layout.width = w;
         layout.height = h;
         layout.depth = depth;
         layout.channelOrder = 0;
-        layout.origin = kFxImageOriginTopLeft;
+        layout.origin = origin;
         layout.bottomUp = bottomUp;
         auto b = RefHost::HostBitmap::make(layout);
         if (b) b->fill(f ? f : [](std::uint64_t, std::uint64_t, std::uint64_t) { return std::uint8_t(0); });
@@ -243,14 +244,35 @@ protected:
     }
     // requestArea, the level-1 total and the root's renderGPU into out.
     void renderOnDevice(Node* root, Layer& out) {
-        OV::Image::requestArea(root, out.bounds);
+        Ref target;
+        target.adoptLayer(&out, false);
+        renderRoot(root, out, target);
+    }
+    // The same into a device object of out's area and format, of that kind,
+    // that the embedder hands over holding out's pixels; its pixels then
+    // come back into out.
+    void renderOnDeviceInto(Node* root, Layer& out, std::int32_t kind) {
+        const Rect area = out.bounds;
+        const PixelFormat format = OV::Image::deviceFormatOf(context, out);
+        Ref target;
+        target.adoptGpu(new GpuImage{&context, nullptr, area, format}, true);
+        target.gpuImage->deviceObject =
+            device.table()->createImage(&device, device.queue(), &area, &format, nullptr, kind, 0);
+        const RefHost::DeviceImageView v = device.view(target.gpuImage->deviceObject);
+        const auto pixelBytes = std::size_t(layerPixelBytes(out));
+        for (std::int32_t y = area.y0; y < area.y1; ++y)
+            std::memcpy(v.at(area.x0, y), pixelAddress(out, area.x0, y), pixelBytes * std::size_t(area.x1 - area.x0));
+        renderRoot(root, out, target);
+        for (std::int32_t y = area.y0; y < area.y1; ++y)
+            std::memcpy(pixelAddress(out, area.x0, y), v.at(area.x0, y), pixelBytes * std::size_t(area.x1 - area.x0));
+    }
+    void renderRoot(Node* root, const Layer& like, Ref& target) {
+        OV::Image::requestArea(root, like.bounds);
         host.progress[1]._n = 0;
         host.progress[1]._d = root->totalWork();
         host.progress[1].units = 1;
-        Ref target;
-        target.adoptLayer(&out, false);
         bool exclusive = false;
-        root->renderGPU(host, &context, &gpuHost, out, target, exclusive);
+        root->renderGPU(host, &context, &gpuHost, like, target, exclusive);
     }
     std::vector<std::uint8_t> bytesOf(const Layer& layer) {
         std::vector<std::uint8_t> bytes;

@@ -164,15 +164,18 @@ TEST_F(Render, NullContextAndHostAreRefused) {
 // ---- same pixels as the processor ----
 
 // The images a chain reads: two different full-frame pictures, a smaller one
-// at an offset, one outside the frame, and (8-bit only) textures holding the
-// two full-frame pictures.
+// at an offset, one outside the frame, a smaller one at the frame's corner,
+// and (8-bit only) textures holding the two full-frame pictures and the
+// corner's.
 struct Sources {
     Layer* a = nullptr;
     Layer* b = nullptr;
     Layer* offset = nullptr;
     Layer* outside = nullptr;
+    Layer* corner = nullptr;
     Layer* textureA = nullptr;
     Layer* textureB = nullptr;
+    Layer* textureCorner = nullptr;
 };
 
 struct Chain {
@@ -184,186 +187,235 @@ struct Chain {
     int kernelRuns = -1;    // entry 25; -1: not counted
     int clears = -1;        // entry 20
     bool buffersOnly = false;  // query 1000 answers 1 for the device render
+    // The device render's root is handed a device image holding the output's
+    // pixels, one a kernel cannot write (kind 4) on a device that cannot
+    // convert it (query 1025 answers 0).
+    bool handedImage = false;
 };
 
 std::vector<Chain> chainsToCompare() {
     std::vector<Chain> chains = {
-        {"kernel, sync, custom",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+        {.what = "kernel, sync, custom",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<InvertNode>(a, d ? 2 : -1);
              return g.add<InvertNode>(b, d ? 3 : -1);
          },
-         false, 2, 0},
-        {"clear on the device, added to the source",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 2, .clears = 0},
+        {.what = "clear on the device, added to the source",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Clear>(), d ? 1 : -1);
              return g.add<AddNode>(a, g.add<Leaf>(s.a), d ? 1 : -1, -7);
          },
-         false, 2, 1},
-        {"blend on the processor over device results",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 2, .clears = 1},
+        {.what = "blend on the processor over device results",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* leaf = g.add<Leaf>(s.a);
              Node* a = g.add<InvertNode>(leaf, d ? 1 : -1);
              Node* b = g.add<AddNode>(leaf, a, d ? 1 : -1, 3);
              return g.add<Blend>(b, a, 0, 0.5f);
          },
-         false, 2, 0},
-        {"blur on the processor between device kernels",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 2, .clears = 0},
+        {.what = "blur on the processor between device kernels",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              auto* blur = g.add<Blur>(a, OV::Image::BlurRadius{1.5f, 1.0f, 0.0f}, 0, 0);
              return g.add<InvertNode>(blur, d ? 2 : -1);
          },
-         false, 1, 0},
-        {"a shared node",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 1, .clears = 0},
+        {.what = "a shared node",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<InvertNode>(a, d ? 1 : -1);
              return g.add<AddNode>(a, b, d ? 1 : -1, 0);
          },
-         false, 3, 0},
-        {"the leaf alone", [](Graph& g, const Sources& s, bool) -> Node* { return g.add<Leaf>(s.a); }, false, 0, 0},
-        {"a processor blend below the root downloads two different device images",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 3, .clears = 0},
+        {.what = "the leaf alone",
+         .build = [](Graph& g, const Sources& s, bool) -> Node* { return g.add<Leaf>(s.a); },
+         .kernelRuns = 0, .clears = 0},
+        {.what = "a processor blend below the root downloads two different device images",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<InvertNode>(g.add<Leaf>(s.b), d ? 1 : -1);
              return g.add<InvertNode>(g.add<Blend>(a, b, 0, 1.0f), d ? 1 : -1);
          },
-         false, 3, 0},
-        {"a processor blend of two texture leaves",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 3, .clears = 0},
+        {.what = "a processor blend of two texture leaves",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              return g.add<Blend>(g.add<Leaf>(d ? s.textureA : s.a), g.add<Leaf>(d ? s.textureB : s.b), 0, 1.0f);
          },
-         true, 0, 0},
-        {"a shared device node feeds a processor blend",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .textures = true, .kernelRuns = 0, .clears = 0},
+        {.what = "a shared device node feeds a processor blend",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.a), d ? 1 : -1);
              Node* b = g.add<AddNode>(a, g.add<Leaf>(s.b), d ? 1 : -1, -20);
              return g.add<Blend>(b, a, 0, 0.5f);
          },
-         false, 2, 0},
-        {"a kernel node asked for no pixels under a processor blend",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 2, .clears = 0},
+        {.what = "a kernel node asked for no pixels under a processor blend",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* a = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
              return g.add<Blend>(g.add<Clear>(), a, 0, 1.0f);
          },
-         false, 0, 1},
-        {"an offset leaf into a larger output",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 0, .clears = 1},
+        {.what = "an offset leaf into a larger output",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              return g.add<InvertNode>(g.add<Leaf>(s.offset), d ? 1 : -1);
          },
-         false, 1, 0},
+         .kernelRuns = 1, .clears = 0},
         // An input asked for no pixels has no image: a kernel reads it as
         // transparent, from a cleared device buffer, as the processor does.
-        {"a kernel node over a kernel node asked for no pixels",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+        {.what = "a kernel node over a kernel node asked for no pixels",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
              return g.add<Clipping<InvertNode>>(empty, d ? 1 : -1);
          },
-         false, 1, 1},
-        {"a kernel node over a processor node asked for no pixels, buffers only",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 1, .clears = 1},
+        {.what = "a kernel node over a processor node asked for no pixels, buffers only",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 2 : -1);
              return g.add<Clipping<InvertNode>>(empty, d ? 1 : -1);
          },
-         false, 1, 1, true},
-        {"a kernel add below the root, its second input asked for no pixels",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 1, .clears = 1, .buffersOnly = true},
+        {.what = "a kernel add below the root, its second input asked for no pixels",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
              Node* sum = g.add<Clipping<AddNode>>(g.add<Leaf>(s.a), empty, d ? 1 : -1, 5);
              return g.add<InvertNode>(sum, d ? 1 : -1);
          },
-         false, 2, 1},
-        {"a kernel add at the root, its first input asked for no pixels",
-         [](Graph& g, const Sources& s, bool d) -> Node* {
+         .kernelRuns = 2, .clears = 1},
+        {.what = "a kernel add at the root, its first input asked for no pixels",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
              Node* empty = g.add<InvertNode>(g.add<Leaf>(s.outside), d ? 1 : -1);
              return g.add<Clipping<AddNode>>(empty, g.add<Leaf>(s.b), d ? 1 : -1, -3);
          },
-         false, 1, 1},
+         .kernelRuns = 1, .clears = 1},
+        // A leaf writes only where it has pixels; the rest of the output stays.
+        {.what = "a texture leaf smaller than the output",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
+             return g.add<Leaf>(d ? s.textureCorner : s.corner);
+         },
+         .textures = true, .kernelRuns = 0, .clears = 0},
+        {.what = "a texture leaf smaller than the device image it is handed",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
+             return g.add<Leaf>(d ? s.textureCorner : s.corner);
+         },
+         .textures = true, .kernelRuns = 0, .clears = 0, .handedImage = true},
+        {.what = "a bitmap leaf smaller than the device image it is handed",
+         .build = [](Graph& g, const Sources& s, bool) -> Node* { return g.add<Leaf>(s.corner); },
+         .kernelRuns = 0, .clears = 0, .handedImage = true},
+        {.what = "a kernel over a texture leaf into the device image it is handed",
+         .build = [](Graph& g, const Sources& s, bool d) -> Node* {
+             return g.add<InvertNode>(g.add<Leaf>(d ? s.textureCorner : s.corner), d ? 1 : -1);
+         },
+         .textures = true, .kernelRuns = 1, .clears = 0, .handedImage = true},
     };
     // Modes 1 to 3 at every depth: invert(r) <- invert(m) <- add <- {invert(l) <- a, offset}.
     for (int l = 1; l <= 3; ++l)
         for (int m = 1; m <= 3; ++m)
             for (int r = 1; r <= 3; ++r) {
                 const int add = 1 + (l + m + r) % 2;
-                chains.push_back(Chain{"modes " + std::to_string(l) + "," + std::to_string(add) + "," +
-                                           std::to_string(m) + "," + std::to_string(r),
-                                       [=](Graph& g, const Sources& s, bool d) -> Node* {
-                                           Node* low = g.add<InvertNode>(g.add<Leaf>(s.a), d ? l : -1);
-                                           Node* sum = g.add<AddNode>(low, g.add<Leaf>(s.offset), d ? add : -1, 9);
-                                           Node* mid = g.add<InvertNode>(sum, d ? m : -1);
-                                           return g.add<InvertNode>(mid, d ? r : -1);
-                                       }});
+                chains.push_back(Chain{
+                    .what = "modes " + std::to_string(l) + "," + std::to_string(add) + "," + std::to_string(m) +
+                            "," + std::to_string(r),
+                    .build = [=](Graph& g, const Sources& s, bool d) -> Node* {
+                        Node* low = g.add<InvertNode>(g.add<Leaf>(s.a), d ? l : -1);
+                        Node* sum = g.add<AddNode>(low, g.add<Leaf>(s.offset), d ? add : -1, 9);
+                        Node* mid = g.add<InvertNode>(sum, d ? m : -1);
+                        return g.add<InvertNode>(mid, d ? r : -1);
+                    }});
             }
     return chains;
 }
 
 // Each chain is built twice over the same sources: rendered by renderGraph,
-// then through renderGPU; in 8-bit and float, with the images' rows running
-// down or up in memory, on a device that stores rows as the frame runs or the
-// other way up.
+// then through renderGPU; in 8-bit and float, in frames of either origin, with
+// the images' rows running down or up in memory.
 TEST_F(Render, ChainsMatchTheProcessor) {
     const std::vector<Chain> chains = chainsToCompare();
-    for (std::uint64_t depth : {8u, 32u})
-        for (bool bottomUp : {false, true})
-            for (std::int32_t native : {0, 2}) {
-                SCOPED_TRACE(std::to_string(depth) + "-bit samples, rows " + (bottomUp ? "upwards" : "downwards") +
-                             " in memory, device rows " + (native ? "upside down" : "as the frame's"));
-                device.setNativeFlags(native);
-                auto bitsA = bitmap(9, 7, {}, bottomUp, depth);
-                auto bitsB = bitmap(9, 7, {}, bottomUp, depth);
-                Layer a(&host, bitsA.get()), b(&host, bitsB.get()), offset(&host), outside(&host);
-                offset.allocateBitmap(Rect{2, 1, 7, 5}, depth);
-                outside.allocateBitmap(Rect{20, 20, 25, 24}, depth);
-                fillPattern(a, 1);
-                fillPattern(b, 2);
-                fillPattern(offset, 3);
-                fillPattern(outside, 4);
-                FxRef<TestTexture> texA = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 7));
-                FxRef<TestTexture> texB = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 8));
-                Layer textureA(&host, texA.get()), textureB(&host, texB.get());
-                if (depth == 8) {
-                    device.setTexture(7, a.bounds, bytesOf(a));
-                    device.setTexture(8, b.bounds, bytesOf(b));
-                }
-                const Sources sources{&a, &b, &offset, &outside, &textureA, &textureB};
-                for (const Chain& chain : chains) {
-                    if (chain.textures && depth != 8) continue;
-                    SCOPED_TRACE(chain.what);
-                    std::vector<std::uint8_t> expected;
-                    {
+    for (std::uint32_t origin : {kFxImageOriginTopLeft, kFxImageOriginBottomLeft})
+        for (std::uint64_t depth : {8u, 32u})
+            for (bool bottomUp : {false, true})
+                // This loop exercises only the reference device: the library
+                // never learns which way up a device stores its rows, so the
+                // loop checks that the device's own views line up either way.
+                for (bool deviceRowsAsFrame : {true, false}) {
+                    const bool bottomLeft = origin == kFxImageOriginBottomLeft;
+                    SCOPED_TRACE(std::string(bottomLeft ? "bottom-left" : "top-left") + " frame, " +
+                                 std::to_string(depth) + "-bit samples, rows " +
+                                 (bottomUp ? "upwards" : "downwards") + " in memory, device rows " +
+                                 (deviceRowsAsFrame ? "as the frame's" : "upside down"));
+                    // The device learns the frame's direction from the flag of
+                    // every transfer: a bottom-left host image has row 0 at the bottom.
+                    const std::int32_t frame = bottomLeft ? OV::Image::kFlagBottomRowFirst : 0;
+                    device.setFrameFlags(frame);
+                    device.setNativeFlags(deviceRowsAsFrame ? frame : frame ^ OV::Image::kFlagBottomRowFirst);
+                    const auto frameBitmap = [&] { return bitmap(9, 7, {}, bottomUp, depth, origin); };
+                    auto bitsA = frameBitmap();
+                    auto bitsB = frameBitmap();
+                    Layer a(&host, bitsA.get()), b(&host, bitsB.get()), offset(&host), outside(&host);
+                    offset.allocateBitmap(Rect{2, 1, 7, 5}, depth);
+                    outside.allocateBitmap(Rect{20, 20, 25, 24}, depth);
+                    fillPattern(a, 1);
+                    fillPattern(b, 2);
+                    fillPattern(offset, 3);
+                    fillPattern(outside, 4);
+                    auto bitsCorner = bitmap(4, 5, {}, bottomUp, depth, origin);
+                    Layer corner(&host, bitsCorner.get());
+                    fillPattern(corner, 5);
+                    FxRef<TestTexture> texA = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 7));
+                    FxRef<TestTexture> texB = FxRef<TestTexture>::adopt(new TestTexture(9, 7, 8));
+                    FxRef<TestTexture> texCorner = FxRef<TestTexture>::adopt(new TestTexture(4, 5, 9));
+                    Layer textureA(&host, texA.get()), textureB(&host, texB.get()),
+                        textureCorner(&host, texCorner.get());
+                    if (depth == 8) {
+                        device.setTexture(7, a.bounds, bytesOf(a));
+                        device.setTexture(8, b.bounds, bytesOf(b));
+                        device.setTexture(9, corner.bounds, bytesOf(corner));
+                    }
+                    const Sources sources{&a, &b, &offset, &outside, &corner, &textureA, &textureB, &textureCorner};
+                    for (const Chain& chain : chains) {
+                        if (chain.textures && depth != 8) continue;
+                        SCOPED_TRACE(chain.what);
+                        std::vector<std::uint8_t> expected;
+                        {
+                            Graph g;
+                            Node* root = chain.build(g, sources, false);
+                            auto target = frameBitmap();
+                            Layer out(&host, target.get());
+                            fillPattern(out, 6);  // what a root leaves alone stays
+                            OV::Image::runGraph<Host>(root, host, out);
+                            expected = bytesOf(out);
+                        }
+                        context.programs.clear();
                         Graph g;
-                        Node* root = chain.build(g, sources, false);
-                        auto target = bitmap(9, 7, {}, bottomUp, depth);
+                        Node* root = chain.build(g, sources, true);
+                        for (OV::Image::GraphWalker<Node> walk(root); walk; walk.advance()) walk.current()->prepare(host);
+                        auto target = frameBitmap();
                         Layer out(&host, target.get());
-                        OV::Image::runGraph<Host>(root, host, out);
-                        expected = bytesOf(out);
-                    }
-                    context.programs.clear();
-                    Graph g;
-                    Node* root = chain.build(g, sources, true);
-                    for (OV::Image::GraphWalker<Node> walk(root); walk; walk.advance()) walk.current()->prepare(host);
-                    auto target = bitmap(9, 7, {}, bottomUp, depth);
-                    Layer out(&host, target.get());
-                    device.clearCalls();
-                    device.setQuery(OV::Image::kQueryBuffersOnly, chain.buffersOnly ? 1 : 0);
-                    try {
-                        renderOnDevice(root, out);
-                    } catch (const std::exception& e) {
-                        ADD_FAILURE() << e.what();
-                        continue;
-                    }
-                    EXPECT_EQ(bytesOf(out), expected);
-                    const std::vector<int> e = device.entries();
-                    if (chain.kernelRuns >= 0) {
-                        EXPECT_EQ(std::count(e.begin(), e.end(), 25), chain.kernelRuns);
-                    }
-                    if (chain.clears >= 0) {
-                        EXPECT_EQ(std::count(e.begin(), e.end(), 20), chain.clears);
+                        fillPattern(out, 6);
+                        device.clearCalls();
+                        device.setQuery(OV::Image::kQueryBuffersOnly, chain.buffersOnly ? 1 : 0);
+                        try {
+                            if (chain.handedImage)
+                                renderOnDeviceInto(root, out, OV::Image::kObjectNeedsConversion);
+                            else
+                                renderOnDevice(root, out);
+                        } catch (const std::exception& e) {
+                            ADD_FAILURE() << e.what();
+                            continue;
+                        }
+                        EXPECT_EQ(bytesOf(out), expected);
+                        const std::vector<int> e = device.entries();
+                        if (chain.kernelRuns >= 0) {
+                            EXPECT_EQ(std::count(e.begin(), e.end(), 25), chain.kernelRuns);
+                        }
+                        if (chain.clears >= 0) {
+                            EXPECT_EQ(std::count(e.begin(), e.end(), 20), chain.clears);
+                        }
                     }
                 }
-            }
+    device.setFrameFlags(0);
     device.setNativeFlags(0);
     device.setQuery(OV::Image::kQueryBuffersOnly, 0);
 }
@@ -489,20 +541,29 @@ TEST_F(Render, CallSequences) {
 }
 
 // An output that came with an image the kernel cannot write: converted by
-// command 5 when the device can, else written through a buffer and copied.
+// command 5 when the device can, else written through a buffer that starts
+// as the output's pixels and is copied back.
 TEST_F(Render, OutputImagesAreConvertedOrWrittenThroughABuffer) {
     auto input = bitmap(4, 3, pattern);
     Layer in(&host, input.get());
     device.setNodeImageKind(OV::Image::kObjectNeedsConversion);
     const struct {
         int canConvert;  // query 1025
+        int failing;     // an entry refused from the render's start, or 0
         Calls calls;
+        const char* error;
     } cases[] = {
-        {1, {"5 1000", "5 1025", "18 #1 c5", "25 invert #1<#2"}},
-        {0, {"5 1000", "5 1025", "11 0,0,4,3 f2 -> #3", "25 invert #3<#2", "19 #3>#1 0,0,4,3>0,0,4,3", "15 #3"}},
+        {1, 0, {"5 1000", "5 1025", "18 #1 c5", "25 invert #1<#2"}, ""},
+        {0, 0,
+         {"5 1000", "5 1025", "11 0,0,4,3 f2 -> #3", "19 #1>#3 0,0,4,3>0,0,4,3", "25 invert #3<#2",
+          "19 #3>#1 0,0,4,3>0,0,4,3", "15 #3"},
+         ""},
+        // A refused copy into the buffer fails the render; the buffer goes.
+        {0, 19, {"5 1000", "5 1025", "11 0,0,4,3 f2 -> #3", "19 #1>#3 0,0,4,3>0,0,4,3", "15 #3"},
+         "renderGPU: the device copy failed"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.canConvert);
+        SCOPED_TRACE(std::to_string(c.canConvert) + ", entry " + std::to_string(c.failing) + " refused");
         device.setQuery(OV::Image::kQueryCanConvertImage, c.canConvert);
         context.programs.clear();
         device.clearCalls();
@@ -519,8 +580,17 @@ TEST_F(Render, OutputImagesAreConvertedOrWrittenThroughABuffer) {
             device.table()->createImage(&device, device.queue(), &r, &f, nullptr, OV::Image::kObjectNodeImage, 0);
         ASSERT_EQ(OV::Image::objectKind(out.gpuImage->deviceObject), OV::Image::kObjectNeedsConversion);
         // The upload of the leaf and the program come first; the steps that follow are the case's.
-        a->compileKernel(host, &context, f);        bool exclusive = false;
-        a->renderGPU(host, &context, &gpuHost, in, out, exclusive);
+        a->compileKernel(host, &context, f);
+        bool exclusive = false;
+        if (c.failing) device.failEntry(c.failing);
+        std::string error;
+        try {
+            a->renderGPU(host, &context, &gpuHost, in, out, exclusive);
+        } catch (const OV::Exception& e) {
+            error = e.what();
+        }
+        device.clearFailures();
+        EXPECT_EQ(error, c.error);
         Calls tail;
         const Calls& all = device.calls();
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -737,11 +807,19 @@ TEST_F(Render, DownloadMakesAndAllocatesTheMissingLayer) {
     const Rect r{2, 3, 6, 5};
     ref.adoptGpu(new GpuImage{&context, nullptr, r, f}, true);
     ref.gpuImage->deviceObject = device.table()->createBuffer(&device, device.queue(), &r, &f, 2);
-    std::memset(device.view(ref.gpuImage->deviceObject).data, 9, 4 * 4 * 2);
+    // Every byte different, so rows or pixels out of place would show.
+    const RefHost::DeviceImageView v = device.view(ref.gpuImage->deviceObject);
+    std::vector<std::uint8_t> expected;
+    for (std::int32_t y = r.y0; y < r.y1; ++y)
+        for (std::int32_t x = r.x0; x < r.x1; ++x)
+            for (std::uint64_t c = 0; c < 4; ++c) {
+                v.at(x, y)[c] = pattern(std::uint64_t(x), std::uint64_t(y), c);
+                expected.push_back(v.at(x, y)[c]);
+            }
     OV::Image::downloadLayer<Host>(clear, host, &context, &gpuHost, &like, ref, false);
     ASSERT_NE(ref.layer, nullptr);
     EXPECT_EQ(ref.layer->bounds, r);
-    EXPECT_EQ(bytesOf(*ref.layer), std::vector<std::uint8_t>(32, 9));
+    EXPECT_EQ(bytesOf(*ref.layer), expected);
     // Nothing to download without a device object.
     Ref empty;
     device.clearCalls();
