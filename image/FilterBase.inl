@@ -311,9 +311,10 @@ void FilterBase<HostT>::renderCPU(HostT& host, const Layer& like, Ref& out, bool
             out.assign(slots[chosen]);
         } else {
             if (!out.layer) out.adoptLayer(HT::newLayer(host), true);
-            const Layer* like2 =
+            // Allocated as input 0 when it has storage, else as the render's template.
+            const Layer* allocationModel =
                 count > 0 && slots[0].layer && layerHasStorage(*slots[0].layer) ? slots[0].layer : &like;
-            allocateOutput(out, *like2, requestedArea);
+            allocateOutput(out, *allocationModel, requestedArea);
         }
     }
 
