@@ -286,7 +286,8 @@ TYPED_TEST(BlendU8Examples, LimitsAndOrders) { expectExamples<TypeParam::type>(k
 // Every opaque layer at opacity 1 replaces the backdrop in Normal; opacity 0,
 // a transparent layer or a missing one leaves the backdrop as it was, in
 // every mode but the stencils (and the classic modes over alpha 0).
-// A coloured layer of alpha 0 lifts LuminescentPremul (kept as specified).
+// A coloured layer of alpha 0 still lifts LuminescentPremul, which adds the
+// layer colour unweighted by its alpha.
 TYPED_TEST(BlendU8Examples, LayerAbsentOrInvisibleLeavesBackdrop) {
     constexpr PixelType T = TypeParam::type;
     for (int a = 0; a < 256; ++a) {
