@@ -116,12 +116,13 @@ template <PixelType T> BlendScalarStepFn floatStepOf(std::int32_t mode) {
 }
 
 // ---------------------------------------------------------------------------
-// The 15- and 16-bit types (RGBA_U15 … ARGB_U16), one generic step per mode
-// over the formulas and colour functions the other types share. Alphas (and,
-// in the colour-function modes, colours) are taken as factors; the other
-// colour arithmetic stays in sample units. Every result is stored half up
-// (x + 0.5 truncated), saturated: a value past the top never wraps, NaN
-// stores 0. What differs by type is the policy below.
+// The 15- and 16-bit types (RGBA_U15 … ARGB_U16): their named one-pixel
+// functions (BlendPixel.h) and one generic step per mode, over the formulas
+// and colour functions the other types share. Alphas (and, in the
+// colour-function modes, colours) are taken as factors; the other colour
+// arithmetic stays in sample units. Every result is stored half up (x + 0.5
+// truncated), saturated: a value past the top never wraps, NaN stores 0. What
+// differs by type is the policy below.
 template <PixelType T> struct WordSteps {
     static constexpr bool u15 = PixelTraits<T>::sample == SampleType::U15;
     // The sample value of 1.0.
@@ -154,13 +155,18 @@ std::uint16_t storeHalfUp(float x, float top) {
     return static_cast<std::uint16_t>(static_cast<std::int32_t>(t));
 }
 
-struct WordPixel {
+using Samples = std::uint16_t[4];  // one pixel's samples in memory order
+
+struct SampleFloats {
     float v[4];  // samples in memory order, as floats
 };
-WordPixel readWords(const std::uint8_t* p) {
-    std::uint16_t w[4];
-    std::memcpy(w, p, sizeof w);
-    return {{float(w[0]), float(w[1]), float(w[2]), float(w[3])}};
+SampleFloats floatsOf(const std::uint16_t* p) { return {{float(p[0]), float(p[1]), float(p[2]), float(p[3])}}; }
+
+std::uint64_t pack(const Samples& w) {
+    return std::uint64_t(w[0]) | std::uint64_t(w[1]) << 16 | std::uint64_t(w[2]) << 32 | std::uint64_t(w[3]) << 48;
+}
+void unpack(std::uint64_t word, Samples& w) {
+    for (int i = 0; i < 4; ++i) w[i] = static_cast<std::uint16_t>(word >> (16 * i));
 }
 
 // ab = backdrop alpha as a factor; as = the top alpha scaled by the opacity
@@ -170,15 +176,15 @@ template <PixelType T> Coverage<float> wordCoverage(float backdropAlpha, float t
     return coverage(S::factor(backdropAlpha), S::factor(topAlpha * opacity));
 }
 
-// Darken, Lighten, SoftLight: the backdrop alpha folded into the mode's own
-// rule. Lighten works in sample units, the other two on factors.
+// Darken (1), Lighten (8), SoftLight (15): the backdrop alpha folded into the
+// mode's own rule. Lighten works in sample units, the other two on factors.
 template <PixelType T, int M>
-void ownRuleStep(const std::uint8_t* bp, const std::uint8_t* sp, float opacity, std::uint8_t* dst) {
+std::uint64_t ownRulePixel(const std::uint16_t* bp, const std::uint16_t* sp, float opacity) {
     using Px = PixelTraits<T>;
     using S = WordSteps<T>;
-    const WordPixel b = readWords(bp), s = readWords(sp);
+    const SampleFloats b = floatsOf(bp), s = floatsOf(sp);
     const Coverage<float> c = wordCoverage<T>(b.v[Px::a], s.v[Px::a], opacity);
-    std::uint16_t out[4];
+    Samples out;
     for (int ch : {Px::r, Px::g, Px::b}) {
         if constexpr (M == 8) {
             out[ch] = storeHalfUp(lightenChannel(b.v[ch], s.v[ch], c.ab, c.r), S::top);
@@ -189,54 +195,127 @@ void ownRuleStep(const std::uint8_t* bp, const std::uint8_t* sp, float opacity, 
         }
     }
     out[Px::a] = storeHalfUp(c.ao * S::unit, S::top);
-    std::memcpy(dst, out, sizeof out);
+    return pack(out);
 }
+
+// A colour function on factors, the result rounded to the sample grid; the
+// alpha is the top's sample.
+template <PixelType T, class F> std::uint64_t colourFunction(const std::uint16_t* bp, const std::uint16_t* sp, F f) {
+    using Px = PixelTraits<T>;
+    using S = WordSteps<T>;
+    auto colour = [](const std::uint16_t* p) {
+        return BlendColor::Rgb{S::factor(float(p[Px::r])), S::factor(float(p[Px::g])), S::factor(float(p[Px::b]))};
+    };
+    const BlendColor::Rgb x = f(colour(bp), colour(sp), S::clipGuard);
+    Samples out;
+    out[Px::r] = storeHalfUp(x.r * S::unit, S::top);
+    out[Px::g] = storeHalfUp(x.g * S::unit, S::top);
+    out[Px::b] = storeHalfUp(x.b * S::unit, S::top);
+    out[Px::a] = sp[Px::a];
+    return pack(out);
+}
+
+}  // namespace
 
 // The generic composite of a blended pixel (colour as samples, the top's
 // alpha) on raw samples.
 template <PixelType T>
-void compositeWords(const WordPixel& b, const WordPixel& s, const WordPixel& blended, float opacity,
-                    std::uint8_t* dst) {
+    requires WordPixel<T>
+std::uint64_t compositeBlended(const std::uint16_t* bp, const std::uint16_t* sp, const std::uint16_t* blendedp,
+                               float opacity) {
     using Px = PixelTraits<T>;
     using S = WordSteps<T>;
+    const SampleFloats b = floatsOf(bp), s = floatsOf(sp), blended = floatsOf(blendedp);
     const Coverage<float> c = wordCoverage<T>(b.v[Px::a], blended.v[Px::a], opacity);
-    std::uint16_t out[4];
+    Samples out;
     for (int ch : {Px::r, Px::g, Px::b})
         out[ch] = storeHalfUp(compositeChannel(b.v[ch], s.v[ch], blended.v[ch], c.ab, c.r), S::top);
     out[Px::a] = storeHalfUp(c.ao * S::unit, S::top);
-    std::memcpy(dst, out, sizeof out);
+    return pack(out);
+}
+
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t darkenPixel(const std::uint16_t* b, const std::uint16_t* s, float opacity) {
+    return ownRulePixel<T, 1>(b, s, opacity);
+}
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t lightenPixel(const std::uint16_t* b, const std::uint16_t* s, float opacity) {
+    return ownRulePixel<T, 8>(b, s, opacity);
+}
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t softLightPixel(const std::uint16_t* b, const std::uint16_t* s, float opacity) {
+    return ownRulePixel<T, 15>(b, s, opacity);
+}
+
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t blendHue(const std::uint16_t* b, const std::uint16_t* s) {
+    return colourFunction<T>(b, s, [](auto cb, auto cs, auto g) { return BlendColor::hue(cb, cs, g); });
+}
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t blendSaturation(const std::uint16_t* b, const std::uint16_t* s) {
+    return colourFunction<T>(b, s, [](auto cb, auto cs, auto g) { return BlendColor::saturation(cb, cs, g); });
+}
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t blendColor(const std::uint16_t* b, const std::uint16_t* s) {
+    return colourFunction<T>(b, s, [](auto cb, auto cs, auto g) { return BlendColor::color(cb, cs, g); });
+}
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t blendLuminosity(const std::uint16_t* b, const std::uint16_t* s) {
+    return colourFunction<T>(b, s, [](auto cb, auto cs, auto g) { return BlendColor::luminosity(cb, cs, g); });
+}
+
+namespace {
+
+// The steps read and write pixels as bytes at any alignment.
+void readSamples(const std::uint8_t* p, Samples& w) { std::memcpy(w, p, sizeof w); }
+void writeSamples(std::uint8_t* dst, std::uint64_t word) {
+    Samples w;
+    unpack(word, w);
+    std::memcpy(dst, w, sizeof w);
+}
+
+template <PixelType T, int M>
+void ownRuleStep(const std::uint8_t* bp, const std::uint8_t* sp, float opacity, std::uint8_t* dst) {
+    Samples b, s;
+    readSamples(bp, b);
+    readSamples(sp, s);
+    if constexpr (M == 1) writeSamples(dst, darkenPixel<T>(b, s, opacity));
+    else if constexpr (M == 8) writeSamples(dst, lightenPixel<T>(b, s, opacity));
+    else writeSamples(dst, softLightPixel<T>(b, s, opacity));
 }
 
 // DarkerColor (6), LighterColor (13): the luma (R, G, then B) of the raw
 // integer differences, top minus backdrop; a tie takes the top colour. Hue
-// (26), Saturation (27), Color (28), Luminosity (29): the colour functions on
-// factors, the result rounded to the sample grid. Then the composite.
+// (26), Saturation (27), Color (28), Luminosity (29): the mode's colour
+// function. Then the composite.
 template <PixelType T, int M>
 void wholeColourStep(const std::uint8_t* bp, const std::uint8_t* sp, float opacity, std::uint8_t* dst) {
     using Px = PixelTraits<T>;
-    using S = WordSteps<T>;
-    const WordPixel b = readWords(bp), s = readWords(sp);
-    WordPixel blended;
+    Samples b, s, blended;
+    readSamples(bp, b);
+    readSamples(sp, s);
     if constexpr (M == 6 || M == 13) {
-        auto diff = [&](int ch) { return float(std::int32_t(s.v[ch]) - std::int32_t(b.v[ch])); };
+        auto diff = [&](int ch) { return float(std::int32_t(s[ch]) - std::int32_t(b[ch])); };
         const float d = BlendColor::clipLuma({diff(Px::r), diff(Px::g), diff(Px::b)});
-        blended = (M == 6 ? d > 0.0f : d < 0.0f) ? b : s;
+        std::memcpy(blended, (M == 6 ? d > 0.0f : d < 0.0f) ? b : s, sizeof blended);
+    } else if constexpr (M == 26) {
+        unpack(blendHue<T>(b, s), blended);
+    } else if constexpr (M == 27) {
+        unpack(blendSaturation<T>(b, s), blended);
+    } else if constexpr (M == 28) {
+        unpack(blendColor<T>(b, s), blended);
     } else {
-        auto colour = [&](const WordPixel& p) {
-            return BlendColor::Rgb{S::factor(p.v[Px::r]), S::factor(p.v[Px::g]), S::factor(p.v[Px::b])};
-        };
-        const BlendColor::Rgb cb = colour(b), cs = colour(s);
-        BlendColor::Rgb x;
-        if constexpr (M == 26) x = BlendColor::hue(cb, cs, S::clipGuard);
-        else if constexpr (M == 27) x = BlendColor::saturation(cb, cs, S::clipGuard);
-        else if constexpr (M == 28) x = BlendColor::color(cb, cs, S::clipGuard);
-        else x = BlendColor::luminosity(cb, cs, S::clipGuard);
-        blended.v[Px::r] = storeHalfUp(x.r * S::unit, S::top);
-        blended.v[Px::g] = storeHalfUp(x.g * S::unit, S::top);
-        blended.v[Px::b] = storeHalfUp(x.b * S::unit, S::top);
+        unpack(blendLuminosity<T>(b, s), blended);
     }
-    blended.v[Px::a] = s.v[Px::a];
-    compositeWords<T>(b, s, blended, opacity, dst);
+    blended[Px::a] = s[Px::a];
+    writeSamples(dst, compositeBlended<T>(b, s, blended, opacity));
 }
 
 // StencilAlpha (30) … LuminescentPremul (35). The stencils and silhouettes
@@ -248,11 +327,12 @@ void alphaModeStep(const std::uint8_t* bp, const std::uint8_t* sp, float opacity
     using Px = PixelTraits<T>;
     using S = WordSteps<T>;
     constexpr float top = S::alphaModeTop;
-    const WordPixel b = readWords(bp), s = readWords(sp);
+    Samples out, layer;
+    readSamples(bp, out);
+    readSamples(sp, layer);
+    const SampleFloats b = floatsOf(out), s = floatsOf(layer);
     const float ab = S::factor(b.v[Px::a]);
     const float as = S::factor(s.v[Px::a] * opacity);
-    std::uint16_t out[4];
-    std::memcpy(out, bp, sizeof out);
     if constexpr (M >= 30 && M <= 33) {
         const float l = S::factor(BlendColor::clipLuma({s.v[Px::r], s.v[Px::g], s.v[Px::b]}));
         float alpha;
@@ -315,5 +395,23 @@ template BlendScalarStepFn blendScalarStep<PixelType::BGRA_U16>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::RGBA_F32>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::ARGB_F32>(std::int32_t);
 template BlendScalarStepFn blendScalarStep<PixelType::BGRA_F32>(std::int32_t);
+
+#define OV_INSTANTIATE_WORD(T)                                                                             \
+    template std::uint64_t compositeBlended<T>(const std::uint16_t*, const std::uint16_t*, const std::uint16_t*, \
+                                               float);                                                     \
+    template std::uint64_t darkenPixel<T>(const std::uint16_t*, const std::uint16_t*, float);              \
+    template std::uint64_t lightenPixel<T>(const std::uint16_t*, const std::uint16_t*, float);             \
+    template std::uint64_t softLightPixel<T>(const std::uint16_t*, const std::uint16_t*, float);           \
+    template std::uint64_t blendHue<T>(const std::uint16_t*, const std::uint16_t*);                        \
+    template std::uint64_t blendSaturation<T>(const std::uint16_t*, const std::uint16_t*);                 \
+    template std::uint64_t blendColor<T>(const std::uint16_t*, const std::uint16_t*);                      \
+    template std::uint64_t blendLuminosity<T>(const std::uint16_t*, const std::uint16_t*);
+OV_INSTANTIATE_WORD(PixelType::RGBA_U15)
+OV_INSTANTIATE_WORD(PixelType::ARGB_U15)
+OV_INSTANTIATE_WORD(PixelType::BGRA_U15)
+OV_INSTANTIATE_WORD(PixelType::RGBA_U16)
+OV_INSTANTIATE_WORD(PixelType::ARGB_U16)
+OV_INSTANTIATE_WORD(PixelType::BGRA_U16)
+#undef OV_INSTANTIATE_WORD
 
 }  // namespace OV::Image

@@ -4,7 +4,9 @@
 // pixel, the layer pixel and the opacity that the portable row drivers run
 // for each pixel, and the named one-pixel helpers that the SIMD kernels of
 // these types share with the portable path. The library-only types listed in
-// kHasBlendPixelSteps reuse them for their kernels' scalar-style steps.
+// kHasBlendPixelSteps reuse them for their kernels' scalar-style steps; the
+// 15- and 16-bit types have helpers of the same names of their own (end of
+// this file).
 //
 // Everything here except the two mode-table templates is out of line, in
 // baseline translation units, so the instruction-set builds can call it
@@ -172,6 +174,45 @@ std::uint32_t blendLuminosity(const std::uint8_t* backdrop, const std::uint8_t* 
 template <PixelType T>
     requires FloatPixel<T>
 Pixel4f blendLuminosity(const float* backdrop, const float* layer);
+
+// ---------------------------------------------------------------------------
+// The 15- and 16-bit types have no portable path: these functions are the
+// scalar-style 1-pixel steps of their kernels (defined with those steps, in
+// BlendKernelSteps.cpp). Pixels are passed by address in the type's memory
+// order; results come back as one 64-bit word holding the four samples in
+// memory order (sample i in bits 16i..16i+15), each stored half up and
+// saturated as the type's kernels store. The colour arithmetic runs on raw
+// samples in compositeBlended and Lighten, on factors elsewhere.
+template <PixelType T>
+concept WordPixel = PixelTraits<T>::sample == SampleType::U15 || PixelTraits<T>::sample == SampleType::U16;
+
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t compositeBlended(const std::uint16_t* backdrop, const std::uint16_t* layer,
+                               const std::uint16_t* blended, float opacity);
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t darkenPixel(const std::uint16_t* backdrop, const std::uint16_t* layer, float opacity);
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t lightenPixel(const std::uint16_t* backdrop, const std::uint16_t* layer, float opacity);
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t softLightPixel(const std::uint16_t* backdrop, const std::uint16_t* layer, float opacity);
+// Blended pixels of the four colour modes: colour rounded to the sample grid,
+// alpha the layer's as stored.
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t blendHue(const std::uint16_t* backdrop, const std::uint16_t* layer);
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t blendSaturation(const std::uint16_t* backdrop, const std::uint16_t* layer);
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t blendColor(const std::uint16_t* backdrop, const std::uint16_t* layer);
+template <PixelType T>
+    requires WordPixel<T>
+std::uint64_t blendLuminosity(const std::uint16_t* backdrop, const std::uint16_t* layer);
 
 // Applies X(mode name, arg) to the 41 modes with a step of their own (for the
 // explicit instantiations of the steps).

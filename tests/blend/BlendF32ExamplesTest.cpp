@@ -95,6 +95,15 @@ constexpr ExampleF kExamples[] = {
     {ClassicDifference, kZeroF, kZeroF, 1, kZeroF, 0},
     {ClassicColorBurn, kZeroF, opaque(0.0f, 0.5f, 1.0f), 1, opaque(0.0f, 1.0f, 1.0f), 0},
     {ClassicColorDodge, kZeroF, opaque(0.0f, 0.5f, 1.0f), 1, opaque(0.0f, 0.0f, 1.0f), 0},
+    // Opacities that are not powers of two, bit for bit: ao = (ab + as) − ab·as
+    // grouped as written, X multiplied by k = 1 / ao (a division by ao, or ao
+    // grouped otherwise, moves a bit).
+    {ClassicColorBurn, {0.2f, 0.2f, 0.8f, 0.35f}, {0.8f, 0.1f, 0.25f, 0.6f}, 0.6f,
+     {0.483349085f, 0.290751398f, 0.835804105f, 0.584000051f}, 0},
+    {ClassicColorDodge, {0.85f, 0.85f, 0.1f, 0.4f}, {0.65f, 1.0f, 0.6f, 0.15f}, 0.3f,
+     {0.820245147f, 0.833772719f, 0.0962762833f, 0.426999986f}, 0},
+    {ClassicDifference, {0.25f, 0.85f, 0.0f, 0.55f}, {0.3f, 0.4f, 0.25f, 0.4f}, 0.9f,
+     {0.0414325893f, 0.454354018f, 0.126404509f, 0.711999953f}, 0},
     // Negative alphas or opacity: k = 1 (classic), t = as (composite).
     {ClassicDifference, grey(0.5f, 0.5f), grey(0.25f, 0.5f), -4, grey(0.75f, -0.5f), 0},
     {LuminescentPremul, grey(0.5f, 0.5f), grey(0.25f, 0.5f), -4, grey(1.5f, -0.5f), 0},
@@ -158,6 +167,31 @@ TYPED_TEST(BlendF32Examples, ColourFunctions) {
     for (const auto& c : cases) expectPixel(run(c.fn, c.backdrop, c.layer), c.expected, 1e-3f, "colour function");
     // The record's alpha is the layer's even for the zero pixel.
     EXPECT_EQ(run(&blendColor<T>, cb, kZeroF).a, 0.0f);
+}
+
+// ClipColor at its limits, bit for bit. A shifted colour that meets n = 0 or
+// x = 1 exactly stays as it is (both tests are strict). A grey that the shift
+// leaves a rounding step below 0 or above 1 makes a denominator 0: it becomes
+// its luma grey (not 0, never 0/0). The pull above 1 uses the L and x of the
+// shifted colour, not those the pull below 0 left.
+TYPED_TEST(BlendF32Examples, ColourClipLimits) {
+    constexpr PixelType T = TypeParam::type;
+    const float g13 = 13 / 255.0f;
+    const float g = 0.869590402f;
+    const struct {
+        Pixel4f (*fn)(const float*, const float*);
+        Rgbaf backdrop, layer, expected;
+    } cases[] = {
+        {&blendSaturation<T>, opaque(1, 0, 1), opaque(0, 1, 243 / 255.0f), opaque(1, 0, 1)},
+        {&blendSaturation<T>, opaque(1, 11 / 255.0f, 0), opaque(249 / 255.0f, 1, 0), opaque(1, 11 / 255.0f, 0)},
+        {&blendLuminosity<T>, grey(g13), grey(0.0f, 0.5f), grey(-3.7252903e-09f, 0.5f)},
+        {&blendLuminosity<T>, grey(g), grey(1.0f), grey(1.00000012f)},
+        {&blendColor<T>, opaque(1, -0.25f, 1), opaque(1.25f, 0, 0), opaque(0.778750002f, 0.0412500203f, 0.0412500203f)},
+    };
+    for (const auto& c : cases) {
+        const auto b = floatsOf<T>(c.backdrop), s = floatsOf<T>(c.layer);
+        expectPixel(rgbaOf<T>(c.fn(b.data(), s.data())), c.expected, 0, "colour clip");
+    }
 }
 
 TYPED_TEST(BlendF32Examples, CompositeBlended) {

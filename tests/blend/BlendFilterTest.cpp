@@ -179,6 +179,55 @@ TEST(BlendFilterArea, ModeRuleAndAreaModeTable) {
     }
 }
 
+// Every mode's own rule (areaMode 0), over inputs whose union, intersection
+// and single areas all differ; the graph then asks each input for its share
+// of that area. One input's area alone is a rule only areaMode selects.
+TEST(BlendFilterArea, EveryModesOwnRule) {
+    enum Rule { Union, Intersection, Backdrop, Layer };
+    const struct {
+        Rect area;
+        const char* formula;
+        Rect asked0, asked1;
+    } rules[] = {
+        {{0, 0, 150, 150}, "extend(bounds1, bounds2)", kA, kB},
+        {{50, 50, 100, 100}, "intersect(bounds1, bounds2)", {50, 50, 100, 100}, {50, 50, 100, 100}},
+        {kA, "bounds1", kA, {50, 50, 100, 100}},
+        {kB, "bounds2", {50, 50, 100, 100}, kB},
+    };
+    const struct {
+        const char* name;
+        Rule rule;
+    } modes[] = {
+        {"Normal", Union},              {"Darken", Intersection},       {"Multiply", Union},
+        {"ColorBurn", Union},           {"ClassicColorBurn", Union},    {"LinearBurn", Union},
+        {"DarkerColor", Union},         {"Add", Union},                 {"Lighten", Union},
+        {"Screen", Union},              {"ColorDodge", Union},          {"ClassicColorDodge", Union},
+        {"LinearDodge", Union},         {"LighterColor", Union},        {"Overlay", Union},
+        {"SoftLight", Union},           {"HardLight", Union},           {"LinearLight", Union},
+        {"VividLight", Union},          {"PinLight", Union},            {"HardMix", Union},
+        {"Difference", Union},          {"ClassicDifference", Union},   {"Exclusion", Union},
+        {"Subtract", Union},            {"Divide", Union},              {"Hue", Union},
+        {"Saturation", Union},          {"Color", Union},               {"Luminosity", Union},
+        {"StencilAlpha", Intersection}, {"StencilLuma", Intersection},  {"SilhouetteAlpha", Union},
+        {"SilhouetteLuma", Union},      {"AlphaAdd", Union},            {"LuminescentPremul", Union},
+        {"Average", Union},             {"Negation", Union},            {"Reflect", Union},
+        {"Glow", Union},                {"Phoenix", Union},             {"Behind", Union},
+    };
+    static_assert(std::size(modes) == kBlendModeCount);
+    for (std::int32_t mode = 0; mode < kBlendModeCount; ++mode) {
+        const auto& want = rules[modes[mode].rule];
+        Leaf a(kA), b(kB);
+        Blend blend(&a, &b, mode, 1.0f);
+        SCOPED_TRACE(::testing::Message() << "mode " << mode << " " << modes[mode].name);
+        EXPECT_STREQ(blend.name(), modes[mode].name);
+        EXPECT_EQ(blend.outputArea(), want.area);
+        EXPECT_EQ(blend.areaFormula(), want.formula);
+        requestArea<Host>(&blend, blend.outputArea());
+        EXPECT_EQ(a.requestedArea, want.asked0);
+        EXPECT_EQ(b.requestedArea, want.asked1);
+    }
+}
+
 TEST(BlendFilterArea, InputAreaIsClippedToThatInput) {
     Leaf a(kA), b({50, 50, 200, 200});
     const Blend blend(&a, &b, 31, 1.0f);

@@ -190,8 +190,9 @@ const FExample kExamples[] = {
     both(35, grey(0, 0), bgra(0.2f, 0.4f, 0.6f, 0.5f), 1, bgra(0.4f, 0.8f, 1.2f, 0.5f)),
 };
 
-// Documented blend-function values, opaque pixels at opacity 1: the output
-// is the composite of that B, ((B − s) + s − b) + b.
+// The blend functions' values B at these inputs (their edges, ties and
+// samples outside 0..1), opaque pixels at opacity 1: the output is the
+// composite of that B, ((B − s) + s − b) + b.
 struct BValue {
     std::int32_t mode;
     float b, s, B;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "image/blend/BlendPixel.h"
 #include "tests/blend/BlendKernelU16TestSupport.h"
 
 namespace OV::Image {
@@ -656,6 +659,39 @@ TEST(BlendKernelU16Examples, AlphaAddWithANaNSum) {
         EXPECT_EQ(runKernelPixel16<PixelType::BGRA_U16>(level, 34, kNaN, b, s, Step::Pixel), (Rgba16{0, 0, 0, 0}));
         EXPECT_EQ(runKernelPixel16<PixelType::ARGB_U16>(level, 34, kNaN, b, s, Step::Pixel), (Rgba16{0, 0, 0, 0}));
     }
+}
+
+// The functions the 1-pixel steps rest on, by name (RGBA_U16 examples, opacity
+// 1): each returns the pixel's samples in memory order, R in the low 16 bits.
+TEST(BlendKernelU16Examples, OnePixelFunctionsByName) {
+    constexpr PixelType T = PixelType::RGBA_U16;
+    struct Words {
+        std::uint16_t w[4];
+    };
+    auto words = [](Rgba16 p) {
+        Words out;
+        std::memcpy(out.w, bytes16<T>(p).data(), sizeof out.w);
+        return out;
+    };
+    auto rgba = [](std::uint64_t packed) {
+        return Rgba16{int(packed & 0xFFFF), int(packed >> 16 & 0xFFFF), int(packed >> 32 & 0xFFFF), int(packed >> 48)};
+    };
+    // The pull-back above 1, both ways round, and its composite (opaque: B).
+    const Words red = words({65535, 0, 0, 65535}), mid = words(grey(32768));
+    const Rgba16 pulled{65535, 18725, 18725, 65535};
+    EXPECT_EQ(rgba(blendLuminosity<T>(red.w, mid.w)), pulled);
+    EXPECT_EQ(rgba(blendColor<T>(mid.w, red.w)), pulled);
+    EXPECT_EQ(rgba(compositeBlended<T>(red.w, mid.w, words(pulled).w, 1.0f)), pulled);
+    // A grey layer: the backdrop's luma as a grey.
+    const Words orange = words({60000, 30000, 10000, 65535}), grey20k = words(grey(20000));
+    EXPECT_EQ(rgba(blendHue<T>(orange.w, grey20k.w)), grey(36800));
+    EXPECT_EQ(rgba(blendSaturation<T>(orange.w, grey20k.w)), grey(36800));
+    // SoftLight over nothing blends the layer against mid grey; Darken and
+    // Lighten give the layer.
+    const Words clear = words({0, 0, 0, 0}), layer = words({0, 32768, 65535, 65535});
+    EXPECT_EQ(rgba(softLightPixel<T>(clear.w, layer.w, 1.0f)), (Rgba16{16384, 32768, 46340, 65535}));
+    EXPECT_EQ(rgba(darkenPixel<T>(clear.w, layer.w, 1.0f)), (Rgba16{0, 32768, 65535, 65535}));
+    EXPECT_EQ(rgba(lightenPixel<T>(clear.w, layer.w, 1.0f)), (Rgba16{0, 32768, 65535, 65535}));
 }
 
 TEST(BlendKernelU16Examples, BgraU16) {

@@ -223,10 +223,10 @@ inline Rgba16 quad(int mode, Rgba16 b, Rgba16 s, float opacity, IsaLevel level, 
 }
 
 // ---------------------------------------------------------------------------
-// Scalar-style 1-pixel steps (modes 1, 6, 8, 13, 15, 26–35), written from the
-// documented forms: the luma shift ((30·R + 59·G) + 11·B) / 100 and the clip's
-// luma (0.3·R + 0.59·G) + 0.11·B (red and green first: the documented orders
-// of the three types all add those two before blue); SetSat places by
+// Scalar-style 1-pixel steps (modes 1, 6, 8, 13, 15, 26–35), written
+// independently of the kernels, in the formulas' order: the luma shift
+// ((30·R + 59·G) + 11·B) / 100 and the clip's luma (0.3·R + 0.59·G) + 0.11·B
+// (each of the three types adds red and green before blue); SetSat places by
 // position, the first of R, G, B that holds the maximum taking t.
 
 inline float lum100(Rgb c) { return ((30.0f * c.r + 59.0f * c.g) + 11.0f * c.b) / 100.0f; }

@@ -285,7 +285,7 @@ std::vector<int> storedAlphas(IsaLevel level, const std::vector<float>& values) 
 // in each binade from 1 to 16384), by one, each build as the model's store:
 // every float within 2^-8 of every such half-integer, through the real
 // stores, and a sparse sweep of every binade from 0.5 to 32768 besides.
-TEST(BlendKernelU16Store, TheWindowHoldsTheDocumentedCount) {
+TEST(BlendKernelU16Store, TheStoresDifferOnExactly131072Values) {
     const auto builds = kernelBuilds();
     if (builds.back() != IsaLevel::SSE4_1) GTEST_SKIP() << "no SSE4.1 on this processor";
     std::vector<float> xs;

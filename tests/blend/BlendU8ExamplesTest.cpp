@@ -243,6 +243,27 @@ constexpr Example8 kColour[] = {
     {Color, {11, 184, 212, 152}, {74, 135, 33, 84}, 1, {48, 170, 139, 186}},
 };
 
+// Rows where a neighbouring reading of a formula gives another byte.
+// ClipColor's two tests are strict: these shifted colours meet n = 0 (and x =
+// 1) exactly and stay as they are. The classic modes take as = (alpha /
+// 255)·opacity, the quotient first, then ao = (ab + as) − ab·as, and multiply
+// by k = 1 / ao; the composite takes as = (alpha·opacity) / 255, the product
+// first. At these opacities (not powers of two) the other order, an as
+// rounded to a byte, another grouping of ao or a division by ao each move a
+// byte.
+constexpr Example8 kLimitsAndOrders[] = {
+    {Hue, opaque(0, 121, 15), opaque(106, 253, 99), 1, opaque(6, 121, 0)},
+    {Saturation, opaque(101, 159, 99), opaque(197, 237, 12), 1, opaque(7, 225, 0)},
+    {Saturation, opaque(85, 201, 81), opaque(0, 255, 235), 1, opaque(8, 255, 0)},
+    {ClassicColorBurn, {204, 0, 206, 95}, {36, 45, 163, 154}, 0.7f, {208, 27, 221, 163}},
+    {ClassicColorDodge, {252, 79, 189, 80}, {31, 254, 171, 87}, 0.6f, {178, 69, 151, 116}},
+    {ClassicColorDodge, {113, 248, 45, 237}, {196, 33, 158, 66}, 0.7f, {129, 251, 50, 240}},
+    {ClassicDifference, {222, 185, 165, 204}, {187, 94, 190, 168}, 0.3f, {168, 154, 112, 214}},
+    {ClassicDifference, {197, 171, 187, 230}, {251, 70, 8, 68}, 0.9f, {127, 148, 180, 236}},
+    {Difference, {91, 192, 9, 30}, {95, 59, 88, 153}, 0.9f, {85, 79, 80, 151}},
+    {Exclusion, {24, 233, 36, 31}, {73, 44, 219, 155}, 0.3f, {56, 123, 152, 72}},
+};
+
 template <class T> class BlendU8Examples : public ::testing::Test {};
 struct RgbaU8 { static constexpr PixelType type = PixelType::RGBA_U8; };
 struct ArgbU8 { static constexpr PixelType type = PixelType::ARGB_U8; };
@@ -260,11 +281,13 @@ template <PixelType T, std::size_t N> void expectExamples(const Example8 (&table
 TYPED_TEST(BlendU8Examples, OpaqueChannelValues) { expectExamples<TypeParam::type>(kOpaqueChannel); }
 TYPED_TEST(BlendU8Examples, AlphasOpacityAndMissingPixels) { expectExamples<TypeParam::type>(kComposite); }
 TYPED_TEST(BlendU8Examples, ColourModes) { expectExamples<TypeParam::type>(kColour); }
+TYPED_TEST(BlendU8Examples, LimitsAndOrders) { expectExamples<TypeParam::type>(kLimitsAndOrders); }
 
 // Every opaque layer at opacity 1 replaces the backdrop in Normal; opacity 0,
 // a transparent layer or a missing one leaves the backdrop as it was, in
 // every mode but the stencils (and the classic modes over alpha 0).
-// A coloured layer of alpha 0 lifts LuminescentPremul (kept as specified).
+// A coloured layer of alpha 0 still lifts LuminescentPremul, which adds the
+// layer colour unweighted by its alpha.
 TYPED_TEST(BlendU8Examples, LayerAbsentOrInvisibleLeavesBackdrop) {
     constexpr PixelType T = TypeParam::type;
     for (int a = 0; a < 256; ++a) {
