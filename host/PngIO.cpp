@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <utility>
 
 namespace RefHost {
@@ -331,10 +335,54 @@ bool encodeInto(std::FILE* file, std::uint32_t width, std::uint32_t height, cons
     png_set_filter(png, PNG_FILTER_TYPE_BASE,
                    level == 0 ? PNG_FILTER_NONE : level <= 3 ? PNG_FILTER_UP : PNG_ALL_FILTERS);
     png_write_info(png, info);
-    for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rows(y)));
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = rows(y);
+        if (!row) {
+            std::snprintf(failure.message, sizeof failure.message, "stopped");
+            png_destroy_write_struct(&png, &info);
+            return false;
+        }
+        png_write_row(png, const_cast<png_bytep>(row));
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+// A name beside path that no other process can foresee, of one length
+// whatever the frame's own name (which may already be as long as names go).
+std::string temporaryName(const std::string& path) {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        // The kernel's pool not ready yet (early boot): the time, the process
+        // and a serial, mixed.
+        static std::atomic<std::uint32_t> serial{0};
+        std::seed_seq mix{static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
+                          static_cast<std::uint32_t>(::getpid()), serial.fetch_add(1)};
+        std::uint32_t words[2];
+        mix.generate(words, words + 2);
+        bits = std::uint64_t(words[0]) << 32 | words[1];
+    }
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = path.substr(0, path.rfind('/') + 1) + "vexel-";  // npos + 1: no folder part
+    for (int i = 0; i < 10; ++i, bits /= 36) name += kDigits[bits % 36];
+    return name + ".part";
+}
+
+// Creates a temporary file beside path, only where nothing is: never through
+// a link someone planted, never into a FIFO or a file already there. Answers
+// its descriptor and sets `temporary` to its name.
+int createTemporary(const std::string& path, std::string& temporary) {
+    for (int attempt = 0;; ++attempt) {
+        std::string name = temporaryName(path);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            temporary = std::move(name);
+            return fd;
+        }
+        const int error = errno;
+        if (error != EEXIST || attempt == 99) throw PngError("cannot write " + path + ": " + systemMessage(error));
+    }
 }
 
 }  // namespace
@@ -372,10 +420,13 @@ PendingPng encodePng(const std::string& path, std::uint32_t width, std::uint32_t
         throw PngError("cannot write " + path + ": compression level " + std::to_string(level) + " is not 0 to 9");
     PendingPng pending;
     pending.path_ = path;
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) throw PngError("cannot write " + path + ": " + systemMessage(errno));
-    pending.temporary_ = temporary;  // removed from here on if anything fails
+    const int fd = createTemporary(path, pending.temporary_);  // removed from here on if anything fails
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        throw PngError("cannot write " + path + ": " + systemMessage(error));
+    }
     PngFailure failure{};
     errno = 0;
     const bool encoded = encodeInto(file, width, height, rows, level, failure);

@@ -36,11 +36,13 @@ inline constexpr int kDefaultPngLevel = 1;
 inline constexpr int kMaxPngLevel = 9;
 
 // Row y of an image (R, G, B, A bytes, width x 4), asked for once each, from
-// the top; the bytes stay valid until the next call. It must not throw.
+// the top; the bytes stay valid until the next call. It must not throw; null
+// abandons the file (encodePng then throws, having removed it).
 using RgbaRows = std::function<const std::uint8_t*(std::uint32_t y)>;
 
-// A PNG encoded into a temporary file beside its path: commit() renames it
-// into place; one dropped uncommitted (or failing to commit) leaves nothing.
+// A PNG encoded into a temporary file beside its path, made afresh under a
+// name no other process can foresee: commit() renames it into place; one
+// dropped uncommitted (or failing to commit) leaves nothing.
 class PendingPng {
 public:
     PendingPng() = default;

@@ -733,4 +733,41 @@ TEST_F(RenderTool, OverclaimingPngsCostLittleMemory) {
     }
 }
 
+// Frame files go through temporaries that cannot be planted: a link or a FIFO
+// at the names the tool once used (<frame>.part) stays as it was, the link's
+// target too, and the run writes every frame.
+TEST_F(RenderTool, LinksAndFifosPlantedBesideTheFramesAreLeftAlone) {
+    RefHost::writePng(path("in.png"), RefHost::testCard(8, 6));
+    const fs::path frames = dir / "frames";
+    fs::create_directories(frames);
+    writeBytes(path("victim.txt"), "precious");
+    const auto planted = [&](int frame) { return frames / (RefHost::frameFileName(frame) + ".part"); };
+    fs::create_symlink(path("victim.txt"), planted(0));
+    ASSERT_EQ(::mkfifo(planted(1).c_str(), 0600), 0);
+    fs::create_symlink(path("nowhere.txt"), planted(2));
+    // A reader on the FIFO, so that a tool writing into it would not block.
+    const int reader = ::open(planted(1).c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(run({"-o", frames.string(), "-f", "0-2", path("in.png")}), 0) << err.str();
+    ::close(reader);
+    std::ifstream victim(path("victim.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "precious");
+    const auto linksTo = [](const fs::path& link, const std::string& target) {
+        return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link) == target;
+    };
+    EXPECT_TRUE(linksTo(planted(0), path("victim.txt")));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(planted(1))));
+    EXPECT_TRUE(linksTo(planted(2), path("nowhere.txt")));
+    EXPECT_FALSE(fs::exists(path("nowhere.txt")));
+    std::set<std::string> expected;
+    for (int frame = 0; frame < 3; ++frame) {
+        expected.insert(RefHost::frameFileName(frame));
+        expected.insert(planted(frame).filename().string());
+        const fs::path file = frames / RefHost::frameFileName(frame);
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+        EXPECT_EQ(RefHost::readPng(file.string()).width, 8u);
+    }
+    EXPECT_EQ(filesIn(frames), expected);  // no temporary left
+}
+
 }  // namespace
