@@ -83,7 +83,8 @@ TEST(RenderToolOptions, BadCommandLines) {
         {"--threads", "2x"},  {"--isa", "avx2"},    {"--set", "Unmasked"}, {"--key", "Unmasked=on"},
         {"--key", "A@x=1"},   {"a.png", "b.png"},   {"-o"},               {"--out="},
         {"--png-level", "10"}, {"--png-level", "-1"}, {"--png-level", "x"}, {"--png-level", "1.5"},
-        {"--png-level="},     {"--png-level", "01"}, {"--png-level"},
+        {"--png-level="},     {"--png-level", "01"}, {"--png-level"},   {"--module", ""},
+        {"--module="},
     };
     for (const auto& args : bad) {
         std::string line;
@@ -130,6 +131,7 @@ TEST_F(RenderTool, RefusalsWriteNothing) {
         {{"--nonsense"}, "unknown option"},
         {{"--png-level", "10"}, "--png-level: must be a whole number from 0 to 9, got \"10\""},
         {{"--png-level=fast"}, "--png-level: must be a whole number from 0 to 9, got \"fast\""},
+        {{"--module="}, "--module: empty file name"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -768,6 +770,52 @@ TEST_F(RenderTool, LinksAndFifosPlantedBesideTheFramesAreLeftAlone) {
         EXPECT_EQ(RefHost::readPng(file.string()).width, 8u);
     }
     EXPECT_EQ(filesIn(frames), expected);  // no temporary left
+}
+
+// SIGINT or SIGTERM mid-run: the frames in place stay whole, the frames being
+// encoded leave no file, one line counts the frames written, and the tool
+// ends by the signal.
+TEST_F(RenderTool, AStopSignalKeepsTheFramesWrittenAndLeavesNoPartialFile) {
+    RefHost::writePng(path("in.png"), noise(160, 100));
+    const fs::path frames = dir / "frames";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        ToolProcess tool({"-q", "-o", frames.string(), "-f", "0-999999", path("in.png")}, dir / "err.txt");
+        // Until the first frame is in place (a minute at most: a tool that
+        // ends or hangs instead fails here).
+        for (int i = 0; i < 6000 && !fs::exists(frames / RefHost::frameFileName(0)) && !tool.ended(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(tool.ended()) << tool.err();
+        ASSERT_TRUE(fs::exists(frames / RefHost::frameFileName(0)));
+        ASSERT_EQ(::kill(tool.pid(), signal), 0);
+        const int status = tool.status();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        const std::set<std::string> names = filesIn(frames);
+        std::int64_t written = 0;
+        std::set<std::string> expected;
+        for (; names.count(RefHost::frameFileName(written)); ++written) {
+            expected.insert(RefHost::frameFileName(written));
+            EXPECT_EQ(RefHost::readPng((frames / RefHost::frameFileName(written)).string()).width, 160u);
+        }
+        EXPECT_EQ(names, expected);  // frames from the first on, nothing else
+        const std::string count = written == 1 ? "1 frame" : std::to_string(written) + " frames";
+        const std::string range =
+            RefHost::frameFileName(0) + (written > 1 ? " ... " + RefHost::frameFileName(written - 1) : "");
+        EXPECT_EQ(lines(tool.err()), std::vector<std::string>{"vexel-render: stopped by " +
+                                                              std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                                              "; wrote " + count + " to " + frames.string() + "/ (" +
+                                                              range + ")"});
+        fs::remove_all(frames);
+    }
+}
+
+// A texture run says nothing on standard error, in the sanitizer build too
+// (whose leak checker would count the blocks Mesa keeps).
+TEST_F(RenderTool, ATextureRunSaysNothingOnStandardError) {
+    RefHost::writePng(path("in.png"), RefHost::testCard(16, 8));
+    ToolProcess tool({"-q", "--texture", "-o", path("frames"), "-f", "0", path("in.png")}, dir / "err.txt");
+    EXPECT_EQ(tool.status(), 0);
+    EXPECT_EQ(tool.err(), "");
 }
 
 }  // namespace
