@@ -136,7 +136,7 @@ std::uint64_t inflatedImageBytes(const unsigned char* ihdr) {
         case 6: channels = depth >= 8 ? 4 : 0; break;
         default: break;
     }
-    if (channels == 0 || (depth & (depth - 1)) != 0 || depth > 16 || interlace > 1) return 0;
+    if (channels == 0 || depth == 0 || (depth & (depth - 1)) != 0 || depth > 16 || interlace > 1) return 0;
     // Beyond these the size check refuses the file whatever its data (and
     // the products below stay far inside 64 bits).
     if (width == 0 || height == 0 || width > 65536 || height > 65536 || width * height > kMaxPngPixels) return 0;
@@ -230,7 +230,8 @@ RgbaImage decodePng(std::FILE* file, PngView& view, const std::string& path) {
     const auto failure = [&] {
         // libpng says only "Read Error" for these.
         if (view.readError()) return PngError("cannot read " + path + ": " + std::strerror(view.readError()));
-        if (view.ranOut()) return PngError("cannot read " + path + ": not a complete PNG: it ends before its image data does");
+        if (view.ranOut())
+            return PngError("cannot read " + path + ": not a complete PNG: it ends before its image data does");
         return PngError("cannot read " + path + ": " + image.message);
     };
     if (!png_image_begin_read_from_stdio(&image, file)) throw failure();

@@ -538,7 +538,8 @@ TEST_F(RenderTool, SixteenBitSamplesAreSrgbUnlessTaggedOtherwise) {
     }
     // Frames of the two depths are the same too.
     const auto frames = [&](const std::string& input) {
-        EXPECT_EQ(run({"-o", path("frames"), "-f", "0-1", "--checksums", "--set", "Unmasked=on", input}), 0) << err.str();
+        EXPECT_EQ(run({"-o", path("frames"), "-f", "0-1", "--checksums", "--set", "Unmasked=on", input}), 0)
+            << err.str();
         return out.str();
     };
     EXPECT_EQ(frames(picture(6, 4, 16, "")), frames(picture(6, 4, 8, "")));
@@ -578,7 +579,8 @@ TEST_F(RenderTool, ChunksTheDecoderHasNoUseForChangeNothing) {
     const std::string indices = rows(4, 1, 1, 8, [](std::uint32_t, std::uint32_t) { return 0b00011011u; });
     writeBytes(path("palette.png"), kPngSignature + ihdr(16, 1, 2, 3) + extras + palette + extras + alpha + extras +
                                         chunk("IDAT", deflated(indices)) + kIend);
-    const std::vector<std::uint8_t> expected = {0xff, 0, 0, 0x80, 0, 0xff, 0, 0, 0, 0, 0xff, 0xff, 0x10, 0x20, 0x30, 0xff};
+    const std::vector<std::uint8_t> expected = {0xff, 0, 0,    0x80, 0,    0xff, 0,    0,
+                                                0,    0, 0xff, 0xff, 0x10, 0x20, 0x30, 0xff};
     const std::vector<std::uint8_t> decoded = RefHost::readPng(path("palette.png")).pixels;
     ASSERT_EQ(decoded.size(), 16u * 4);
     EXPECT_EQ(std::vector<std::uint8_t>(decoded.begin(), decoded.begin() + 16), expected);
@@ -597,24 +599,33 @@ std::vector<BrokenPng> brokenPngs() {
     const std::string header = kPngSignature + ihdr(4, 4);
     const std::string opaque = deflated(rows(64, 64, 4, 8, [](std::uint32_t, std::uint32_t) { return 200u; }));
     const std::string kFourBytes("\x78\x9c\x03\x00", 4);
+    const std::string tenBytes = header + chunk("IDAT", "0123456789");
     return {
         {"empty", "", "the file is empty"},
         {"signature", kPngSignature.substr(0, 5), "it ends inside the PNG signature"},
         {"header", header + std::string(3, '\0'), "it ends inside a chunk header"},
-        {"data", (header + chunk("IDAT", "0123456789")).substr(0, 33 + 8 + 5), "it ends 5 bytes into its IDAT chunk of 10 bytes"},
-        {"checksum", (header + chunk("IDAT", "0123456789")).substr(0, 33 + 8 + 12), "it ends inside the checksum of its IDAT chunk"},
+        {"data", tenBytes.substr(0, tenBytes.size() - 9), "it ends 5 bytes into its IDAT chunk of 10 bytes"},
+        {"checksum", tenBytes.substr(0, tenBytes.size() - 2), "it ends inside the checksum of its IDAT chunk"},
         // Claims of 1.5 GB and 554 MB in files of a few bytes.
-        {"splt", header + chunk("sPLT", std::string("ab\0\x08", 4), 1500000000), "it ends 8 bytes into its sPLT chunk of 1500000000 bytes", true},
-        {"ztxt", header + chunk("zTXt", std::string("Comment\0\0xyz", 12), 554000000), "it ends 16 bytes into its zTXt chunk of 554000000 bytes", true},
+        {"splt", header + chunk("sPLT", std::string("ab\0\x08", 4), 1500000000),
+         "it ends 8 bytes into its sPLT chunk of 1500000000 bytes", true},
+        {"ztxt", header + chunk("zTXt", std::string("Comment\0\0xyz", 12), 554000000),
+         "it ends 16 bytes into its zTXt chunk of 554000000 bytes", true},
         // A gigabyte of pixels declared, 4 bytes of data (deflate inflates by
         // 1032 at most); interlaced; and a 1-bit palette image whose rows
         // with their filter bytes need 32515 bytes (without them, 32514 would do).
-        {"declared", kPngSignature + ihdr(16384, 16384) + chunk("IDAT", kFourBytes) + kIend, "4 bytes of image data cannot hold a 16384x16384 image", true},
-        {"interlaced", kPngSignature + ihdr(16384, 16384, 16, 2, 1) + chunk("IDAT", kFourBytes) + kIend, "4 bytes of image data cannot hold a 16384x16384 image"},
-        {"bilevel", kPngSignature + ihdr(65536, 4096, 1, 3) + chunk("PLTE", std::string(6, '\0')) + chunk("IDAT", std::string(32514, '\0')) + kIend, "32514 bytes of image data cannot hold a 65536x4096 image"},
+        {"declared", kPngSignature + ihdr(16384, 16384) + chunk("IDAT", kFourBytes) + kIend,
+         "4 bytes of image data cannot hold a 16384x16384 image", true},
+        {"interlaced", kPngSignature + ihdr(16384, 16384, 16, 2, 1) + chunk("IDAT", kFourBytes) + kIend,
+         "4 bytes of image data cannot hold a 16384x16384 image"},
+        {"bilevel",
+         kPngSignature + ihdr(65536, 4096, 1, 3) + chunk("PLTE", std::string(6, '\0')) +
+             chunk("IDAT", std::string(32514, '\0')) + kIend,
+         "32514 bytes of image data cannot hold a 65536x4096 image"},
         {"nodata", header + kIend, "it holds no image data"},
         // Every chunk whole, the image data short of its end.
-        {"short", kPngSignature + ihdr(64, 64) + chunk("IDAT", opaque.substr(0, opaque.size() / 2)), "it ends before its image data does"},
+        {"short", kPngSignature + ihdr(64, 64) + chunk("IDAT", opaque.substr(0, opaque.size() / 2)),
+         "it ends before its image data does"},
     };
 }
 
@@ -636,10 +647,12 @@ TEST_F(RenderTool, IncompletePngsAreRefusedInOneLine) {
     // Still refused as before: not a PNG at all, and a FIFO (not waited on).
     writeBytes(path("text.png"), "not a picture");
     EXPECT_EQ(run({"-o", frames, path("text.png")}), 2);
-    EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: cannot read " + path("text.png") + ": not a PNG file"});
+    EXPECT_EQ(lines(err.str()),
+              std::vector<std::string>{"vexel-render: cannot read " + path("text.png") + ": not a PNG file"});
     ASSERT_EQ(::mkfifo(path("fifo.png").c_str(), 0600), 0);
     EXPECT_EQ(run({"-o", frames, path("fifo.png")}), 2);
-    EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: cannot read " + path("fifo.png") + ": not a regular file"});
+    EXPECT_EQ(lines(err.str()),
+              std::vector<std::string>{"vexel-render: cannot read " + path("fifo.png") + ": not a regular file"});
 }
 
 // vexel-render run as a program, as a user's shell starts it: SIGINT, SIGTERM,
