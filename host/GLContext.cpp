@@ -12,9 +12,11 @@
 #include "host/HostTexture.h"
 
 // Mesa keeps a few small blocks per context for the life of the process;
-// they are not ours to free.
+// they are not ours to free. Their count is no news: a run with nothing to
+// report prints nothing.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace RefHost {

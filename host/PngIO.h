@@ -24,7 +24,10 @@ public:
 inline constexpr std::uint64_t kMaxPngPixels = std::uint64_t(1) << 28;
 
 // Any PNG (grey, palette, 16-bit, with or without alpha) as 8-bit RGBA, up to
-// kMaxPngPixels pixels and 65536 pixels on a side.
+// kMaxPngPixels pixels and 65536 pixels on a side. 16-bit samples are
+// sRGB-encoded unless a colour-space chunk says otherwise, as 8-bit ones are.
+// A file that is cut short, or whose chunks claim more than it holds, is
+// refused before anything is allocated for it.
 RgbaImage readPng(const std::string& path);
 // zlib compression levels: 0 stores, 1-3 are fast, 9 gives the smallest
 // files. The fast levels filter every row with one fixed predictor, the
@@ -33,11 +36,13 @@ inline constexpr int kDefaultPngLevel = 1;
 inline constexpr int kMaxPngLevel = 9;
 
 // Row y of an image (R, G, B, A bytes, width x 4), asked for once each, from
-// the top; the bytes stay valid until the next call. It must not throw.
+// the top; the bytes stay valid until the next call. It must not throw; null
+// abandons the file (encodePng then throws, having removed it).
 using RgbaRows = std::function<const std::uint8_t*(std::uint32_t y)>;
 
-// A PNG encoded into a temporary file beside its path: commit() renames it
-// into place; one dropped uncommitted (or failing to commit) leaves nothing.
+// A PNG encoded into a temporary file beside its path, made afresh under a
+// name no other process can foresee: commit() renames it into place; one
+// dropped uncommitted (or failing to commit) leaves nothing.
 class PendingPng {
 public:
     PendingPng() = default;

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +61,9 @@ const char* const kRenderUsage =
     "Frames are written as DIR/vexel-NNNNNN.png (8-bit RGBA, straight alpha), compressed on every core\n"
     "while the next frames render.\n"
     "Exit status: 0 every frame written; 1 the plug-in failed a frame; 2 bad command line or input;\n"
-    "3 an output frame or the output folder could not be written.\n";
+    "3 an output frame or the output folder could not be written.\n"
+    "SIGINT (Ctrl-C) or SIGTERM stops the run: the frames already written stay, no partial file is left,\n"
+    "one line says how many frames were written, and the tool ends by that signal (a shell shows 130 or 143).\n";
 
 namespace {
 
@@ -168,6 +172,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
                 throw UsageError("--png-level: must be a whole number from 0 to 9, got \"" + value + "\"");
             o.pngLevel = value[0] - '0';
         } else if (takes("--module")) {
+            if (value.empty()) throw UsageError("--module: empty file name");
             o.module = value;
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option \"" + a + "\"");
@@ -485,10 +490,6 @@ struct EncodedFrame {
     PendingPng file;
     std::string checksum;  // with --checksums
 };
-struct FrameInFlight {
-    std::int64_t frame;
-    std::future<EncodedFrame> encoded;  // its destructor waits for the thread
-};
 
 EncodedFrame encodeFrame(RenderedFrame& rendered, const RenderOptions& o, const std::string& path,
                          BitmapPool* outputs) {
@@ -501,8 +502,9 @@ EncodedFrame encodeFrame(RenderedFrame& rendered, const RenderOptions& o, const 
         for (std::uint32_t y = 0; y < rendered.height; ++y) sum.add(rendered.rgbaRow(y, o, row.data()), row.size());
         e.checksum = sum.hex();
     }
-    e.file = encodePng(path, rendered.width, rendered.height,
-                       [&](std::uint32_t y) { return rendered.rgbaRow(y, o, row.data()); }, o.pngLevel);
+    e.file = encodePng(
+        path, rendered.width, rendered.height,
+        [&](std::uint32_t y) { return stopSignal() ? nullptr : rendered.rgbaRow(y, o, row.data()); }, o.pngLevel);
     if (outputs && rendered.bitmap) outputs->give(std::move(rendered.bitmap));
     return e;
 }
@@ -518,7 +520,113 @@ std::size_t framesInFlight(const RgbaImage& source, const RenderOptions& o) {
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(kBudget / perFrame, 1, cores));
 }
 
+// Frames on their way to their files, oldest first, put in place strictly in
+// frame order. A frame that cannot be written ends the run: the frames after
+// it are dropped and leave no file, as if never rendered. So does a stop
+// signal, for every frame not yet in place.
+class FramesInFlight {
+public:
+    FramesInFlight(std::size_t limit, const RenderOptions& o, std::ostream& out, std::ostream& err, bool terminal)
+        : limit_(limit), o_(o), out_(out), err_(err), terminal_(terminal) {}
+
+    void add(std::int64_t frame, std::future<EncodedFrame> encoded) { frames_.push_back({frame, std::move(encoded)}); }
+
+    // Puts in place the frames already encoded and, while the limit is
+    // reached, waits for the oldest: answers whether another frame may be
+    // rendered (not once a frame could not be written or a signal came).
+    bool makeRoom() {
+        while (!frames_.empty() && (frames_.size() >= limit_ || encoded(frames_.front())))
+            if (!putOldestInPlace()) return false;
+        return !writeFailed_ && !stopSignal();
+    }
+
+    // Waits for every frame and puts each in place; false as makeRoom.
+    bool putAllInPlace() {
+        while (!frames_.empty())
+            if (!putOldestInPlace()) return false;
+        return !writeFailed_ && !stopSignal();
+    }
+
+    // The frames not yet in place go, and their temporary files with them
+    // (waiting for their encoders, which stop at their next row on a signal).
+    void drop() { frames_.clear(); }
+
+    std::int64_t written() const { return written_; }
+    bool writeFailed() const { return writeFailed_; }
+
+private:
+    struct Frame {
+        std::int64_t number;
+        std::future<EncodedFrame> encoded;  // its destructor waits for the thread
+    };
+
+    static bool encoded(const Frame& f) {
+        return f.encoded.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
+    bool putOldestInPlace() {
+        const std::int64_t frame = frames_.front().number;
+        try {
+            EncodedFrame e = frames_.front().encoded.get();
+            frames_.pop_front();
+            if (stopSignal()) {
+                drop();
+                return false;
+            }
+            e.file.commit();
+            ++written_;
+            if (o_.checksums) out_ << frameFileName(frame) << " " << e.checksum << "\n";
+            return true;
+        } catch (const std::exception& e) {
+            drop();
+            if (stopSignal()) return false;  // an encoder the signal stopped: nothing to report
+            if (terminal_) err_ << "\n";
+            err_ << "vexel-render: frame " << frame << ": " << e.what() << "\n";
+            writeFailed_ = true;
+            return false;
+        }
+    }
+
+    std::size_t limit_;
+    const RenderOptions& o_;
+    std::ostream &out_, &err_;
+    bool terminal_;
+    std::deque<Frame> frames_;
+    std::int64_t written_ = 0;
+    bool writeFailed_ = false;
+};
+
+// "wrote N frames to DIR/ (FIRST ... LAST)"
+std::string framesWritten(std::int64_t count, const RenderOptions& o) {
+    if (count == 0) return "wrote no frame";
+    return "wrote " + std::to_string(count) + " frame" + (count == 1 ? "" : "s") + " to " + o.outDir + "/ (" +
+           frameFileName(o.firstFrame) + (count > 1 ? " ... " + frameFileName(o.firstFrame + count - 1) : "") + ")";
+}
+
+std::atomic<int> caughtSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores without a lock");
+
+void onStopSignal(int signal) {
+    int none = 0;
+    caughtSignal.compare_exchange_strong(none, signal);  // the first one is the one to end by
+}
+
 }  // namespace
+
+void stopOnSignals() {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction was {};
+        // One ignored from the start (nohup, a shell's background job) stays so.
+        if (::sigaction(signal, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;
+        struct sigaction stop {};
+        stop.sa_handler = onStopSignal;
+        sigemptyset(&stop.sa_mask);
+        stop.sa_flags = SA_RESTART;  // writes and waits carry on; the run stops where it checks
+        ::sigaction(signal, &stop, nullptr);
+    }
+}
+
+int stopSignal() { return caughtSignal.load(std::memory_order_relaxed); }
 
 int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const std::function<void(ReferenceHost&)>& setUpHost) {
@@ -585,38 +693,12 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
 
             const bool terminal = !o.quiet && ::isatty(STDERR_FILENO);
             const std::int64_t count = o.lastFrame - o.firstFrame + 1;
-            const std::size_t inFlightLimit = framesInFlight(source, o);
-            std::int64_t written = 0;
+            FramesInFlight inFlight(framesInFlight(source, o), o, out, err, terminal);
             try {
-                std::deque<FrameInFlight> inFlight;  // in frame order
-                // Puts encoded frames in place, oldest first: those done (all of
-                // them with `all`, the oldest also while the queue is full). A
-                // frame that cannot be written ends the run: the frames after it
-                // are dropped and leave no file, as if never rendered.
-                const auto settle = [&](bool all) {
-                    while (!inFlight.empty()) {
-                        FrameInFlight& oldest = inFlight.front();
-                        if (!all && inFlight.size() < inFlightLimit &&
-                            oldest.encoded.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                            return true;
-                        const std::int64_t frame = oldest.frame;
-                        try {
-                            EncodedFrame e = oldest.encoded.get();
-                            inFlight.pop_front();
-                            e.file.commit();
-                            ++written;
-                            if (o.checksums) out << frameFileName(frame) << " " << e.checksum << "\n";
-                        } catch (const std::exception& e) {
-                            inFlight.clear();
-                            if (terminal) err << "\n";
-                            err << "vexel-render: frame " << frame << ": " << e.what() << "\n";
-                            status = kExitWriteFailed;
-                            return false;
-                        }
-                    }
-                    return true;
-                };
-                for (std::int64_t frame = o.firstFrame; frame <= o.lastFrame && settle(false); ++frame) {
+                for (std::int64_t frame = o.firstFrame; frame <= o.lastFrame; ++frame) {
+                    // Room for this frame: the frames encoded by now go in
+                    // place, and a full queue waits for its oldest.
+                    if (!inFlight.makeRoom()) break;
                     if (terminal)
                         err << "\rvexel-render: frame " << frame << " (" << (frame - o.firstFrame + 1) << " of "
                             << count << ")" << std::flush;
@@ -637,7 +719,7 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
                         // What this frame says follows every earlier frame's
                         // outcome; after an earlier frame that could not be
                         // written, this one counts as never rendered.
-                        if ((thrown || !rendered || !pluginLog.lines().empty()) && !settle(true)) break;
+                        if ((thrown || !rendered || !pluginLog.lines().empty()) && !inFlight.putAllInPlace()) break;
                         if (printPluginLog(pluginLog, err, prefix, terminal) == 0 && terminal && !rendered && !thrown)
                             err << "\n";
                     }
@@ -648,23 +730,30 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
                         break;
                     }
                     const std::string path = (std::filesystem::path(o.outDir) / frameFileName(frame)).string();
-                    inFlight.push_back({frame, std::async(std::launch::async,
-                                                          [&o, path, outputs = renderer.outputs(),
-                                                           r = std::move(result)]() mutable {
-                                                              return encodeFrame(r, o, path, outputs.get());
-                                                          })});
+                    inFlight.add(frame, std::async(std::launch::async,
+                                                   [&o, path, outputs = renderer.outputs(),
+                                                    r = std::move(result)]() mutable {
+                                                       return encodeFrame(r, o, path, outputs.get());
+                                                   }));
                 }
-                if (status == 0) settle(true);
+                if (status == 0) inFlight.putAllInPlace();
+                if (inFlight.writeFailed()) status = kExitWriteFailed;
             } catch (...) {
-                if (written == 0) removeEmptyFolders(made);
+                inFlight.drop();
+                if (inFlight.written() == 0) removeEmptyFolders(made);
                 throw;
             }
-            if (terminal && status == 0) err << "\n";
+            inFlight.drop();
+            const std::int64_t written = inFlight.written();
             if (written == 0) removeEmptyFolders(made);
-            if (status == 0 && !o.quiet)
-                err << "vexel-render: wrote " << count << " frame" << (count == 1 ? "" : "s") << " to "
-                    << o.outDir << "/ (" << frameFileName(o.firstFrame)
-                    << (count > 1 ? " ... " + frameFileName(o.lastFrame) : std::string()) << ")\n";
+            if (const int signal = stopSignal()) {
+                if (terminal) err << "\n";
+                err << "vexel-render: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "; "
+                    << framesWritten(written, o) << "\n";
+                return 128 + signal;
+            }
+            if (terminal && status == 0) err << "\n";
+            if (status == 0 && !o.quiet) err << "vexel-render: " << framesWritten(count, o) << "\n";
         }
         return status;
     } catch (const WriteError& e) {

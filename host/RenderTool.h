@@ -70,8 +70,18 @@ private:
 
 class ReferenceHost;
 
+// Makes SIGINT and SIGTERM stop a run instead of ending the process: the
+// frames already in place stay, every temporary file goes, one line says how
+// many frames were written, and runVexelRender answers 128 + the signal, for
+// the caller to end by that signal. vexel-render's main calls it; a signal
+// ignored from the start stays ignored.
+void stopOnSignals();
+// The signal that stopped the run, or 0.
+int stopSignal();
+
 // Runs the tool; answers the exit status (0 done, 1 a frame failed, 2 bad
-// input or command line, 3 an output frame or folder could not be written).
+// input or command line, 3 an output frame or folder could not be written,
+// 128 + the signal that stopped it).
 // Messages go to err, checksums to out; the plug-in's own log lines of a
 // frame are printed to err with the tool's name and the frame number.
 // setUpHost, when given, adjusts the host before the plug-in starts (tests).

@@ -4,21 +4,29 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "host/PngIO.h"
 #include "host/ReferenceHost.h"
 #include "host/RenderTool.h"
 #include "host/TestCard.h"
+
+extern char** environ;
 
 namespace {
 
@@ -75,7 +83,8 @@ TEST(RenderToolOptions, BadCommandLines) {
         {"--threads", "2x"},  {"--isa", "avx2"},    {"--set", "Unmasked"}, {"--key", "Unmasked=on"},
         {"--key", "A@x=1"},   {"a.png", "b.png"},   {"-o"},               {"--out="},
         {"--png-level", "10"}, {"--png-level", "-1"}, {"--png-level", "x"}, {"--png-level", "1.5"},
-        {"--png-level="},     {"--png-level", "01"}, {"--png-level"},
+        {"--png-level="},     {"--png-level", "01"}, {"--png-level"},   {"--module", ""},
+        {"--module="},
     };
     for (const auto& args : bad) {
         std::string line;
@@ -122,6 +131,7 @@ TEST_F(RenderTool, RefusalsWriteNothing) {
         {{"--nonsense"}, "unknown option"},
         {{"--png-level", "10"}, "--png-level: must be a whole number from 0 to 9, got \"10\""},
         {{"--png-level=fast"}, "--png-level: must be a whole number from 0 to 9, got \"fast\""},
+        {{"--module="}, "--module: empty file name"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -438,6 +448,387 @@ TEST_F(RenderTool, AWriteThatFailsPartWayLeavesNothing) {
     EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: frame 0: cannot write " +
                                                          path("new/frames") + "/vexel-000000.png: File too large"});
     EXPECT_FALSE(fs::exists(path("new")));
+}
+
+// PNG files byte by byte: chunks with any length field, for the reader's cases.
+std::string bigEndian32(std::uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// A chunk whose length field says `declared` (the data's length unless
+// given), with the checksum of what it holds.
+std::string chunk(const std::string& type, const std::string& data, std::optional<std::uint32_t> declared = {}) {
+    const std::string body = type + data;
+    const auto crc = ::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    return bigEndian32(declared.value_or(static_cast<std::uint32_t>(data.size()))) + body +
+           bigEndian32(static_cast<std::uint32_t>(crc));
+}
+std::string ihdr(std::uint32_t width, std::uint32_t height, int depth = 8, int colourType = 6, int interlace = 0) {
+    return chunk("IHDR", bigEndian32(width) + bigEndian32(height) +
+                             std::string{char(depth), char(colourType), 0, 0, char(interlace)});
+}
+// The zlib stream of the filtered rows.
+std::string deflated(const std::string& rows, int level = Z_DEFAULT_COMPRESSION) {
+    std::string out(::compressBound(static_cast<uLong>(rows.size())), '\0');
+    uLongf size = static_cast<uLongf>(out.size());
+    EXPECT_EQ(::compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+                          static_cast<uLong>(rows.size()), level),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+const std::string kIend = chunk("IEND", "");
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Rows of a picture (filter byte 0 each) in `depth` 8 or 16: sample s of row
+// y is value(y, s), times 257 at 16 bits, big-endian.
+template <class Value>
+std::string rows(std::uint32_t width, std::uint32_t height, int channels, int depth, Value value) {
+    std::string bytes;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        bytes += '\0';
+        for (std::uint32_t s = 0; s < width * std::uint32_t(channels); ++s) {
+            const unsigned v = value(y, s);
+            if (depth == 16) bytes += {char(v), char(v)};  // v * 257
+            else bytes += char(v);
+        }
+    }
+    return bytes;
+}
+
+// 16-bit samples without a colour-space chunk are sRGB-encoded, as 8-bit ones
+// are: the same picture in 8 and 16 bits (samples v and v * 257) decodes and
+// renders the same. A chunk that says the samples are linear (gAMA 1.0) still
+// holds, at either depth; an sRGB chunk changes nothing.
+TEST_F(RenderTool, SixteenBitSamplesAreSrgbUnlessTaggedOtherwise) {
+    constexpr std::uint32_t kWidth = 256, kHeight = 4;
+    const auto value = [](int channels) {
+        return [channels](std::uint32_t y, std::uint32_t s) -> unsigned {
+            const unsigned x = s / unsigned(channels), c = s % unsigned(channels);
+            return c == 3 ? y * 85 : (x + c * 85 + y * 7) % 256;  // every value; alpha 0 to 255 by row
+        };
+    };
+    const std::string linear = chunk("gAMA", bigEndian32(100000)), srgb = chunk("sRGB", std::string(1, '\0'));
+    const auto picture = [&](int colourType, int channels, int depth, const std::string& tag) {
+        const std::string file = path(("p" + std::to_string(colourType) + "-" + std::to_string(depth) +
+                                       std::to_string(tag.size()) + ".png").c_str());
+        writeBytes(file, kPngSignature + ihdr(kWidth, kHeight, depth, colourType) + tag +
+                             chunk("IDAT", deflated(rows(kWidth, kHeight, channels, depth, value(channels)))) + kIend);
+        return file;
+    };
+    for (const auto& [colourType, channels] : {std::pair{0, 1}, {2, 3}, {6, 4}}) {
+        SCOPED_TRACE("colour type " + std::to_string(colourType));
+        const std::vector<std::uint8_t> eightBit = RefHost::readPng(picture(colourType, channels, 8, "")).pixels;
+        EXPECT_EQ(RefHost::readPng(picture(colourType, channels, 16, "")).pixels, eightBit);
+        EXPECT_EQ(RefHost::readPng(picture(colourType, channels, 16, srgb)).pixels, eightBit);
+        // Linear light: within a step of the 8-bit linear picture; the opaque
+        // grey 128 (row 0, x 128) shows as 255 (128 / 255)^(1 / 2.2) = 186.4.
+        const std::vector<std::uint8_t> linear8 = RefHost::readPng(picture(colourType, channels, 8, linear)).pixels,
+                                        linear16 = RefHost::readPng(picture(colourType, channels, 16, linear)).pixels;
+        ASSERT_EQ(linear16.size(), linear8.size());
+        for (std::size_t i = 0; i < linear8.size(); ++i)
+            ASSERT_LE(std::abs(int(linear16[i]) - int(linear8[i])), 1) << "sample " << i;
+        if (colourType == 0) {
+            EXPECT_EQ(linear16[128 * 4], 186);
+        }
+    }
+    // Frames of the two depths are the same too.
+    const auto frames = [&](const std::string& input) {
+        EXPECT_EQ(run({"-o", path("frames"), "-f", "0-1", "--checksums", "--set", "Unmasked=on", input}), 0)
+            << err.str();
+        return out.str();
+    };
+    EXPECT_EQ(frames(picture(6, 4, 16, "")), frames(picture(6, 4, 8, "")));
+}
+
+// The decoder gets only the chunks it decodes with: text, suggested
+// palettes, Exif and chunks unknown to it, before or after the image data,
+// change nothing, nor does what follows the image data; a palette's
+// transparency (tRNS) still counts.
+TEST_F(RenderTool, ChunksTheDecoderHasNoUseForChangeNothing) {
+    constexpr std::uint32_t kWidth = 16, kHeight = 8;
+    const std::string header = kPngSignature + ihdr(kWidth, kHeight);
+    const std::string image = chunk("IDAT", deflated(rows(kWidth, kHeight, 4, 8, [](std::uint32_t y, std::uint32_t s) {
+                                        return (y * 31 + s * 7) % 256;
+                                    })));
+    writeBytes(path("plain.png"), header + image + kIend);
+    const std::vector<std::uint8_t> plain = RefHost::readPng(path("plain.png")).pixels;
+    const std::string extras = chunk("tEXt", std::string("Title\0a picture", 15)) +
+                               chunk("zTXt", std::string("Comment\0\0", 9) + deflated(std::string(5000, 'x'))) +
+                               chunk("iTXt", std::string("Note\0\0\0\0\0words", 14)) +
+                               chunk("sPLT", std::string("pal\0\x08", 5) + std::string(6, '\x10')) +
+                               chunk("eXIf", "MM\0*") + chunk("vxLz", "unknown to every reader");
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"extras before the image data", header + extras + image + kIend},
+        {"extras after the image data", header + image + extras + kIend},
+        {"no IEND", header + image},
+        {"bytes after IEND", header + image + kIend + "trailing"},
+        {"a chunk after the image data claiming more than there is", header + image + chunk("tEXt", "a", 1u << 30)},
+    };
+    for (const auto& [what, bytes] : files) {
+        writeBytes(path("extras.png"), bytes);
+        EXPECT_EQ(RefHost::readPng(path("extras.png")).pixels, plain) << what;
+    }
+    // A 2-bit palette image with transparency among other chunks.
+    const std::string palette = chunk("PLTE", std::string("\xff\0\0\0\xff\0\0\0\xff\x10\x20\x30", 12));
+    const std::string alpha = chunk("tRNS", std::string("\x80\0\xff", 3));  // entry 3 opaque by default
+    const std::string indices = rows(4, 1, 1, 8, [](std::uint32_t, std::uint32_t) { return 0b00011011u; });
+    writeBytes(path("palette.png"), kPngSignature + ihdr(16, 1, 2, 3) + extras + palette + extras + alpha + extras +
+                                        chunk("IDAT", deflated(indices)) + kIend);
+    const std::vector<std::uint8_t> expected = {0xff, 0, 0,    0x80, 0,    0xff, 0,    0,
+                                                0,    0, 0xff, 0xff, 0x10, 0x20, 0x30, 0xff};
+    const std::vector<std::uint8_t> decoded = RefHost::readPng(path("palette.png")).pixels;
+    ASSERT_EQ(decoded.size(), 16u * 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(decoded.begin(), decoded.begin() + 16), expected);
+}
+
+// Files that are cut short, or whose chunks claim more than the file holds,
+// or whose image data cannot inflate to the declared size: one line naming
+// the file and saying it is not a complete PNG, exit 2, nothing written.
+struct BrokenPng {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+    bool claimsMuch = false;  // one the tool was found spending gigabytes on
+};
+std::vector<BrokenPng> brokenPngs() {
+    const std::string header = kPngSignature + ihdr(4, 4);
+    const std::string opaque = deflated(rows(64, 64, 4, 8, [](std::uint32_t, std::uint32_t) { return 200u; }));
+    const std::string kFourBytes("\x78\x9c\x03\x00", 4);
+    const std::string tenBytes = header + chunk("IDAT", "0123456789");
+    return {
+        {"empty", "", "the file is empty"},
+        {"signature", kPngSignature.substr(0, 5), "it ends inside the PNG signature"},
+        {"header", header + std::string(3, '\0'), "it ends inside a chunk header"},
+        {"data", tenBytes.substr(0, tenBytes.size() - 9), "it ends 5 bytes into its IDAT chunk of 10 bytes"},
+        {"checksum", tenBytes.substr(0, tenBytes.size() - 2), "it ends inside the checksum of its IDAT chunk"},
+        // Claims of 1.5 GB and 554 MB in files of a few bytes.
+        {"splt", header + chunk("sPLT", std::string("ab\0\x08", 4), 1500000000),
+         "it ends 8 bytes into its sPLT chunk of 1500000000 bytes", true},
+        {"ztxt", header + chunk("zTXt", std::string("Comment\0\0xyz", 12), 554000000),
+         "it ends 16 bytes into its zTXt chunk of 554000000 bytes", true},
+        // A gigabyte of pixels declared, 4 bytes of data (deflate inflates by
+        // 1032 at most); interlaced; and a 1-bit palette image whose rows
+        // with their filter bytes need 32515 bytes (without them, 32514 would do).
+        {"declared", kPngSignature + ihdr(16384, 16384) + chunk("IDAT", kFourBytes) + kIend,
+         "4 bytes of image data cannot hold a 16384x16384 image", true},
+        {"interlaced", kPngSignature + ihdr(16384, 16384, 16, 2, 1) + chunk("IDAT", kFourBytes) + kIend,
+         "4 bytes of image data cannot hold a 16384x16384 image"},
+        {"bilevel",
+         kPngSignature + ihdr(65536, 4096, 1, 3) + chunk("PLTE", std::string(6, '\0')) +
+             chunk("IDAT", std::string(32514, '\0')) + kIend,
+         "32514 bytes of image data cannot hold a 65536x4096 image"},
+        {"nodata", header + kIend, "it holds no image data"},
+        // Every chunk whole, the image data short of its end.
+        {"short", kPngSignature + ihdr(64, 64) + chunk("IDAT", opaque.substr(0, opaque.size() / 2)),
+         "it ends before its image data does"},
+    };
+}
+
+TEST_F(RenderTool, IncompletePngsAreRefusedInOneLine) {
+    const std::string frames = path("frames");
+    for (const BrokenPng& png : brokenPngs()) {
+        const std::string file = path((std::string(png.name) + ".png").c_str());
+        writeBytes(file, png.bytes);
+        EXPECT_EQ(run({"-o", frames, file}), 2) << png.name;
+        EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: cannot read " + file +
+                                                             ": not a complete PNG: " + png.reason});
+        EXPECT_FALSE(fs::exists(frames));
+    }
+    // Image data as compressible as zlib makes it (8 MB of zeros: 1027 to 1)
+    // is whole all the same.
+    const std::string zeros = deflated(std::string(1024 * (1 + 1024 * 8), '\0'), 9);
+    writeBytes(path("zeros.png"), kPngSignature + ihdr(1024, 1024, 16, 6) + chunk("IDAT", zeros) + kIend);
+    EXPECT_EQ(RefHost::readPng(path("zeros.png")).pixels, std::vector<std::uint8_t>(1024 * 1024 * 4, 0));
+    // Still refused as before: not a PNG at all, and a FIFO (not waited on).
+    writeBytes(path("text.png"), "not a picture");
+    EXPECT_EQ(run({"-o", frames, path("text.png")}), 2);
+    EXPECT_EQ(lines(err.str()),
+              std::vector<std::string>{"vexel-render: cannot read " + path("text.png") + ": not a PNG file"});
+    ASSERT_EQ(::mkfifo(path("fifo.png").c_str(), 0600), 0);
+    EXPECT_EQ(run({"-o", frames, path("fifo.png")}), 2);
+    EXPECT_EQ(lines(err.str()),
+              std::vector<std::string>{"vexel-render: cannot read " + path("fifo.png") + ": not a regular file"});
+}
+
+// vexel-render run as a program, as a user's shell starts it: SIGINT, SIGTERM,
+// SIGPIPE and SIGXFSZ at their defaults, no signal blocked; its standard error
+// goes to a file. Forked, not spawned: a spawned child counts the test
+// process's peak memory as its own, a forked one its pages at the fork only.
+class ToolProcess {
+public:
+    ToolProcess(std::vector<std::string> args, const fs::path& errFile) : errFile_(errFile) {
+        args.insert(args.begin(), {VEXEL_RENDER_PATH, "--module", VEXEL_MODULE_PATH});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string errPath = errFile.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {  // only async-signal-safe calls from here to exec
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (err < 0 || null < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            for (int signal : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) ::sigaction(signal, &byDefault, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(argv[0], argv.data(), environ);
+            ::_exit(127);
+        }
+        EXPECT_GT(pid_, 0);
+    }
+    ~ToolProcess() {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+    bool ended() {
+        if (!ended_ && ::wait4(pid_, &status_, WNOHANG, &usage_) == pid_) ended_ = true;
+        return ended_;
+    }
+    // Waits for the end: the wait status.
+    int status() {
+        if (!ended_ && ::wait4(pid_, &status_, 0, &usage_) == pid_) ended_ = true;
+        return status_;
+    }
+    long peakKiB() {
+        status();
+        return usage_.ru_maxrss;
+    }
+    std::string err() {
+        status();
+        std::ifstream in(errFile_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    fs::path errFile_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+    rusage usage_{};
+};
+
+// What such files claim is never allocated, nor is text the decoder has no
+// use for: a run over each peaks within 64 MiB of one over a plain picture (a
+// sanitizer's own memory is in both).
+TEST_F(RenderTool, OverclaimingPngsCostLittleMemory) {
+    const std::string header = kPngSignature + ihdr(4, 4);
+    const std::string image =
+        chunk("IDAT", deflated(rows(4, 4, 4, 8, [](std::uint32_t y, std::uint32_t s) { return y * 16 + s; }))) +
+        kIend;
+    writeBytes(path("plain.png"), header + image);
+    const fs::path errFile = dir / "err.txt";
+    ToolProcess baseline({"-q", "-o", path("frames"), "-f", "0", path("plain.png")}, errFile);
+    ASSERT_EQ(baseline.status(), 0) << baseline.err();
+    // Forty texts of 7.9 MB each (libpng keeps each up to 8 MB) in 300 KB.
+    const std::string text = chunk("zTXt", std::string("Comment\0\0", 9) + deflated(std::string(7900000, 'x')));
+    std::string texts = header;
+    for (int i = 0; i < 40; ++i) texts += text;
+    writeBytes(path("texts.png"), texts + image);
+    ToolProcess textRun({"-q", "-o", path("frames"), "-f", "0", path("texts.png")}, errFile);
+    EXPECT_EQ(textRun.status(), 0) << textRun.err();
+    EXPECT_LT(textRun.peakKiB(), baseline.peakKiB() + 64 * 1024);
+    for (const BrokenPng& png : brokenPngs()) {
+        if (!png.claimsMuch) continue;
+        const std::string file = path((std::string(png.name) + ".png").c_str());
+        writeBytes(file, png.bytes);
+        ToolProcess tool({"-q", "-o", path("frames"), file}, errFile);
+        EXPECT_TRUE(WIFEXITED(tool.status()) && WEXITSTATUS(tool.status()) == 2) << png.name << ": " << tool.err();
+        EXPECT_LT(tool.peakKiB(), baseline.peakKiB() + 64 * 1024) << png.name;
+    }
+}
+
+// Frame files go through temporaries that cannot be planted: a link or a FIFO
+// at the names the tool once used (<frame>.part) stays as it was, the link's
+// target too, and the run writes every frame.
+TEST_F(RenderTool, LinksAndFifosPlantedBesideTheFramesAreLeftAlone) {
+    RefHost::writePng(path("in.png"), RefHost::testCard(8, 6));
+    const fs::path frames = dir / "frames";
+    fs::create_directories(frames);
+    writeBytes(path("victim.txt"), "precious");
+    const auto planted = [&](int frame) { return frames / (RefHost::frameFileName(frame) + ".part"); };
+    fs::create_symlink(path("victim.txt"), planted(0));
+    ASSERT_EQ(::mkfifo(planted(1).c_str(), 0600), 0);
+    fs::create_symlink(path("nowhere.txt"), planted(2));
+    // A reader on the FIFO, so that a tool writing into it would not block.
+    const int reader = ::open(planted(1).c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(run({"-o", frames.string(), "-f", "0-2", path("in.png")}), 0) << err.str();
+    ::close(reader);
+    std::ifstream victim(path("victim.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "precious");
+    const auto linksTo = [](const fs::path& link, const std::string& target) {
+        return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link) == target;
+    };
+    EXPECT_TRUE(linksTo(planted(0), path("victim.txt")));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(planted(1))));
+    EXPECT_TRUE(linksTo(planted(2), path("nowhere.txt")));
+    EXPECT_FALSE(fs::exists(path("nowhere.txt")));
+    std::set<std::string> expected;
+    for (int frame = 0; frame < 3; ++frame) {
+        expected.insert(RefHost::frameFileName(frame));
+        expected.insert(planted(frame).filename().string());
+        const fs::path file = frames / RefHost::frameFileName(frame);
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+        EXPECT_EQ(RefHost::readPng(file.string()).width, 8u);
+    }
+    EXPECT_EQ(filesIn(frames), expected);  // no temporary left
+}
+
+// SIGINT or SIGTERM mid-run: the frames in place stay whole, the frames being
+// encoded leave no file, one line counts the frames written, and the tool
+// ends by the signal.
+TEST_F(RenderTool, AStopSignalKeepsTheFramesWrittenAndLeavesNoPartialFile) {
+    RefHost::writePng(path("in.png"), noise(160, 100));
+    const fs::path frames = dir / "frames";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        ToolProcess tool({"-q", "-o", frames.string(), "-f", "0-999999", path("in.png")}, dir / "err.txt");
+        // Until the first frame is in place (a minute at most: a tool that
+        // ends or hangs instead fails here).
+        for (int i = 0; i < 6000 && !fs::exists(frames / RefHost::frameFileName(0)) && !tool.ended(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(tool.ended()) << tool.err();
+        ASSERT_TRUE(fs::exists(frames / RefHost::frameFileName(0)));
+        ASSERT_EQ(::kill(tool.pid(), signal), 0);
+        const int status = tool.status();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        const std::set<std::string> names = filesIn(frames);
+        std::int64_t written = 0;
+        std::set<std::string> expected;
+        for (; names.count(RefHost::frameFileName(written)); ++written) {
+            expected.insert(RefHost::frameFileName(written));
+            EXPECT_EQ(RefHost::readPng((frames / RefHost::frameFileName(written)).string()).width, 160u);
+        }
+        EXPECT_EQ(names, expected);  // frames from the first on, nothing else
+        const std::string count = written == 1 ? "1 frame" : std::to_string(written) + " frames";
+        const std::string range =
+            RefHost::frameFileName(0) + (written > 1 ? " ... " + RefHost::frameFileName(written - 1) : "");
+        EXPECT_EQ(lines(tool.err()), std::vector<std::string>{"vexel-render: stopped by " +
+                                                              std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                                              "; wrote " + count + " to " + frames.string() + "/ (" +
+                                                              range + ")"});
+        fs::remove_all(frames);
+    }
+}
+
+// A texture run says nothing on standard error, in the sanitizer build too
+// (whose leak checker would count the blocks Mesa keeps).
+TEST_F(RenderTool, ATextureRunSaysNothingOnStandardError) {
+    RefHost::writePng(path("in.png"), RefHost::testCard(16, 8));
+    ToolProcess tool({"-q", "--texture", "-o", path("frames"), "-f", "0", path("in.png")}, dir / "err.txt");
+    EXPECT_EQ(tool.status(), 0);
+    EXPECT_EQ(tool.err(), "");
 }
 
 }  // namespace
