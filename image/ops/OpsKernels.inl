@@ -414,15 +414,26 @@ inline void edgeMagnitudePixel(__m128 t, const std::uint8_t* a, const std::uint8
     Samples<S>::store(d, v);
 }
 
+// The row driver of both forms; each form has its own named driver below.
 template <PixelType T, bool kInverse>
-void edgeMagnitudeRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
-                       Progress& progress) {
+void edgeMagnitudeRowsOf(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
+                         Progress& progress) {
     const __m128 t = _mm_load_ps(record);
     const std::uint8_t *const a = s[0].pixels, *const b = s[1].pixels;
     const auto step = [t, a, b](std::int32_t, std::int32_t, std::uint8_t* d, const std::int64_t* off) {
         edgeMagnitudePixel<T, kInverse>(t, a + off[0], b + off[1], d);
     };
     pixelWalk<2>(dst, s, area, Samples<PixelTraits<T>::sample>::kBytes, progress, step);
+}
+template <PixelType T>
+void edgeMagnitudeRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
+                       Progress& progress) {
+    edgeMagnitudeRowsOf<T, false>(dst, s, area, record, progress);
+}
+template <PixelType T>
+void edgeMagnitudeInverseRows(const ImageView& dst, const ImageView (&s)[2], const Rect& area, const float* record,
+                              Progress& progress) {
+    edgeMagnitudeRowsOf<T, true>(dst, s, area, record, progress);
 }
 
 template <PixelType T, bool kInverse>
@@ -432,7 +443,8 @@ bool edgeMagnitudeEntryOf(const ImageView& dst, const ImageView& a, const ImageV
     const ImageView s[2] = {workingView(a, 0), workingView(b, 0)};
     const float tv = S == SampleType::F32 ? threshold : threshold * Samples<S>::kUnit;
     alignas(16) const float record[4] = {tv, tv, tv, tv};
-    edgeMagnitudeRows<T, kInverse>(dst, s, area, record, progress);
+    if constexpr (kInverse) edgeMagnitudeInverseRows<T>(dst, s, area, record, progress);
+    else edgeMagnitudeRows<T>(dst, s, area, record, progress);
     return true;
 }
 template <PixelType T>

@@ -188,6 +188,61 @@ TEST_P(LChDifferential, EveryOperationAndTypeEqualsTheModel) {
             }
 }
 
+// The hue move at its exact bounds, through both steps of every range
+// operation. The colours are dark enough that every step of their conversion
+// takes a straight segment (no cube root, no power), so their hues do not
+// depend on the processor's estimates; each hue is the same on both steps.
+TEST_P(LChDifferential, HueMoveAtItsBoundsOnBothSteps) {
+    const IsaLevel build = GetParam();
+    if (!buildAvailable(build)) GTEST_SKIP() << "build not offered by this processor";
+    struct Row {
+        float r, g, b;               // the second image's colour
+        float low, high, softness;  // hue range; chroma and lightness take everything
+        const char* pins;
+    };
+    const float n = 1.0f / 2048.0f;
+    const Row rows[] = {
+        {0, 0, 0, 0.0f, 0.3f, 0.5f, "black (hue 0.5), exactly +0.5 from low: stays, 0.2 above high"},
+        {0, 0, 0, 1.0f, 1.2f, 0.5f, "black, exactly -0.5 from low: stays, 0.5 below low"},
+        {82 * n, 0, 0.00974401459f, 0.5f, 0.9f, 0.5f, "b* = 0 < a*: hue 1.0 (not 0.0), +0.5 from low: stays"},
+        {1 * n, 28 * n, 70 * n, 0.239476293f, 0.539476275f, 0.5f, "above +0.5, rounds to +0.5: stays"},
+        {15 * n, 67 * n, 37 * n, 0.943709433f, 1.24370944f, 0.5f, "below -0.5, rounds to -0.5: stays"},
+        {9 * n, 2 * n, 0, 0.05f, 0.112888344f, 0.002f, "unmoved: (H - low) + low, a unit below H, 2 softnesses out"},
+        {80 * n, 54 * n, 58 * n, 0.75f, 1.01488113f, 0.002f, "moved: ((H - low) + 1) + low, a unit below H + 1"},
+        {0, 0, 0, 2.1f, 2.5f, 0.5f, "-1.6 from low: one turn added, no more (0.6 below low)"},
+        {1 * n, 28 * n, 70 * n, 0.1f, 0.8f, 0.5f, "hue 0.74, inside [low, high] but past low + 0.5: 0.36 below low"},
+    };
+    // Five columns at a 64-byte boundary: columns 0-3 go through one 4-pixel
+    // step, column 4 through the 1-pixel step.
+    const Rect area{0, 0, 5, 1};
+    for (const Row& row : rows) {
+        const LChRange range{{row.low, -1.0f, -1.0f}, {row.high, 2.0f, 2.0f}, {row.softness, 1.0f, 1.0f}};
+        for (PixelType t : {PixelType::ARGB_F32, PixelType::BGRA_F32, PixelType::RGBA_F32}) {
+            const Layout lo = layoutOf(t);
+            double firstPx[4] = {0.25, 0.25, 0.25, 0.25}, secondPx[4] = {};
+            secondPx[lo.r] = row.r;
+            secondPx[lo.g] = row.g;
+            secondPx[lo.b] = row.b;
+            secondPx[lo.a] = 1.0;
+            TestImage first(t, area), second(t, area);
+            for (std::int32_t x = 0; x < 5; ++x) {
+                first.setPixel(x, 0, firstPx);
+                second.setPixel(x, 0, secondPx);
+            }
+            for (Op op : kAllOps) {
+                if (op == Op::LChAdjust) continue;  // weighs nothing
+                TestImage dst(t, area), want(t, area);
+                lchmodel::walk(op, t, build, want, first, second, area, range, {});
+                Progress quiet;
+                ASSERT_TRUE(runOp(op, t, build, dst.view(), first.view(), second.view(), area, quiet, range));
+                std::string where;
+                EXPECT_TRUE(sameImages(t, dst, want, where)) << row.pins << ": " << opName(op) << " " << typeName(t)
+                                                             << " " << where;
+            }
+        }
+    }
+}
+
 // The SSSE3 build differs from SSE2 only in how it moves bytes: identical
 // bytes, NaN payloads included.
 TEST(LChBuilds, Ssse3WritesTheBytesOfSse2) {

@@ -1,10 +1,10 @@
 #pragma once
-// An independent scalar model of the LCh operations, one lane at a time:
-// every step in single precision in the documented order, with the x86 min
-// and max rules, the processor's reciprocal square-root estimate (so that the
-// model and the kernels share the machine's last bits), and a walker that
-// sends each pixel through the 1-pixel or the 4-pixel form from the
-// addresses, as the row drivers do.
+// A scalar model of the LCh operations, one lane at a time, written from the
+// formulas independently of the kernels: every step in single precision in
+// the formulas' order, with the x86 min and max rules, the processor's
+// reciprocal square-root estimate (so that the model and the kernels share
+// the machine's last bits), and a walker that sends each pixel through the
+// 1-pixel or the 4-pixel form from the addresses, as the row drivers do.
 #include <cstdint>
 
 #include "image/color/LCh.h"
