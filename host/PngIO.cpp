@@ -34,11 +34,61 @@ std::uint32_t bigEndian32(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
+// Reads of the file at any offset through a window of its bytes: a walk over
+// (or a view of) thousands of small chunks costs one read a window, not one a
+// chunk. Reads as large as the window (image data) go straight through.
+class WindowedFile {
+public:
+    WindowedFile(int fd, std::uint64_t size) : fd_(fd), size_(size), window_(kWindow) {}
+
+    std::uint64_t size() const { return size_; }
+
+    // Copies n bytes at offset; false with errno set when the system refuses
+    // or the file ends first (it shrank under us: EIO).
+    bool read(std::uint64_t offset, unsigned char* to, std::size_t n) {
+        while (n > 0) {
+            if (offset >= start_ && offset - start_ < filled_) {
+                const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, filled_ - (offset - start_)));
+                std::memcpy(to, window_.data() + (offset - start_), k);
+                offset += k;
+                to += k;
+                n -= k;
+                continue;
+            }
+            const bool direct = n >= window_.size();
+            const ssize_t got =
+                ::pread(fd_, direct ? to : window_.data(), direct ? n : window_.size(), static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                if (got == 0) errno = EIO;
+                return false;
+            }
+            if (direct) {
+                offset += static_cast<std::uint64_t>(got);
+                to += got;
+                n -= static_cast<std::size_t>(got);
+            } else {
+                start_ = offset;
+                filled_ = static_cast<std::size_t>(got);
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kWindow = std::size_t(64) << 10;
+    int fd_;
+    std::uint64_t size_;
+    std::vector<unsigned char> window_;
+    std::uint64_t start_ = 0;
+    std::size_t filled_ = 0;
+};
+
 // The file as libpng reads it: pieces of it, in order, through a stdio stream
 // of our own (libpng's simplified reader takes nothing else).
 class PngView {
 public:
-    PngView(int fd, std::uint64_t fileSize) : fd_(fd), fileSize_(fileSize) {}
+    explicit PngView(WindowedFile& file) : file_(file) {}
 
     void add(std::uint64_t offset, std::uint64_t length) {
         if (length == 0) return;
@@ -54,7 +104,6 @@ public:
         return ::fopencookie(this, "r", io);
     }
 
-    std::uint64_t fileSize() const { return fileSize_; }
     // libpng asked for more than there is.
     bool ranOut() const { return ranOut_; }
     // errno of a failed read, or 0.
@@ -71,15 +120,13 @@ private:
         while (done < size && v.piece_ < v.pieces_.size()) {
             const Piece& p = v.pieces_[v.piece_];
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, p.length - v.within_));
-            const ssize_t got = ::pread(v.fd_, to + done, n, static_cast<off_t>(p.offset + v.within_));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
+            if (!v.file_.read(p.offset + v.within_, reinterpret_cast<unsigned char*>(to) + done, n)) {
                 // The file shrank under us, or the disk failed.
-                v.readError_ = got < 0 ? errno : EIO;
+                v.readError_ = errno;
                 return -1;
             }
-            done += static_cast<std::size_t>(got);
-            v.within_ += static_cast<std::uint64_t>(got);
+            done += n;
+            v.within_ += n;
             if (v.within_ == p.length) {
                 ++v.piece_;
                 v.within_ = 0;
@@ -91,24 +138,13 @@ private:
         return static_cast<ssize_t>(done);
     }
 
-    int fd_;
-    std::uint64_t fileSize_;
+    WindowedFile& file_;
     std::vector<Piece> pieces_;
     std::size_t piece_ = 0;
     std::uint64_t within_ = 0;
     bool ranOut_ = false;
     int readError_ = 0;
 };
-
-void readExactly(int fd, std::uint64_t offset, unsigned char* to, std::size_t size, const std::string& path) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, to + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) throw PngError("cannot read " + path + ": " + std::strerror(got < 0 ? errno : EIO));
-        done += static_cast<std::size_t>(got);
-    }
-}
 
 // The ancillary chunks the decoder takes colours from. The others (text,
 // suggested palettes, Exif, ...) it would only hold in memory, compressed text
@@ -160,48 +196,62 @@ constexpr std::uint64_t kMostInflation = 1032;
 
 // Walks the chunk list before libpng does and answers what libpng is given:
 // the signature and the chunks up to the end of the image data, less those it
-// has no use for. A file whose chunks claim more bytes than it holds, or whose
-// image data cannot inflate to the declared size, is refused here, before
-// anything is allocated for it. libpng stops reading at the end of the image
-// data, so whatever follows is handed over untouched; a chunk libpng refuses
-// by itself (a bad length or type) is too, with the rest of the file.
-void planView(int fd, PngView& view, const std::string& path) {
-    const std::uint64_t size = view.fileSize();
+// has no use for. Everything up to there is judged here, before anything is
+// allocated for the image: the header must come first, as libpng requires,
+// so that the size check judges the header libpng is given; a chunk that
+// claims more bytes than the file holds, or that libpng could not take (a
+// length past 2^31 - 1, a type that is not four letters), is refused; and the
+// image data must be able to inflate to the declared size. libpng reads
+// nothing past the image data before it decodes, so whatever follows is
+// handed over untouched.
+void planView(WindowedFile& file, PngView& view, const std::string& path) {
+    const std::uint64_t size = file.size();
     const auto incomplete = [&](const std::string& why) {
         return PngError("cannot read " + path + ": not a complete PNG: " + why);
+    };
+    const auto invalid = [&](const std::string& why) {
+        return PngError("cannot read " + path + ": not a valid PNG: " + why);
+    };
+    const auto readAt = [&](std::uint64_t offset, unsigned char* to, std::size_t n) {
+        if (!file.read(offset, to, n)) throw PngError("cannot read " + path + ": " + std::strerror(errno));
     };
     if (size == 0) throw incomplete("the file is empty");
     unsigned char head[13];
     const std::size_t signature = static_cast<std::size_t>(std::min<std::uint64_t>(size, 8));
-    readExactly(fd, 0, head, signature, path);
+    readAt(0, head, signature);
     if (std::memcmp(head, kSignature, signature) != 0) throw PngError("cannot read " + path + ": not a PNG file");
     if (size < 8) throw incomplete("it ends inside the PNG signature");
     view.add(0, 8);
 
     std::uint64_t at = 8, imageData = 0, leastInflated = 0;
     std::uint32_t width = 0, height = 0;
-    bool inImageData = false, judged = true;
-    for (bool first = true; at < size; first = false) {
+    bool inImageData = false;
+    for (bool first = true; first || at < size; first = false) {
         if (size - at < 8) {
             if (inImageData) break;
-            throw incomplete("it ends inside a chunk header");
+            throw incomplete(at == size ? "it ends after its PNG signature" : "it ends inside a chunk header");
         }
-        readExactly(fd, at, head, 8, path);
+        readAt(at, head, 8);
         const std::uint32_t length = bigEndian32(head);
-        char type[5] = {char(head[4]), char(head[5]), char(head[6]), char(head[7]), 0};
+        const char type[5] = {char(head[4]), char(head[5]), char(head[6]), char(head[7]), 0};
         const bool idat = std::memcmp(type, "IDAT", 4) == 0;
         if (inImageData && !idat) break;
-        if (length > 0x7FFFFFFFu || !std::all_of(type, type + 4, isLetter)) {
-            judged = false;
-            break;
-        }
+        const std::string where = " at byte " + std::to_string(at);
+        if (!std::all_of(type, type + 4, isLetter)) throw invalid("the chunk" + where + " has no valid type");
+        if (length > 0x7FFFFFFFu)
+            throw invalid("its " + std::string(type) + " chunk" + where + " claims " + std::to_string(length) +
+                          " bytes (at most 2^31 - 1)");
+        if (first && std::memcmp(type, "IHDR", 4) != 0)
+            throw invalid("its first chunk is " + std::string(type) + ", not the header (IHDR)");
+        if (first && length != 13)
+            throw invalid("its header is " + std::to_string(length) + " bytes long, not 13");
         const std::uint64_t left = size - at - 8;
         if (std::uint64_t(length) + 4 > left)
             throw incomplete(left < length ? "it ends " + std::to_string(left) + " bytes into its " + type +
                                                  " chunk of " + std::to_string(length) + " bytes"
                                            : std::string("it ends inside the checksum of its ") + type + " chunk");
-        if (first && std::memcmp(type, "IHDR", 4) == 0 && length == 13) {
-            readExactly(fd, at + 8, head, 13, path);
+        if (first) {
+            readAt(at + 8, head, 13);
             leastInflated = inflatedImageBytes(head);
             width = bigEndian32(head);
             height = bigEndian32(head + 4);
@@ -216,7 +266,7 @@ void planView(int fd, PngView& view, const std::string& path) {
         if (std::memcmp(type, "IEND", 4) == 0) break;
     }
     view.add(at, size - at);
-    if (judged && leastInflated > 0 && leastInflated > kMostInflation * imageData)
+    if (leastInflated > 0 && leastInflated > kMostInflation * imageData)
         throw incomplete(imageData == 0 ? std::string("it holds no image data")
                                         : std::to_string(imageData) + " bytes of image data cannot hold a " +
                                               std::to_string(width) + "x" + std::to_string(height) + " image");
@@ -273,8 +323,9 @@ RgbaImage readPng(const std::string& path) {
     if (S_ISDIR(st.st_mode)) throw PngError("cannot read " + path + ": it is a folder, not a PNG file");
     if (!S_ISREG(st.st_mode)) throw PngError("cannot read " + path + ": not a regular file");
 
-    PngView view(file.fd, static_cast<std::uint64_t>(st.st_size));
-    planView(file.fd, view, path);
+    WindowedFile windowed(file.fd, static_cast<std::uint64_t>(st.st_size));
+    PngView view(windowed);
+    planView(windowed, view, path);
     std::FILE* stream = view.open();
     if (!stream) throw PngError("cannot read " + path + ": " + std::strerror(errno));
     try {

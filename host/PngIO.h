@@ -2,16 +2,44 @@
 // 8-bit RGBA images in and out of PNG files (libpng), straight alpha.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RefHost {
 
+// Leaves the bytes of a resized vector as the system hands them out, so that
+// a large image's pages are touched only as rows are decoded into them (the
+// standard allocator zeroes every page first).
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// R, G, B, A per pixel, rows top to bottom, packed.
+using PixelBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 struct RgbaImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;  // R, G, B, A per pixel, rows top to bottom, packed
+    PixelBytes pixels;
 };
 
 class PngError : public std::runtime_error {

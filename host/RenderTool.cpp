@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "host/HostBitmap.h"
@@ -62,8 +64,10 @@ const char* const kRenderUsage =
     "while the next frames render.\n"
     "Exit status: 0 every frame written; 1 the plug-in failed a frame; 2 bad command line or input;\n"
     "3 an output frame or the output folder could not be written.\n"
-    "SIGINT (Ctrl-C) or SIGTERM stops the run: the frames already written stay, no partial file is left,\n"
-    "one line says how many frames were written, and the tool ends by that signal (a shell shows 130 or 143).\n";
+    "SIGINT (Ctrl-C), SIGTERM or SIGHUP (the terminal closed) stops the run: the frames already written\n"
+    "stay, no partial file is left, one line says how many frames were written, and the tool ends by that\n"
+    "signal (a shell shows 130, 143 or 129). So does a closed standard output (a reader of --checksums that\n"
+    "has gone, as in '| head -1'): the tool ends by SIGPIPE (141).\n";
 
 namespace {
 
@@ -206,7 +210,7 @@ std::string PixelChecksum::hex() const {
     return text;
 }
 
-std::string pixelChecksum(const std::vector<std::uint8_t>& pixels) {
+std::string pixelChecksum(std::span<const std::uint8_t> pixels) {
     PixelChecksum sum;
     sum.add(pixels.data(), pixels.size());
     return sum.hex();
@@ -325,7 +329,7 @@ const std::uint8_t* rgbaRow(const HostBitmap& bitmap, std::uint32_t y, const Ren
 
 // R, G, B, A samples, row 0 first: bytes at depth 8, floats at 32.
 std::vector<std::uint8_t> textureSamples(const RgbaImage& image, std::uint64_t depth) {
-    if (depth == 8) return image.pixels;
+    if (depth == 8) return {image.pixels.begin(), image.pixels.end()};
     std::vector<std::uint8_t> samples(image.pixels.size() * 4);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         const float f = static_cast<float>(image.pixels[i]) / 255.0f;
@@ -484,6 +488,15 @@ public:
 
 constexpr int kExitFrameFailed = 1, kExitBadInput = 2, kExitWriteFailed = 3;
 
+std::atomic<int> caughtSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores without a lock");
+
+// Stops the run; the first stop is the one to end by. Safe in a signal handler.
+void noteStop(int signal) {
+    int none = 0;
+    caughtSignal.compare_exchange_strong(none, signal);
+}
+
 // A frame on its way to its file: encoded into a temporary file on its own
 // thread while the next frames render, put in place in frame order.
 struct EncodedFrame {
@@ -575,7 +588,10 @@ private:
             }
             e.file.commit();
             ++written_;
-            if (o_.checksums) out_ << frameFileName(frame) << " " << e.checksum << "\n";
+            // A line at a time: a reader sees each frame as it lands, and
+            // one that has gone is noticed at the next frame.
+            if (o_.checksums && !(out_ << frameFileName(frame) << " " << e.checksum << "\n" << std::flush))
+                return outputFailed(errno);
             return true;
         } catch (const std::exception& e) {
             drop();
@@ -585,6 +601,22 @@ private:
             writeFailed_ = true;
             return false;
         }
+    }
+
+    // Its reader gone, standard output stops the run as SIGPIPE does (it
+    // may be ignored, and then only the write's error tells); any other
+    // failure loses the checksums, as a frame that cannot be written would.
+    bool outputFailed(int error) {
+        if (error == EPIPE) {
+            noteStop(SIGPIPE);
+            return false;
+        }
+        drop();
+        if (terminal_) err_ << "\n";
+        err_ << "vexel-render: cannot write the checksums to standard output: "
+             << std::error_code(error, std::generic_category()).message() << "\n";
+        writeFailed_ = true;
+        return false;
     }
 
     std::size_t limit_;
@@ -603,18 +635,24 @@ std::string framesWritten(std::int64_t count, const RenderOptions& o) {
            frameFileName(o.firstFrame) + (count > 1 ? " ... " + frameFileName(o.firstFrame + count - 1) : "") + ")";
 }
 
-std::atomic<int> caughtSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores without a lock");
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-void onStopSignal(int signal) {
-    int none = 0;
-    caughtSignal.compare_exchange_strong(none, signal);  // the first one is the one to end by
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        case SIGPIPE: return "SIGPIPE";
+        default: return "a signal";
+    }
 }
+
+void onStopSignal(int signal) { noteStop(signal); }
 
 }  // namespace
 
 void stopOnSignals() {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : kStopSignals) {
         struct sigaction was {};
         // One ignored from the start (nohup, a shell's background job) stays so.
         if (::sigaction(signal, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;
@@ -627,6 +665,13 @@ void stopOnSignals() {
 }
 
 int stopSignal() { return caughtSignal.load(std::memory_order_relaxed); }
+
+void endBySignal(int signal) {
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler != onStopSignal) return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const std::function<void(ReferenceHost&)>& setUpHost) {
@@ -748,8 +793,9 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
             if (written == 0) removeEmptyFolders(made);
             if (const int signal = stopSignal()) {
                 if (terminal) err << "\n";
-                err << "vexel-render: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "; "
-                    << framesWritten(written, o) << "\n";
+                err << "vexel-render: stopped by " << signalName(signal)
+                    << (signal == SIGPIPE ? " (its output was closed)" : "") << "; " << framesWritten(written, o)
+                    << "\n";
                 return 128 + signal;
             }
             if (terminal && status == 0) err << "\n";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -57,7 +58,7 @@ extern const char* const kRenderUsage;
 std::string frameFileName(std::int64_t frame);
 
 // FNV-1a (64-bit) of the RGBA bytes, as 16 hex digits.
-std::string pixelChecksum(const std::vector<std::uint8_t>& pixels);
+std::string pixelChecksum(std::span<const std::uint8_t> pixels);
 // The same, fed in pieces (rows in order).
 class PixelChecksum {
 public:
@@ -70,14 +71,20 @@ private:
 
 class ReferenceHost;
 
-// Makes SIGINT and SIGTERM stop a run instead of ending the process: the
-// frames already in place stay, every temporary file goes, one line says how
-// many frames were written, and runVexelRender answers 128 + the signal, for
-// the caller to end by that signal. vexel-render's main calls it; a signal
-// ignored from the start stays ignored.
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE stop a run instead of ending the
+// process: the frames already in place stay, every temporary file goes, one
+// line says how many frames were written, and runVexelRender answers 128 +
+// the signal, for the caller to end by that signal. vexel-render's main calls
+// it; a signal ignored from the start stays ignored. A standard output whose
+// reader has gone stops a run as SIGPIPE, even where SIGPIPE is ignored.
 void stopOnSignals();
 // The signal that stopped the run, or 0.
 int stopSignal();
+// Ends the process by that signal, as its sender expects (a shell stops a
+// script on an interrupted command only when it sees the signal); returns
+// where the signal was ignored from the start, for the caller to exit with
+// 128 + the signal.
+void endBySignal(int signal);
 
 // Runs the tool; answers the exit status (0 done, 1 a frame failed, 2 bad
 // input or command line, 3 an output frame or folder could not be written,

@@ -11,13 +11,12 @@ int main(int argc, char** argv) {
     RefHost::stopOnSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int status = RefHost::runVexelRender(args, std::cout, std::cerr);
+    // First: a reader that has gone shows only here, for what is left (--help).
+    std::cout.flush();
+    std::fflush(nullptr);
     if (const int signal = RefHost::stopSignal()) {
-        // Ended by the signal, as its sender expects (a shell stops a script
-        // on an interrupted command only when it sees the signal).
-        std::cout.flush();
-        std::fflush(nullptr);
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+        RefHost::endBySignal(signal);
+        return 128 + signal;
     }
     return status;
 }

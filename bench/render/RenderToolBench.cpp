@@ -43,7 +43,8 @@ Input input(std::int64_t which) {
         RefHost::RgbaImage image;
         image.width = 3840;
         image.height = 2160;
-        image.pixels = OV::Bench::photoLike(image.width, image.height);
+        const std::vector<std::uint8_t> photo = OV::Bench::photoLike(image.width, image.height);
+        image.pixels.assign(photo.begin(), photo.end());
         RefHost::writePng(path, image);
         return path;
     }();

@@ -164,7 +164,7 @@ TEST_F(RenderTool, FramesOfAPngInEveryLayout) {
         for (int frame : {0, 1})
             EXPECT_EQ(RefHost::readPng(path("frames") + "/" + RefHost::frameFileName(frame)).pixels, picture.pixels);
         const RefHost::RgbaImage off = RefHost::readPng(path("frames/vexel-000002.png"));
-        EXPECT_EQ(off.pixels, std::vector<std::uint8_t>(picture.pixels.size(), 0));
+        EXPECT_EQ(off.pixels, RefHost::PixelBytes(picture.pixels.size(), 0));
         fs::remove_all(path("frames"));
     }
 }
@@ -522,12 +522,12 @@ TEST_F(RenderTool, SixteenBitSamplesAreSrgbUnlessTaggedOtherwise) {
     };
     for (const auto& [colourType, channels] : {std::pair{0, 1}, {2, 3}, {6, 4}}) {
         SCOPED_TRACE("colour type " + std::to_string(colourType));
-        const std::vector<std::uint8_t> eightBit = RefHost::readPng(picture(colourType, channels, 8, "")).pixels;
+        const RefHost::PixelBytes eightBit = RefHost::readPng(picture(colourType, channels, 8, "")).pixels;
         EXPECT_EQ(RefHost::readPng(picture(colourType, channels, 16, "")).pixels, eightBit);
         EXPECT_EQ(RefHost::readPng(picture(colourType, channels, 16, srgb)).pixels, eightBit);
         // Linear light: within a step of the 8-bit linear picture; the opaque
         // grey 128 (row 0, x 128) shows as 255 (128 / 255)^(1 / 2.2) = 186.4.
-        const std::vector<std::uint8_t> linear8 = RefHost::readPng(picture(colourType, channels, 8, linear)).pixels,
+        const RefHost::PixelBytes linear8 = RefHost::readPng(picture(colourType, channels, 8, linear)).pixels,
                                         linear16 = RefHost::readPng(picture(colourType, channels, 16, linear)).pixels;
         ASSERT_EQ(linear16.size(), linear8.size());
         for (std::size_t i = 0; i < linear8.size(); ++i)
@@ -556,7 +556,7 @@ TEST_F(RenderTool, ChunksTheDecoderHasNoUseForChangeNothing) {
                                         return (y * 31 + s * 7) % 256;
                                     })));
     writeBytes(path("plain.png"), header + image + kIend);
-    const std::vector<std::uint8_t> plain = RefHost::readPng(path("plain.png")).pixels;
+    const RefHost::PixelBytes plain = RefHost::readPng(path("plain.png")).pixels;
     const std::string extras = chunk("tEXt", std::string("Title\0a picture", 15)) +
                                chunk("zTXt", std::string("Comment\0\0", 9) + deflated(std::string(5000, 'x'))) +
                                chunk("iTXt", std::string("Note\0\0\0\0\0words", 14)) +
@@ -581,18 +581,20 @@ TEST_F(RenderTool, ChunksTheDecoderHasNoUseForChangeNothing) {
                                         chunk("IDAT", deflated(indices)) + kIend);
     const std::vector<std::uint8_t> expected = {0xff, 0, 0,    0x80, 0,    0xff, 0,    0,
                                                 0,    0, 0xff, 0xff, 0x10, 0x20, 0x30, 0xff};
-    const std::vector<std::uint8_t> decoded = RefHost::readPng(path("palette.png")).pixels;
+    const RefHost::PixelBytes decoded = RefHost::readPng(path("palette.png")).pixels;
     ASSERT_EQ(decoded.size(), 16u * 4);
     EXPECT_EQ(std::vector<std::uint8_t>(decoded.begin(), decoded.begin() + 16), expected);
 }
 
 // Files that are cut short, or whose chunks claim more than the file holds,
-// or whose image data cannot inflate to the declared size: one line naming
-// the file and saying it is not a complete PNG, exit 2, nothing written.
+// or whose image data cannot inflate to the declared size, or whose chunks
+// libpng could not take in that order or with that length: one line naming
+// the file and saying it is not a complete (or not a valid) PNG, exit 2,
+// nothing written.
 struct BrokenPng {
     const char* name;
     std::string bytes;
-    std::string reason;
+    std::string reason;  // after "cannot read FILE: "
     bool claimsMuch = false;  // one the tool was found spending gigabytes on
 };
 std::vector<BrokenPng> brokenPngs() {
@@ -600,33 +602,53 @@ std::vector<BrokenPng> brokenPngs() {
     const std::string opaque = deflated(rows(64, 64, 4, 8, [](std::uint32_t, std::uint32_t) { return 200u; }));
     const std::string kFourBytes("\x78\x9c\x03\x00", 4);
     const std::string tenBytes = header + chunk("IDAT", "0123456789");
-    return {
-        {"empty", "", "the file is empty"},
-        {"signature", kPngSignature.substr(0, 5), "it ends inside the PNG signature"},
-        {"header", header + std::string(3, '\0'), "it ends inside a chunk header"},
-        {"data", tenBytes.substr(0, tenBytes.size() - 9), "it ends 5 bytes into its IDAT chunk of 10 bytes"},
-        {"checksum", tenBytes.substr(0, tenBytes.size() - 2), "it ends inside the checksum of its IDAT chunk"},
+    const std::string gigabyte = ihdr(16384, 16384), someData = chunk("IDAT", deflated(std::string(100, '\0')));
+    const std::string tooLong = bigEndian32(0x80000000u) + "IDAT" + std::string(8, '\0');
+    std::vector<BrokenPng> pngs = {
+        {"empty", "", "not a complete PNG: the file is empty"},
+        {"signature", kPngSignature.substr(0, 5), "not a complete PNG: it ends inside the PNG signature"},
+        {"header", header + std::string(3, '\0'), "not a complete PNG: it ends inside a chunk header"},
+        {"data", tenBytes.substr(0, tenBytes.size() - 9), "not a complete PNG: it ends 5 bytes into its IDAT chunk of 10 bytes"},
+        {"checksum", tenBytes.substr(0, tenBytes.size() - 2), "not a complete PNG: it ends inside the checksum of its IDAT chunk"},
         // Claims of 1.5 GB and 554 MB in files of a few bytes.
         {"splt", header + chunk("sPLT", std::string("ab\0\x08", 4), 1500000000),
-         "it ends 8 bytes into its sPLT chunk of 1500000000 bytes", true},
+         "not a complete PNG: it ends 8 bytes into its sPLT chunk of 1500000000 bytes", true},
         {"ztxt", header + chunk("zTXt", std::string("Comment\0\0xyz", 12), 554000000),
-         "it ends 16 bytes into its zTXt chunk of 554000000 bytes", true},
+         "not a complete PNG: it ends 16 bytes into its zTXt chunk of 554000000 bytes", true},
         // A gigabyte of pixels declared, 4 bytes of data (deflate inflates by
         // 1032 at most); interlaced; and a 1-bit palette image whose rows
         // with their filter bytes need 32515 bytes (without them, 32514 would do).
         {"declared", kPngSignature + ihdr(16384, 16384) + chunk("IDAT", kFourBytes) + kIend,
-         "4 bytes of image data cannot hold a 16384x16384 image", true},
+         "not a complete PNG: 4 bytes of image data cannot hold a 16384x16384 image", true},
         {"interlaced", kPngSignature + ihdr(16384, 16384, 16, 2, 1) + chunk("IDAT", kFourBytes) + kIend,
-         "4 bytes of image data cannot hold a 16384x16384 image"},
+         "not a complete PNG: 4 bytes of image data cannot hold a 16384x16384 image"},
         {"bilevel",
          kPngSignature + ihdr(65536, 4096, 1, 3) + chunk("PLTE", std::string(6, '\0')) +
              chunk("IDAT", std::string(32514, '\0')) + kIend,
-         "32514 bytes of image data cannot hold a 65536x4096 image"},
-        {"nodata", header + kIend, "it holds no image data"},
+         "not a complete PNG: 32514 bytes of image data cannot hold a 65536x4096 image"},
+        {"nodata", header + kIend, "not a complete PNG: it holds no image data"},
         // Every chunk whole, the image data short of its end.
         {"short", kPngSignature + ihdr(64, 64) + chunk("IDAT", opaque.substr(0, opaque.size() / 2)),
-         "it ends before its image data does"},
+         "not a complete PNG: it ends before its image data does"},
+        // A length libpng cannot take (past 2^31 - 1), on the first chunk of
+        // image data or on a later one, after a gigabyte's header.
+        {"length", kPngSignature + gigabyte + tooLong + kIend,
+         "not a valid PNG: its IDAT chunk at byte 33 claims 2147483648 bytes (at most 2^31 - 1)", true},
+        {"later-length", kPngSignature + gigabyte + someData + tooLong + kIend,
+         "not a valid PNG: its IDAT chunk at byte " + std::to_string(33 + someData.size()) +
+             " claims 2147483648 bytes (at most 2^31 - 1)",
+         true},
     };
+    // Anything before the header: libpng alone refuses such a file, and the
+    // header it would see past a chunk it is not handed (text, Exif, an
+    // animation frame's data, an unknown kind) is one the size check must
+    // judge. A colour chunk, which it is handed, is refused the same way.
+    for (const auto& [name, type] : {std::pair{"text-first", "tEXt"}, {"exif-first", "eXIf"},
+                                     {"frame-first", "fdAT"}, {"unknown-first", "vxLp"}, {"gamma-first", "gAMA"}})
+        pngs.push_back({name, kPngSignature + chunk(type, std::string("a\0bcd", 5)) + gigabyte + someData + kIend,
+                        "not a valid PNG: its first chunk is " + std::string(type) + ", not the header (IHDR)",
+                        true});
+    return pngs;
 }
 
 TEST_F(RenderTool, IncompletePngsAreRefusedInOneLine) {
@@ -635,15 +657,14 @@ TEST_F(RenderTool, IncompletePngsAreRefusedInOneLine) {
         const std::string file = path((std::string(png.name) + ".png").c_str());
         writeBytes(file, png.bytes);
         EXPECT_EQ(run({"-o", frames, file}), 2) << png.name;
-        EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: cannot read " + file +
-                                                             ": not a complete PNG: " + png.reason});
+        EXPECT_EQ(lines(err.str()), std::vector<std::string>{"vexel-render: cannot read " + file + ": " + png.reason});
         EXPECT_FALSE(fs::exists(frames));
     }
     // Image data as compressible as zlib makes it (8 MB of zeros: 1027 to 1)
     // is whole all the same.
     const std::string zeros = deflated(std::string(1024 * (1 + 1024 * 8), '\0'), 9);
     writeBytes(path("zeros.png"), kPngSignature + ihdr(1024, 1024, 16, 6) + chunk("IDAT", zeros) + kIend);
-    EXPECT_EQ(RefHost::readPng(path("zeros.png")).pixels, std::vector<std::uint8_t>(1024 * 1024 * 4, 0));
+    EXPECT_EQ(RefHost::readPng(path("zeros.png")).pixels, RefHost::PixelBytes(1024 * 1024 * 4, 0));
     // Still refused as before: not a PNG at all, and a FIFO (not waited on).
     writeBytes(path("text.png"), "not a picture");
     EXPECT_EQ(run({"-o", frames, path("text.png")}), 2);
@@ -656,25 +677,39 @@ TEST_F(RenderTool, IncompletePngsAreRefusedInOneLine) {
 }
 
 // vexel-render run as a program, as a user's shell starts it: SIGINT, SIGTERM,
-// SIGPIPE and SIGXFSZ at their defaults, no signal blocked; its standard error
-// goes to a file. Forked, not spawned: a spawned child counts the test
+// SIGHUP, SIGPIPE and SIGXFSZ at their defaults, no signal blocked; its
+// standard error goes to a file, its standard output to /dev/null or to a
+// pipe the test reads. Forked, not spawned: a spawned child counts the test
 // process's peak memory as its own, a forked one its pages at the fork only.
 class ToolProcess {
 public:
-    ToolProcess(std::vector<std::string> args, const fs::path& errFile) : errFile_(errFile) {
+    struct Options {
+        bool outputPipe = false;     // standard output into a pipe: output()
+        bool sigpipeIgnored = false;  // as a parent that ignores it leaves it
+    };
+
+    ToolProcess(std::vector<std::string> args, const fs::path& errFile) : ToolProcess(args, errFile, Options{}) {}
+    ToolProcess(std::vector<std::string> args, const fs::path& errFile, Options options) : errFile_(errFile) {
         args.insert(args.begin(), {VEXEL_RENDER_PATH, "--module", VEXEL_MODULE_PATH});
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         const std::string errPath = errFile.string();
+        int pipeEnds[2] = {-1, -1};
+        if (options.outputPipe && ::pipe2(pipeEnds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
         pid_ = ::fork();
         if (pid_ == 0) {  // only async-signal-safe calls from here to exec
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (err < 0 || null < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
+            const int out = options.outputPipe ? pipeEnds[1] : ::open("/dev/null", O_WRONLY);
+            if (err < 0 || out < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(127);
             struct sigaction byDefault {};
             byDefault.sa_handler = SIG_DFL;
-            for (int signal : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) ::sigaction(signal, &byDefault, nullptr);
+            for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::sigaction(signal, &byDefault, nullptr);
+            if (options.sigpipeIgnored) {
+                struct sigaction ignored {};
+                ignored.sa_handler = SIG_IGN;
+                ::sigaction(SIGPIPE, &ignored, nullptr);
+            }
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -682,8 +717,13 @@ public:
             ::_exit(127);
         }
         EXPECT_GT(pid_, 0);
+        if (options.outputPipe) {
+            ::close(pipeEnds[1]);
+            output_ = pipeEnds[0];
+        }
     }
     ~ToolProcess() {
+        closeOutput();
         if (pid_ > 0 && !ended_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -691,6 +731,19 @@ public:
     }
 
     pid_t pid() const { return pid_; }
+    // The first line on the output pipe (without its line feed), as a
+    // reader such as head -1 takes it; empty when the tool ends first.
+    std::string firstLine() {
+        std::string line;
+        char c;
+        while (::read(output_, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+    // The reader goes away.
+    void closeOutput() {
+        if (output_ >= 0) ::close(output_);
+        output_ = -1;
+    }
     bool ended() {
         if (!ended_ && ::wait4(pid_, &status_, WNOHANG, &usage_) == pid_) ended_ = true;
         return ended_;
@@ -712,6 +765,7 @@ public:
 
 private:
     fs::path errFile_;
+    int output_ = -1;
     pid_t pid_ = -1;
     bool ended_ = false;
     int status_ = 0;
@@ -746,6 +800,48 @@ TEST_F(RenderTool, OverclaimingPngsCostLittleMemory) {
         EXPECT_TRUE(WIFEXITED(tool.status()) && WEXITSTATUS(tool.status()) == 2) << png.name << ": " << tool.err();
         EXPECT_LT(tool.peakKiB(), baseline.peakKiB() + 64 * 1024) << png.name;
     }
+    // Enough data for a gigabyte's header, corrupt after eight rows: it gets
+    // past the size check, and its gigabyte buffer costs only what is decoded
+    // into it (in a sanitizer build, also the sanitizer's own record of the
+    // buffer, an eighth of its size).
+    const std::uint64_t rowBytes = 1 + 16384 * 4, leastData = 16384 * rowBytes / 1032 + 1;
+    std::string data = deflated(std::string(8 * rowBytes, '\0'));
+    data += std::string(leastData - data.size(), '\xff');
+    writeBytes(path("corrupt.png"), kPngSignature + ihdr(16384, 16384) + chunk("IDAT", data) + kIend);
+    ToolProcess corrupt({"-q", "-o", path("frames"), path("corrupt.png")}, errFile);
+    EXPECT_TRUE(WIFEXITED(corrupt.status()) && WEXITSTATUS(corrupt.status()) == 2) << corrupt.err();
+    EXPECT_LT(corrupt.peakKiB(), baseline.peakKiB() + 256 * 1024);
+}
+
+// The chunk list is read through a buffer, not a read per chunk: a file of
+// 100,000 empty text chunks costs a few dozen reads (and decodes as the
+// picture without them).
+TEST_F(RenderTool, ManySmallChunksCostFewReads) {
+    const std::string header = kPngSignature + ihdr(4, 4);
+    const std::string image =
+        chunk("IDAT", deflated(rows(4, 4, 4, 8, [](std::uint32_t y, std::uint32_t s) { return y * 16 + s; }))) +
+        kIend;
+    writeBytes(path("plain.png"), header + image);
+    std::string texts = header;
+    const std::string empty = chunk("tEXt", "");
+    for (int i = 0; i < 100000; ++i) texts += empty;
+    writeBytes(path("texts.png"), texts + image);
+    // Read calls this process has made (read, pread and their kin).
+    const auto reads = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        std::uint64_t value = 0;
+        while (io >> key >> value)
+            if (key == "syscr:") return value;
+        ADD_FAILURE() << "no read count in /proc/self/io";
+        return value;
+    };
+    const RefHost::PixelBytes plain = RefHost::readPng(path("plain.png")).pixels;
+    const std::uint64_t before = reads();
+    const RefHost::RgbaImage decoded = RefHost::readPng(path("texts.png"));
+    const std::uint64_t after = reads();
+    EXPECT_EQ(decoded.pixels, plain);
+    EXPECT_LT(after - before, 100u);
 }
 
 // Frame files go through temporaries that cannot be planted: a link or a FIFO
@@ -785,14 +881,42 @@ TEST_F(RenderTool, LinksAndFifosPlantedBesideTheFramesAreLeftAlone) {
     EXPECT_EQ(filesIn(frames), expected);  // no temporary left
 }
 
-// SIGINT or SIGTERM mid-run: the frames in place stay whole, the frames being
-// encoded leave no file, one line counts the frames written, and the tool
-// ends by the signal.
+// The frames in place after a run was stopped: whole, numbered from the
+// first on, and nothing beside them (no temporary). Answers how many.
+std::int64_t framesKeptAfterAStop(const fs::path& frames, std::uint32_t width) {
+    const std::set<std::string> names = filesIn(frames);
+    std::int64_t written = 0;
+    std::set<std::string> expected;
+    for (; names.count(RefHost::frameFileName(written)); ++written) {
+        expected.insert(RefHost::frameFileName(written));
+        EXPECT_EQ(RefHost::readPng((frames / RefHost::frameFileName(written)).string()).width, width);
+    }
+    EXPECT_EQ(names, expected);
+    return written;
+}
+
+// The one line a stopped run says.
+std::string stoppedLine(const std::string& by, std::int64_t written, const fs::path& frames) {
+    const std::string count = written == 1 ? "1 frame" : std::to_string(written) + " frames";
+    const std::string range =
+        RefHost::frameFileName(0) + (written > 1 ? " ... " + RefHost::frameFileName(written - 1) : "");
+    return "vexel-render: stopped by " + by + "; wrote " + count + " to " + frames.string() + "/ (" + range + ")";
+}
+
+// Waits for the tool to end, a minute at most (a tool that goes on fails).
+bool endsWithinAMinute(ToolProcess& tool) {
+    for (int i = 0; i < 6000 && !tool.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return tool.ended();
+}
+
+// SIGINT, SIGTERM or SIGHUP (the terminal closed) mid-run: the frames in
+// place stay whole, the frames being encoded leave no file, one line counts
+// the frames written, and the tool ends by the signal.
 TEST_F(RenderTool, AStopSignalKeepsTheFramesWrittenAndLeavesNoPartialFile) {
     RefHost::writePng(path("in.png"), noise(160, 100));
     const fs::path frames = dir / "frames";
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
+    for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
         ToolProcess tool({"-q", "-o", frames.string(), "-f", "0-999999", path("in.png")}, dir / "err.txt");
         // Until the first frame is in place (a minute at most: a tool that
         // ends or hangs instead fails here).
@@ -803,21 +927,34 @@ TEST_F(RenderTool, AStopSignalKeepsTheFramesWrittenAndLeavesNoPartialFile) {
         ASSERT_EQ(::kill(tool.pid(), signal), 0);
         const int status = tool.status();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        const std::set<std::string> names = filesIn(frames);
-        std::int64_t written = 0;
-        std::set<std::string> expected;
-        for (; names.count(RefHost::frameFileName(written)); ++written) {
-            expected.insert(RefHost::frameFileName(written));
-            EXPECT_EQ(RefHost::readPng((frames / RefHost::frameFileName(written)).string()).width, 160u);
-        }
-        EXPECT_EQ(names, expected);  // frames from the first on, nothing else
-        const std::string count = written == 1 ? "1 frame" : std::to_string(written) + " frames";
-        const std::string range =
-            RefHost::frameFileName(0) + (written > 1 ? " ... " + RefHost::frameFileName(written - 1) : "");
-        EXPECT_EQ(lines(tool.err()), std::vector<std::string>{"vexel-render: stopped by " +
-                                                              std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                                                              "; wrote " + count + " to " + frames.string() + "/ (" +
-                                                              range + ")"});
+        const std::int64_t written = framesKeptAfterAStop(frames, 160);
+        EXPECT_EQ(lines(tool.err()), std::vector<std::string>{stoppedLine(name, written, frames)});
+        fs::remove_all(frames);
+    }
+}
+
+// A reader of the checksums that goes away (as head -1 does) stops the run
+// as a stop signal does; the tool then ends as a pipeline expects: by
+// SIGPIPE, or with status 141 where its parent left SIGPIPE ignored.
+TEST_F(RenderTool, AClosedStandardOutputStopsTheRunAsSigpipe) {
+    RefHost::writePng(path("in.png"), noise(160, 100));
+    const fs::path frames = dir / "frames";
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+        ToolProcess tool({"-q", "--checksums", "-o", frames.string(), "-f", "0-999999", path("in.png")},
+                         dir / "err.txt", {.outputPipe = true, .sigpipeIgnored = ignored});
+        EXPECT_EQ(tool.firstLine().substr(0, 17), RefHost::frameFileName(0) + " ");
+        tool.closeOutput();
+        ASSERT_TRUE(endsWithinAMinute(tool)) << "the run went on after its reader had gone";
+        const int status = tool.status();
+        if (ignored)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 141) << status;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+        const std::int64_t written = framesKeptAfterAStop(frames, 160);
+        EXPECT_GE(written, 1);
+        EXPECT_EQ(lines(tool.err()),
+                  std::vector<std::string>{stoppedLine("SIGPIPE (its output was closed)", written, frames)});
         fs::remove_all(frames);
     }
 }
