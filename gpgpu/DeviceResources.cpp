@@ -183,10 +183,14 @@ void ScopedHolder::release() {
 }
 
 void ScopedHolder::releaseQuietly() noexcept {
+    // Nothing may leave a quiet release, but an end that throws is as much a
+    // failure of the device as one it refuses: both are reported.
     try {
-        if (!endScope()) reportRefusedEnd();
+        if (!endScope()) reportFailedEnd(entries_->endRefused);
+    } catch (const std::exception& e) {
+        reportFailedEnd(e.what());
     } catch (...) {
-        // An entry that throws: nothing may leave a quiet release.
+        reportFailedEnd(entries_->endUnknown);
     }
 }
 
@@ -198,9 +202,10 @@ bool ScopedHolder::endScope() {
     return !entry || entry(device, q) == 0;
 }
 
-void ScopedHolder::reportRefusedEnd() const noexcept {
+void ScopedHolder::reportFailedEnd(const char* what) const noexcept {
     try {
-        const std::string text = std::string(entries_->where) + ": " + entries_->endRefused;
+        if (!what || !*what) what = entries_->endUnknown;  // a report always says what failed
+        const std::string text = std::string(entries_->where) + ": " + what;
         Foundation::log(text);
         if (host) setError(host, text.c_str(), 4);
     } catch (...) {
@@ -211,9 +216,11 @@ void ScopedHolder::reportRefusedEnd() const noexcept {
 namespace {
 constexpr ScopedHolder::Entries kSynchronisation{&GpuDeviceTable::synchronise, &GpuDeviceTable::endSynchronise,
                                                  "ScopedSynchronisation", "the device could not synchronise",
-                                                 "the device could not end the synchronisation"};
+                                                 "the device could not end the synchronisation",
+                                                 "ending the synchronisation failed with an unknown error"};
 constexpr ScopedHolder::Entries kUse{&GpuDeviceTable::beginUse, &GpuDeviceTable::endUse, "ScopedUse",
-                                     "the device refused the use", "the device could not end the use"};
+                                     "the device refused the use", "the device could not end the use",
+                                     "ending the use failed with an unknown error"};
 }  // namespace
 
 ScopedSynchronisation::ScopedSynchronisation(const GpuDeviceTable* table, void* device, void* queue, Host* host)

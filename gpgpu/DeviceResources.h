@@ -118,9 +118,10 @@ protected:
 
 // The scoped holders: a begin entry on construction (when table, device and
 // queue are set), an end entry on release. A non-zero answer of the begin
-// entry throws OV::Exception (nothing to end then). One of the end entry
-// throws from release(); releaseQuietly() and the destructor, which cannot
-// throw, store it in the GPU host (when given) and log it instead.
+// entry throws OV::Exception (nothing to end then). One of the end entry, or
+// an exception it throws, leaves release(); releaseQuietly() and the
+// destructor, which cannot throw, store either in the GPU host (when given)
+// and log it instead.
 class ScopedHolder : public DeviceHolder<ScopedHolder> {
 public:
     ~ScopedHolder() { releaseQuietly(); }
@@ -130,7 +131,7 @@ public:
 
     Host* host = nullptr;
 
-    // The two entries and the texts of their refusals.
+    // The two entries and the texts of their failures.
     using Entry = int (*GpuDeviceTable::*)(void* device, void* queue);
     struct Entries {
         Entry begin;
@@ -138,6 +139,7 @@ public:
         const char* where;
         const char* beginRefused;
         const char* endRefused;
+        const char* endUnknown;  // the end entry threw something without a text
     };
 
 protected:
@@ -147,8 +149,9 @@ private:
     // Calls the end entry once (nothing when nothing was begun); false when
     // the device refused.
     bool endScope();
-    // The GPU host keeps the refusal for throwError (code 4), and the log has it.
-    void reportRefusedEnd() const noexcept;
+    // A refused or thrown end: the GPU host keeps "<holder>: <what>" for
+    // throwError (code 4), and the log has it.
+    void reportFailedEnd(const char* what) const noexcept;
     const Entries* entries_;
 };
 

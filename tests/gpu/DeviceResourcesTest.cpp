@@ -269,11 +269,16 @@ TEST_F(Resources, HoldersReleaseExactlyOnce) {
     EXPECT_EQ(run([&] { OV::GPGPU::QueriedObjectHolder h(t, &device, q, &thing); }), (std::vector<int>{5}));
     EXPECT_EQ(device.calls().back(), "5 1052");
     EXPECT_EQ(run([&] { OV::GPGPU::DeviceObjectHolder empty(t, &device, q); }), (std::vector<int>{}));
+    // A device whose end of use throws an exception with an empty text.
+    GpuDeviceTable silentEnd = *t;
+    silentEnd.endUse = [](void*, void*) -> int { throw std::runtime_error(""); };
     // A refused begin (entry 2 or 3) throws: nothing begun, nothing ended.
     // A refused end (entry 4 or 9) throws from the explicit release; the
     // quiet release and the destructor, which cannot throw, leave it in the
     // GPU host and the log, once (the destructor after a quiet release ends
-    // nothing).
+    // nothing). An end entry that throws instead of refusing is reported the
+    // same way; the device's own failure path throws through the GPU host,
+    // which takes its stored text back out as it throws.
     const struct {
         const char* what;
         int entry;
@@ -281,6 +286,8 @@ TEST_F(Resources, HoldersReleaseExactlyOnce) {
         std::vector<int> entries;
         const char* text;       // thrown, or stored in the GPU host
         bool thrown;
+        OV::GPGPU::Host* through = nullptr;  // the entry throws through this host with this code
+        std::int32_t code = 4;
     } failures[] = {
         {"synchronise refused", 3, [&] { OV::GPGPU::ScopedSynchronisation s(t, &device, q, &gpuHost); }, {3},
          "ScopedSynchronisation: the device could not synchronise", true},
@@ -315,10 +322,47 @@ TEST_F(Resources, HoldersReleaseExactlyOnce) {
              s.releaseQuietly();
          },
          {2, 4}, "ScopedUse: the device could not end the use", false},
+        {"end of use throws, released", 4,
+         [&] {
+             OV::GPGPU::ScopedUse s(t, &device, q, &gpuHost);
+             s.release();
+         },
+         {2, 4}, "device entry 4 failed", true, &gpuHost},
+        {"end of synchronisation throws, destroyed", 9,
+         [&] { OV::GPGPU::ScopedSynchronisation s(t, &device, q, &gpuHost); }, {3, 9},
+         "ScopedSynchronisation: device entry 9 failed", false, &gpuHost},
+        {"end of use throws, destroyed", 4, [&] { OV::GPGPU::ScopedUse s(t, &device, q, &gpuHost); }, {2, 4},
+         "ScopedUse: device entry 4 failed", false, &gpuHost},
+        {"end of synchronisation throws, released quietly", 9,
+         [&] {
+             OV::GPGPU::ScopedSynchronisation s(t, &device, q, &gpuHost);
+             s.releaseQuietly();
+         },
+         {3, 9}, "ScopedSynchronisation: device entry 9 failed", false, &gpuHost},
+        {"end of use throws, released quietly", 4,
+         [&] {
+             OV::GPGPU::ScopedUse s(t, &device, q, &gpuHost);
+             s.releaseQuietly();
+         },
+         {2, 4}, "ScopedUse: device entry 4 failed", false, &gpuHost},
+        // Code 3 throws the text as a std::string, code 2 OV::Interrupted:
+        // neither carries a message the holder can read.
+        {"end of synchronisation throws a string, destroyed", 9,
+         [&] { OV::GPGPU::ScopedSynchronisation s(t, &device, q, &gpuHost); }, {3, 9},
+         "ScopedSynchronisation: ending the synchronisation failed with an unknown error", false, &gpuHost, 3},
+        {"end of use interrupted, released quietly", 4,
+         [&] {
+             OV::GPGPU::ScopedUse s(t, &device, q, &gpuHost);
+             s.releaseQuietly();
+         },
+         {2, 4}, "ScopedUse: ending the use failed with an unknown error", false, &gpuHost, 2},
+        {"end of use throws an empty text, destroyed", 4,
+         [&] { OV::GPGPU::ScopedUse s(&silentEnd, &device, q, &gpuHost); }, {2},
+         "ScopedUse: ending the use failed with an unknown error", false},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.what);
-        device.failEntry(f.entry);
+        device.failEntry(f.entry, 1, f.through, f.code);
         Foundation::LogCapture log;
         std::string thrown;
         const std::vector<int> entries = run([&] {
@@ -337,12 +381,15 @@ TEST_F(Resources, HoldersReleaseExactlyOnce) {
         } else {
             ASSERT_NE(gpuHost.errorText, nullptr);
             EXPECT_STREQ(gpuHost.errorText, f.text);
+            EXPECT_EQ(gpuHost.errorCode, 4);
             EXPECT_EQ(log.lines(), (std::vector<std::string>{f.text}));
             try {
                 OV::GPGPU::throwError(&gpuHost);
                 ADD_FAILURE() << "the stored failure should be thrown";
             } catch (const OV::Exception& e) {
                 EXPECT_STREQ(e.what(), f.text);
+            } catch (...) {
+                ADD_FAILURE() << "the stored failure should be thrown as OV::Exception";
             }
         }
         OV::GPGPU::setError(&gpuHost, nullptr, 0);

@@ -193,6 +193,27 @@ TEST_F(HostThreads, ProgressExampleReaches45) {
     EXPECT_EQ(reports[0].percent, 45.0);
 }
 
+// The host is given the fraction folded through every level, times 100.
+TEST_F(HostThreads, ProgressReachesTheHostAsAPercentage) {
+    struct Case {
+        ProgressLevel inner, graph;
+        std::uint64_t done, total;
+        float percent;
+    } const cases[] = {
+        {{}, {1, 4, 3, false}, 1, 7, 35.7f},                // 1000 + 3*1*1000/7 = 1428 of 4000
+        {{3, 3, 1, false}, {1, 4, 2, false}, 1, 40, 75.0f},  // inner level complete: 1000 + 2*1000 of 4000
+    };
+    for (const Case& c : cases) {
+        ref.progress().reset();
+        host.progress[0] = c.inner;
+        host.progress[1] = c.graph;
+        hostUpdateProgress(host, 0, c.done, c.total);
+        const auto reports = ref.progress().reports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_FLOAT_EQ(float(reports[0].percent), c.percent) << c.done << "/" << c.total;
+    }
+}
+
 TEST_F(HostThreads, OtherWorkersNeverCallTheHost) {
     const std::uint64_t asked = ref.apiRequests(FxProtocol::FxProgressAPI);
     hostUpdateProgress(host, 3, 10, 40);

@@ -30,6 +30,12 @@ TEST(ProgressFraction, Table) {
         {{1, 3, 1, false}, {2, 5, 1, false}, 20, 40, 0.5f},  // 1500/3000 inside 2 of 5
         {{}, {0, 1, 1, false}, 20, 40, 0.5f},           // _d below 2: level skipped
         {{}, {1, 4, 2, false}, 10, 40, 0.375f},         // 1000 + 2*250 of 4000
+        {{}, {1, 1, 1, false}, 10, 40, 0.25f},          // complete, but _d below 2: skipped all the same
+        {{3, 3, 1, false}, {1, 4, 2, false}, 1, 40, 0.75f},  // inner level complete: 3000/3000, so 1000 + 2*1000 of 4000
+        {{}, {7, 5, 1, false}, 1, 40, 1.0f},            // past its total: complete, 5000 of 5000, never above 1
+        {{}, {1, 4, 3, false}, 1, 7, 0.357f},           // 1000 + 3*1*1000/7 = 1000 + 3000/7 = 1428 of 4000
+        // 1*(10^16 - 1)*1000 = 9999999999999999000 fits 64 bits; / 10^16 = 999 of 2000
+        {{}, {0, 2, 1, false}, 9999999999999999u, 10000000000000000u, 0.4995f},
     };
     for (const Case& c : cases) {
         ProgressLevels levels{};

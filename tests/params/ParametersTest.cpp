@@ -43,12 +43,29 @@ protected:
 };
 
 TEST_F(ParametersTest, SettersClampOnlyThePlainForms) {
+    // Minimum 60 above maximum 40: the minimum test comes first, the maximum
+    // test only when the minimum is not above the value, and NaN fails both.
+    p.declare(makeFloatParam("InvF", 0, 0, 0, 60, 40, 60, 40, 0));
+    const int inverted = p.count() - 1;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
+        int index;
         double value, expected;
-    } const floats[] = {{150, 100}, {-3, 1}, {42.5, 42.5}, {1, 1}, {100, 100}};
+    } const floats[] = {
+        {0, 150, 100}, {0, -3, 1}, {0, 42.5, 42.5}, {0, 1, 1}, {0, 100, 100},
+        {inverted, 10, 60},   // below both: the minimum
+        {inverted, 40, 60},   // at the maximum, below the minimum: the minimum
+        {inverted, 50, 60},   // between: the minimum
+        {inverted, 60, 40},   // at the minimum, above the maximum: the maximum
+        {inverted, 90, 40},   // above both: the maximum
+        {inverted, nan, nan},
+    };
     for (const auto& c : floats) {
-        p.setFloat(c.value, 0);
-        EXPECT_EQ(p.getFloat(0), c.expected) << c.value;
+        p.setFloat(c.value, c.index);
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(p.getFloat(c.index))) << c.index << ": " << c.value;
+        else
+            EXPECT_EQ(p.getFloat(c.index), c.expected) << c.index << ": " << c.value;
     }
     p.setFloat(std::numeric_limits<double>::quiet_NaN(), 0);
     EXPECT_TRUE(std::isnan(p.getFloat(0)));
