@@ -324,6 +324,10 @@ void rewriteInPlace(const std::string& target, const std::string& text, const st
     }
     if (saved && ::fsync(f.fd) == 0) return;
     const int err = errno;
+    // Refused at its first byte: the file is as it was, with nothing to put back.
+    if (!saved && changed == 0)
+        throw OV::SysException(where + " (rewriting it in place failed at the first write; the file was not changed)",
+                               err);
     // Only the bytes changed go back, so putting them back needs no room (or
     // file-size allowance) that the failed write did not already have.
     std::size_t restored = 0;

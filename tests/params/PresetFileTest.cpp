@@ -850,4 +850,36 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedSaveCase{"ReadOnlyMount", Condition::ReadOnlyMount, false, EROFS}),
     [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.what); });
 
+// A rewrite in place whose first write fails changed nothing, and says so.
+// /proc/self/comm is such a file: regular and writable by its owner, in a
+// folder that takes no new file, and a write at an offset is refused (ESPIPE).
+// In a child: a write that went through would rename the process.
+TEST_F(PresetFileTest, ARewriteInPlaceRefusedAtItsFirstByteLeavesTheFile) {
+    const std::string comm = "/proc/self/comm";
+    const int code = inChild([&] {
+        {
+            const int fd = ::open(comm.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::pwrite(fd, "x", 0, 0) != -1 || errno != ESPIPE) return int(kCannotSetUp);
+            ::close(fd);
+        }
+        const std::string before = readFile(comm);
+        Parameters effect;
+        vexel_test::declareEffectParameters(effect);
+        try {
+            effect.saveToFile(comm, "Vexel", "1.0.2");
+            return int(kSaved);
+        } catch (const OV::SysException& e) {
+            const std::string what = e.what();
+            if (e.code() != ESPIPE || what.find("file was not changed") == std::string::npos ||
+                what.find("put back") != std::string::npos) {
+                std::fprintf(stderr, "child: %s\n", e.what());
+                return int(kOtherError);
+            }
+        }
+        return int(readFile(comm) == before ? kAsExpected : kFileChanged);
+    });
+    if (code == kCannotSetUp) GTEST_SKIP() << "/proc/self/comm takes writes at an offset here";
+    EXPECT_EQ(code, kAsExpected) << describe(code);
+}
+
 }  // namespace
