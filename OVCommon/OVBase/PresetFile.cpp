@@ -367,11 +367,15 @@ void writePresetFile(const std::string& path, const std::string& text) {
         throw OV::SysException(where + " (" + std::to_string(text.size()) + " bytes, over the file-size limit of " +
                                    std::to_string(limit.rlim_cur) + " bytes)",
                                EFBIG);
+    // Over a file, the temporary is made with that file's owner bits alone, so
+    // that no one but the saver can open it before it has the file's own mode
+    // (a private preset is never readable by others, not even while written).
+    const mode_t createMode = exists ? (st.st_mode & S_IRWXU) : 0666;
     std::string temp;
     Fd f;
     for (int attempt = 0;; ++attempt) {
         temp = temporaryName(target);
-        f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, createMode);
         if (f.fd >= 0) break;
         if (errno == EEXIST && attempt < 100) continue;
         if (exists && errno != EEXIST) {
