@@ -119,6 +119,7 @@ enum ChildCode : int {
     kLoaded = 14,         // the load reported success
     kValuesChanged = 15,  // a failed load changed a value or notified
     kOpenToOthers = 16,   // the file being saved was open to another user
+    kTooMuchMemory = 17,  // the load's peak memory passed its bound
     kCannotSetUp = 77,    // the condition cannot be made here
 };
 
@@ -132,6 +133,7 @@ std::string describe(int code) {
     case kLoaded: return "the load reported success";
     case kValuesChanged: return "the failed load changed a value";
     case kOpenToOthers: return "the file being saved was open to another user";
+    case kTooMuchMemory: return "the load took too much memory";
     case kCannotSetUp: return "the condition could not be set up";
     default:
         if (code > kKilledBy) return std::string("the child was ended by a signal: ") + ::strsignal(code - kKilledBy);
@@ -411,6 +413,54 @@ TEST_F(PresetFileTest, DuplicateNamesBothTakeTheLine) {
     s.loadFromFile(path);
     EXPECT_EQ(s.getFloat(0), 7);
     EXPECT_EQ(s.getFloat(1), 7);
+}
+
+// A field of /proc/self/status in KiB (VmRSS, VmHWM), or -1.
+long statusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    return -1;
+}
+
+// A load holds the file's text and little more, however many lines it has:
+// loading a file of the largest size taken raises the peak resident memory by
+// at most four times that size. Measured in a child whose peak is reset to its
+// resident size just before the load, so that what the process held before
+// (freed blocks the sanitizer keeps resident included) does not count.
+TEST_F(PresetFileTest, ALoadTakesAtMostFourTimesTheFilesSize) {
+    constexpr std::size_t kLargest = 16 << 20;  // the largest preset file taken
+    struct Case {
+        const char* what;
+        std::string line;
+        double time;  // Vexel Time after the load
+    } const cases[] = {{"lines of an empty name", ":\n", 3}, {"one parameter over and over", "Vexel Time:1\n", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::string text = "Plugin Name: Vexel\n";
+            text.reserve(kLargest);
+            while (text.size() + c.line.size() <= kLargest) text += c.line;
+            text.append(kLargest - text.size(), '\n');
+            writeFile(path, text);
+        }
+        const int code = inChild([&] {
+            Parameters effect;
+            vexel_test::declareEffectParameters(effect);
+            std::ofstream("/proc/self/clear_refs") << "5" << std::flush;  // peak := resident now
+            const long before = statusKiB("VmHWM");
+            if (before < 0 || before > statusKiB("VmRSS") + 1024) return int(kCannotSetUp);
+            effect.loadFromFile(path);
+            const long grown = statusKiB("VmHWM") - before;
+            if (grown * 1024 > 4 * long(kLargest)) {
+                std::fprintf(stderr, "child: the peak grew by %ld KiB for a file of %zu KiB\n", grown, kLargest / 1024);
+                return int(kTooMuchMemory);
+            }
+            if (effect.getFloat(0) != c.time) return int(kOtherError);
+            return int(kAsExpected);
+        });
+        EXPECT_EQ(code, kAsExpected) << describe(code);
+    }
 }
 
 TEST_F(PresetFileTest, UnreadablePathsChangeNothing) {
