@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,9 +109,10 @@ std::string quote(const std::string& text) {
     return out;
 }
 
-std::string unquote(std::string_view v) {
-    std::string out;
-    if (v.empty() || v.front() != '"') return out;
+// Into out, whose buffer is kept: a line repeated over a file allocates nothing.
+void unquote(std::string_view v, std::string& out) {
+    out.clear();
+    if (v.empty() || v.front() != '"') return;
     for (std::size_t i = 1; i < v.size(); ++i) {
         char c = v[i];
         if (c == '"') break;
@@ -120,7 +122,6 @@ std::string unquote(std::string_view v) {
         }
         out += c;
     }
-    return out;
 }
 
 std::string formatValue(const ParamDesc& d) {
@@ -179,7 +180,7 @@ void loadValue(ParamValue& value, ParamType type, std::string_view s, std::size_
         break;
     case ParamType::String:
     case ParamType::String2:
-        value.text = unquote(s);
+        unquote(s, value.text);
         break;
     case ParamType::Color:
         readNumbers(value, s, 3, line);
@@ -214,6 +215,7 @@ std::string readPresetFile(const std::string& path) {
         throw OV::SysException(std::string(kLoadWhere) + " '" + path + "'");
     if (st.st_size > kMaxFileSize) throw OV::Exception(kLoadWhere, "'" + path + "' is too large for a preset file");
     std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));  // one buffer of the file's size, not a doubling series
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(f.fd, buf, sizeof buf);
@@ -324,6 +326,10 @@ void rewriteInPlace(const std::string& target, const std::string& text, const st
     }
     if (saved && ::fsync(f.fd) == 0) return;
     const int err = errno;
+    // Refused at its first byte: the file is as it was, with nothing to put back.
+    if (!saved && changed == 0)
+        throw OV::SysException(where + " (rewriting it in place failed at the first write; the file was not changed)",
+                               err);
     // Only the bytes changed go back, so putting them back needs no room (or
     // file-size allowance) that the failed write did not already have.
     std::size_t restored = 0;
@@ -363,11 +369,15 @@ void writePresetFile(const std::string& path, const std::string& text) {
         throw OV::SysException(where + " (" + std::to_string(text.size()) + " bytes, over the file-size limit of " +
                                    std::to_string(limit.rlim_cur) + " bytes)",
                                EFBIG);
+    // Over a file, the temporary is made with that file's owner bits alone, so
+    // that no one but the saver can open it before it has the file's own mode
+    // (a private preset is never readable by others, not even while written).
+    const mode_t createMode = exists ? (st.st_mode & S_IRWXU) : 0666;
     std::string temp;
     Fd f;
     for (int attempt = 0;; ++attempt) {
         temp = temporaryName(target);
-        f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, createMode);
         if (f.fd >= 0) break;
         if (errno == EEXIST && attempt < 100) continue;
         if (exists && errno != EEXIST) {
@@ -397,16 +407,18 @@ void writePresetFile(const std::string& path, const std::string& text) {
     if (::rename(temp.c_str(), target.c_str()) != 0) fail();
 }
 
-struct PresetLine {
-    std::size_t number;  // 1-based
-    std::string_view name;
-    std::string_view value;
-};
-
-// Splits the text into lines after the header; every check happens here.
-std::vector<PresetLine> parsePreset(std::string_view text) {
+// The values the file gives, each worked out from its descriptor's default;
+// an empty slot for a descriptor no line names. One pass, nothing kept per
+// line: a file of many short lines costs no more than its text. Every check
+// happens here, before the caller changes anything.
+std::vector<std::optional<ParamValue>> readValues(std::string_view text, const std::vector<ParamDesc>& descriptors) {
     if (text.empty()) throw OV::Exception(kLoadWhere, "empty preset file");
-    std::vector<PresetLine> lines;
+    // The indices bearing each name: a line finds its descriptors without a
+    // walk through all of them.
+    std::multimap<std::string_view, std::size_t> byName;
+    for (std::size_t i = 0; i < descriptors.size(); ++i) byName.emplace(descriptors[i].name, i);
+
+    std::vector<std::optional<ParamValue>> loaded(descriptors.size());
     std::size_t pos = 0, number = 0;
     while (pos < text.size()) {
         const std::size_t eol = text.find('\n', pos);
@@ -423,9 +435,17 @@ std::vector<PresetLine> parsePreset(std::string_view text) {
             malformed(number, "name longer than " + std::to_string(kFieldLimit) + " characters");
         if (rawValue.size() > kFieldLimit)
             malformed(number, "value longer than " + std::to_string(kFieldLimit) + " characters");
-        lines.push_back({number, trimRight(rawName), trimLeft(trimRight(rawValue))});
+        const std::string_view name = trimRight(rawName);
+        const std::string_view value = trimLeft(trimRight(rawValue));
+        const auto [first, last] = byName.equal_range(name);
+        for (auto it = first; it != last; ++it) {
+            const ParamDesc& d = descriptors[it->second];
+            std::optional<ParamValue>& v = loaded[it->second];
+            if (!v) v = d.defaultValue();
+            loadValue(*v, d.type, value, number);
+        }
     }
-    return lines;
+    return loaded;
 }
 
 [[noreturn]] void refuse(const std::string& what) { throw std::invalid_argument(std::string(kSaveWhere) + ": " + what); }
@@ -460,19 +480,8 @@ void Parameters::saveToFile(const std::string& path, const char* pluginName, con
 }
 
 void Parameters::loadFromFile(const std::string& path) {
-    const std::string text = readPresetFile(path);
-    const std::vector<PresetLine> lines = parsePreset(text);
-
     // Every value worked out from the defaults before the first change.
-    std::vector<std::optional<ParamValue>> loaded(descriptors_.size());
-    for (const PresetLine& line : lines) {
-        for (std::size_t i = 0; i < descriptors_.size(); ++i) {
-            const ParamDesc& d = descriptors_[i];
-            if (d.name != line.name) continue;
-            if (!loaded[i]) loaded[i] = d.defaultValue();
-            loadValue(*loaded[i], d.type, line.value, line.number);
-        }
-    }
+    std::vector<std::optional<ParamValue>> loaded = readValues(readPresetFile(path), descriptors_);
 
     resetToDefaults();
     for (std::size_t i = 0; i < descriptors_.size(); ++i)

@@ -2,7 +2,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -65,7 +67,8 @@ constexpr int kKilledBy = 128;
 
 // Runs body in a forked child; its answer is the exit status, kKilledBy plus
 // the signal that ended it, or -1. A child that hangs is ended by SIGALRM.
-int inChild(const std::function<int()>& body) {
+// meanwhile, when given, runs in the parent while the child runs.
+int inChild(const std::function<int()>& body, const std::function<void()>& meanwhile = {}) {
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
@@ -79,6 +82,7 @@ int inChild(const std::function<int()>& body) {
         }
         std::_Exit(code);
     }
+    if (meanwhile) meanwhile();
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return -1;
     if (WIFSIGNALED(status)) return kKilledBy + WTERMSIG(status);
@@ -114,6 +118,8 @@ enum ChildCode : int {
     kLeftovers = 13,      // the folder holds other names than before
     kLoaded = 14,         // the load reported success
     kValuesChanged = 15,  // a failed load changed a value or notified
+    kOpenToOthers = 16,   // the file being saved was open to another user
+    kTooMuchMemory = 17,  // the load's peak memory passed its bound
     kCannotSetUp = 77,    // the condition cannot be made here
 };
 
@@ -126,6 +132,8 @@ std::string describe(int code) {
     case kLeftovers: return "a temporary file was left behind";
     case kLoaded: return "the load reported success";
     case kValuesChanged: return "the failed load changed a value";
+    case kOpenToOthers: return "the file being saved was open to another user";
+    case kTooMuchMemory: return "the load took too much memory";
     case kCannotSetUp: return "the condition could not be set up";
     default:
         if (code > kKilledBy) return std::string("the child was ended by a signal: ") + ::strsignal(code - kKilledBy);
@@ -405,6 +413,54 @@ TEST_F(PresetFileTest, DuplicateNamesBothTakeTheLine) {
     s.loadFromFile(path);
     EXPECT_EQ(s.getFloat(0), 7);
     EXPECT_EQ(s.getFloat(1), 7);
+}
+
+// A field of /proc/self/status in KiB (VmRSS, VmHWM), or -1.
+long statusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    return -1;
+}
+
+// A load holds the file's text and little more, however many lines it has:
+// loading a file of the largest size taken raises the peak resident memory by
+// at most four times that size. Measured in a child whose peak is reset to its
+// resident size just before the load, so that what the process held before
+// (freed blocks the sanitizer keeps resident included) does not count.
+TEST_F(PresetFileTest, ALoadTakesAtMostFourTimesTheFilesSize) {
+    constexpr std::size_t kLargest = 16 << 20;  // the largest preset file taken
+    struct Case {
+        const char* what;
+        std::string line;
+        double time;  // Vexel Time after the load
+    } const cases[] = {{"lines of an empty name", ":\n", 3}, {"one parameter over and over", "Vexel Time:1\n", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::string text = "Plugin Name: Vexel\n";
+            text.reserve(kLargest);
+            while (text.size() + c.line.size() <= kLargest) text += c.line;
+            text.append(kLargest - text.size(), '\n');
+            writeFile(path, text);
+        }
+        const int code = inChild([&] {
+            Parameters effect;
+            vexel_test::declareEffectParameters(effect);
+            std::ofstream("/proc/self/clear_refs") << "5" << std::flush;  // peak := resident now
+            const long before = statusKiB("VmHWM");
+            if (before < 0 || before > statusKiB("VmRSS") + 1024) return int(kCannotSetUp);
+            effect.loadFromFile(path);
+            const long grown = statusKiB("VmHWM") - before;
+            if (grown * 1024 > 4 * long(kLargest)) {
+                std::fprintf(stderr, "child: the peak grew by %ld KiB for a file of %zu KiB\n", grown, kLargest / 1024);
+                return int(kTooMuchMemory);
+            }
+            if (effect.getFloat(0) != c.time) return int(kOtherError);
+            return int(kAsExpected);
+        });
+        EXPECT_EQ(code, kAsExpected) << describe(code);
+    }
 }
 
 TEST_F(PresetFileTest, UnreadablePathsChangeNothing) {
@@ -762,10 +818,10 @@ struct FailedSaveCase {
     int error;
 };
 
-// Over a page of text, so that a full memory file system stops a rewrite in
-// place past the previous file's page.
-void declareLongTexts(Parameters& s) {
-    for (int i = 0; i < 24; ++i) {
+// Over a page of text (by default), so that a full memory file system stops a
+// rewrite in place past the previous file's page.
+void declareLongTexts(Parameters& s, int count = 24) {
+    for (int i = 0; i < count; ++i) {
         ParamDesc text;
         text.type = ParamType::String;
         text.name = "Text " + std::to_string(i);
@@ -849,5 +905,128 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedSaveCase{"ReadOnlyFileAndFolder", Condition::ReadOnlyFileAndFolder, true, EACCES},
                       FailedSaveCase{"ReadOnlyMount", Condition::ReadOnlyMount, false, EROFS}),
     [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.what); });
+
+// A rewrite in place whose first write fails changed nothing, and says so.
+// /proc/self/comm is such a file: regular and writable by its owner, in a
+// folder that takes no new file, and a write at an offset is refused (ESPIPE).
+// In a child: a write that went through would rename the process.
+TEST_F(PresetFileTest, ARewriteInPlaceRefusedAtItsFirstByteLeavesTheFile) {
+    const std::string comm = "/proc/self/comm";
+    const int code = inChild([&] {
+        {
+            const int fd = ::open(comm.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::pwrite(fd, "x", 0, 0) != -1 || errno != ESPIPE) return int(kCannotSetUp);
+            ::close(fd);
+        }
+        const std::string before = readFile(comm);
+        Parameters effect;
+        vexel_test::declareEffectParameters(effect);
+        try {
+            effect.saveToFile(comm, "Vexel", "1.0.2");
+            return int(kSaved);
+        } catch (const OV::SysException& e) {
+            const std::string what = e.what();
+            if (e.code() != ESPIPE || what.find("file was not changed") == std::string::npos ||
+                what.find("put back") != std::string::npos) {
+                std::fprintf(stderr, "child: %s\n", e.what());
+                return int(kOtherError);
+            }
+        }
+        return int(readFile(comm) == before ? kAsExpected : kFileChanged);
+    });
+    if (code == kCannotSetUp) GTEST_SKIP() << "/proc/self/comm takes writes at an offset here";
+    EXPECT_EQ(code, kAsExpected) << describe(code);
+}
+
+// Saved over a private preset (0600), the file being written is open to no one
+// else at any moment: a watcher, as another user when the tests run as root,
+// looks at the temporary file the moment it is made, while megabytes are
+// written into it. The saved file keeps the mode and holds the new text.
+TEST_F(PresetFileTest, APrivatePresetIsNeverOpenToOthersWhileItIsSaved) {
+    constexpr int kTexts = 32000;  // about 8 MB: writing it takes a while
+    constexpr int kNotSeen = 79;   // the temporary file was gone before the watcher looked
+    Parameters big;
+    declareLongTexts(big, kTexts);
+    std::string expected = kHeader;
+    for (int i = 0; i < kTexts; ++i) expected += "Text " + std::to_string(i) + ": \"" + std::string(250, 'v') + "\"\n";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);  // the watcher reaches into the folder
+    writeFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    std::string saveError = "not saved";
+    const mode_t mask = ::umask(022);  // a user's usual mask, under which a new file is open to others
+    const int code = inChild(
+        [&] {
+            ::close(ready[0]);
+            ::close(done[1]);
+            const bool anotherUser = ::geteuid() == 0;
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (watch < 0 || folder < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0 ||
+                !becomeUnprivileged() || ::write(ready[1], "r", 1) != 1)
+                return int(kCannotSetUp);
+            bool seen = false;
+            alignas(inotify_event) char events[4096];
+            for (;;) {
+                pollfd fds[2] = {{watch, POLLIN, 0}, {done[0], POLLIN, 0}};
+                if (::poll(fds, 2, -1) < 0) {
+                    if (errno == EINTR) continue;
+                    return int(kCannotSetUp);
+                }
+                if (!(fds[0].revents & POLLIN)) break;  // the save is over and every creation looked at
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                    if (!(e->mask & IN_CREATE) || e->len == 0) continue;
+                    const int fd = ::openat(folder, e->name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+                    struct stat st {};
+                    const bool there = ::fstatat(folder, e->name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+                    if (fd >= 0) ::close(fd);
+                    if ((anotherUser && fd >= 0) || (there && (st.st_mode & 077) != 0)) {
+                        std::fprintf(stderr, "child: %s was %s, mode %o\n", e->name, fd >= 0 ? "readable" : "closed",
+                                     unsigned(st.st_mode & 07777));
+                        return int(kOpenToOthers);
+                    }
+                    seen = seen || there || fd >= 0;
+                }
+            }
+            return int(seen ? kAsExpected : kNotSeen);
+        },
+        [&] {
+            ::close(ready[1]);
+            ::close(done[0]);
+            char r = 0;
+            if (::read(ready[0], &r, 1) == 1) {
+                try {
+                    big.saveToFile(path, "Vexel", "1.0.2");
+                    saveError.clear();
+                } catch (const std::exception& e) {
+                    saveError = e.what();
+                }
+            }
+            ::close(done[1]);
+            ::close(ready[0]);
+        });
+    ::umask(mask);
+    EXPECT_EQ(saveError, "");
+    if (code == kNotSeen) {
+        std::printf("(the temporary file was gone before the watcher looked at it)\n");
+    } else {
+        EXPECT_EQ(code, kAsExpected) << describe(code);
+    }
+    EXPECT_TRUE(readFile(path) == expected) << "the saved text differs";
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"preset.txt"});
+}
 
 }  // namespace
