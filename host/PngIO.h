@@ -54,8 +54,9 @@ inline constexpr std::uint64_t kMaxPngPixels = std::uint64_t(1) << 28;
 // Any PNG (grey, palette, 16-bit, with or without alpha) as 8-bit RGBA, up to
 // kMaxPngPixels pixels and 65536 pixels on a side. 16-bit samples are
 // sRGB-encoded unless a colour-space chunk says otherwise, as 8-bit ones are.
-// A file that is cut short, or whose chunks claim more than it holds, is
-// refused before anything is allocated for it.
+// A file that is cut short, whose chunks claim more than it holds, or whose
+// first chunk is not its header, is refused before anything is allocated for
+// it; the pixels of one that fails while decoding cost only the rows decoded.
 RgbaImage readPng(const std::string& path);
 // zlib compression levels: 0 stores, 1-3 are fast, 9 gives the smallest
 // files. The fast levels filter every row with one fixed predictor, the

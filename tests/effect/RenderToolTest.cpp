@@ -772,14 +772,19 @@ private:
     rusage usage_{};
 };
 
+// A 4x4 picture as its signature and header, and its image data with the end
+// chunk: other chunks go between the two.
+std::pair<std::string, std::string> smallPng() {
+    return {kPngSignature + ihdr(4, 4),
+            chunk("IDAT", deflated(rows(4, 4, 4, 8, [](std::uint32_t y, std::uint32_t s) { return y * 16 + s; }))) +
+                kIend};
+}
+
 // What such files claim is never allocated, nor is text the decoder has no
 // use for: a run over each peaks within 64 MiB of one over a plain picture (a
 // sanitizer's own memory is in both).
 TEST_F(RenderTool, OverclaimingPngsCostLittleMemory) {
-    const std::string header = kPngSignature + ihdr(4, 4);
-    const std::string image =
-        chunk("IDAT", deflated(rows(4, 4, 4, 8, [](std::uint32_t y, std::uint32_t s) { return y * 16 + s; }))) +
-        kIend;
+    const auto [header, image] = smallPng();
     writeBytes(path("plain.png"), header + image);
     const fs::path errFile = dir / "err.txt";
     ToolProcess baseline({"-q", "-o", path("frames"), "-f", "0", path("plain.png")}, errFile);
@@ -817,10 +822,7 @@ TEST_F(RenderTool, OverclaimingPngsCostLittleMemory) {
 // 100,000 empty text chunks costs a few dozen reads (and decodes as the
 // picture without them).
 TEST_F(RenderTool, ManySmallChunksCostFewReads) {
-    const std::string header = kPngSignature + ihdr(4, 4);
-    const std::string image =
-        chunk("IDAT", deflated(rows(4, 4, 4, 8, [](std::uint32_t y, std::uint32_t s) { return y * 16 + s; }))) +
-        kIend;
+    const auto [header, image] = smallPng();
     writeBytes(path("plain.png"), header + image);
     std::string texts = header;
     const std::string empty = chunk("tEXt", "");
