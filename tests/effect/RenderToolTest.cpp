@@ -807,15 +807,23 @@ TEST_F(RenderTool, OverclaimingPngsCostLittleMemory) {
     }
     // Enough data for a gigabyte's header, corrupt after eight rows: it gets
     // past the size check, and its gigabyte buffer costs only what is decoded
-    // into it (in a sanitizer build, also the sanitizer's own record of the
-    // buffer, an eighth of its size).
+    // into it; in a sanitizer build, also what the sanitizer writes of its
+    // own when the buffer is released (an eighth of it under
+    // AddressSanitizer, half of it under ThreadSanitizer).
+#if defined(__SANITIZE_THREAD__)
+    constexpr long kReleaseRecordKiB = 512 * 1024;
+#elif defined(__SANITIZE_ADDRESS__)
+    constexpr long kReleaseRecordKiB = 128 * 1024;
+#else
+    constexpr long kReleaseRecordKiB = 0;
+#endif
     const std::uint64_t rowBytes = 1 + 16384 * 4, leastData = 16384 * rowBytes / 1032 + 1;
     std::string data = deflated(std::string(8 * rowBytes, '\0'));
     data += std::string(leastData - data.size(), '\xff');
     writeBytes(path("corrupt.png"), kPngSignature + ihdr(16384, 16384) + chunk("IDAT", data) + kIend);
     ToolProcess corrupt({"-q", "-o", path("frames"), path("corrupt.png")}, errFile);
     EXPECT_TRUE(WIFEXITED(corrupt.status()) && WEXITSTATUS(corrupt.status()) == 2) << corrupt.err();
-    EXPECT_LT(corrupt.peakKiB(), baseline.peakKiB() + 256 * 1024);
+    EXPECT_LT(corrupt.peakKiB(), baseline.peakKiB() + 64 * 1024 + kReleaseRecordKiB);
 }
 
 // The chunk list is read through a buffer, not a read per chunk: a file of
