@@ -37,6 +37,8 @@ public:
     // save refuses (std::invalid_argument) what it cannot write back and leaves
     // the file untouched; load throws OV::SysException when the file cannot be
     // read and OV::Exception when it is malformed, with every value as it was.
+    // A saved file keeps its owner, group, mode and access list: the same
+    // people may open it after a save as before.
     virtual void saveToFile(const std::string& path, const char* pluginName, const char* versionText);
     virtual void loadFromFile(const std::string& path);
     virtual void willChangeValue(int index);

@@ -5,6 +5,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,19 +288,58 @@ std::string temporaryName(const std::string& target) {
     return name;
 }
 
-// The replaced file's owner and group for the new one, as far as the system
-// allows: root gives both, anyone else at most a group of their own.
-void giveOwnerAndGroup(int fd, const struct stat& was) {
-    if (::fchown(fd, was.st_uid, was.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), was.st_gid) != 0) {
-        // Neither allowed: the file is the saver's, as any file they make.
+// Where the system keeps a file's access list (POSIX ACL), as one value.
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// The access list of the file at path, as stored; nullopt when it has none
+// (or its file system keeps none).
+std::optional<std::string> accessList(const std::string& path, const std::string& where) {
+    for (;;) {
+        const ssize_t size = ::getxattr(path.c_str(), kAccessList, nullptr, 0);
+        if (size < 0) {
+            if (errno == ENODATA || errno == ENOTSUP) return std::nullopt;
+            throw OV::SysException(where + " (its access list could not be read)");
+        }
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::getxattr(path.c_str(), kAccessList, list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            return list;
+        }
+        if (errno != ERANGE) throw OV::SysException(where + " (its access list could not be read)");
+        // Grown since it was measured: measured again.
     }
 }
 
-// For a file in a folder where no temporary file can be made: overwritten
-// where it is, its previous bytes held in memory and put back when the write
-// fails part-way. `whyNotReplaced` is the errno of the temporary file.
-void rewriteInPlace(const std::string& target, const std::string& text, const std::string& where, int whyNotReplaced) {
-    const std::string noTemp = where + " (no temporary file in its folder: " + std::strerror(whyNotReplaced) + ")";
+// Gives the new file exactly the owner, group, mode and access list of the
+// one it replaces, so that the save lets no one in and shuts no one out. An
+// empty answer when it has them all; otherwise what could not be given, and
+// the file is to be rewritten in place instead (which keeps them all).
+std::string giveAccess(int fd, const struct stat& was, const std::optional<std::string>& list) {
+    const auto refused = [](const char* what) { return std::string(what) + ": " + std::strerror(errno); };
+    // First: a change of owner may clear mode bits.
+    if (::fchown(fd, was.st_uid, was.st_gid) != 0) return refused("the new file cannot keep its owner and group");
+    // A list the folder's default gave the new file goes: the old file had none.
+    if (list ? ::fsetxattr(fd, kAccessList, list->data(), list->size(), 0) != 0
+             : ::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return refused("the new file cannot keep its access list");
+    // Last: it sets the list's mask from the group bits, as the old file has it.
+    if (::fchmod(fd, was.st_mode & 07777) != 0) return refused("the new file cannot keep its mode");
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return refused("the new file cannot be checked");
+    // A set-group-ID bit the system dropped silently, say.
+    if (now.st_uid != was.st_uid || now.st_gid != was.st_gid || (now.st_mode & 07777) != (was.st_mode & 07777))
+        return "the new file did not keep its owner, group and mode";
+    return {};
+}
+
+// For a file that cannot be replaced by a new one (no temporary file can be
+// made in its folder, or a new file cannot have the old one's access):
+// overwritten where it is, its previous bytes held in memory and put back
+// when the write fails part-way. `whyNotReplaced` says why, for messages.
+void rewriteInPlace(const std::string& target, const std::string& text, const std::string& where,
+                    const std::string& whyNotReplaced) {
+    const std::string noTemp = where + " (" + whyNotReplaced + ")";
     Fd f;
     f.fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (f.fd < 0) throw OV::SysException(noTemp);
@@ -342,13 +382,14 @@ void rewriteInPlace(const std::string& target, const std::string& text, const st
 }
 
 // Written beside the target and renamed over it, so a save that fails part-way
-// (disk full, quota) leaves the previous file as it was; where the
-// folder takes no new file, the file is rewritten in place instead.
+// (disk full, quota) leaves the previous file as it was; where the folder
+// takes no new file, or a new file cannot have the old one's owner, group,
+// mode and access list, the file is rewritten in place instead.
 void writePresetFile(const std::string& path, const std::string& text) {
     const std::string where = std::string(kSaveWhere) + " '" + path + "'";
     // A link is followed, so the file it names is the one replaced; a file
     // the caller may not write stays refused, and a replaced one keeps its
-    // mode, and its owner and group where the system lets them be given.
+    // owner, group, mode and access list (or is rewritten in place).
     const std::string target = followLinks(path, where);
     struct stat st {};
     bool exists = false;
@@ -373,6 +414,7 @@ void writePresetFile(const std::string& path, const std::string& text) {
     // that no one but the saver can open it before it has the file's own mode
     // (a private preset is never readable by others, not even while written).
     const mode_t createMode = exists ? (st.st_mode & S_IRWXU) : 0666;
+    const std::optional<std::string> list = exists ? accessList(target, where) : std::nullopt;
     std::string temp;
     Fd f;
     for (int attempt = 0;; ++attempt) {
@@ -381,24 +423,33 @@ void writePresetFile(const std::string& path, const std::string& text) {
         if (f.fd >= 0) break;
         if (errno == EEXIST && attempt < 100) continue;
         if (exists && errno != EEXIST) {
-            rewriteInPlace(target, text, where, errno);
+            const std::string why = std::string("no temporary file in its folder: ") + std::strerror(errno);
+            rewriteInPlace(target, text, where, why);
             return;
         }
         throw OV::SysException(where);
     }
-    const auto fail = [&]() {
+    // The temporary goes; errno stays the failure's.
+    const auto discard = [&]() {
         const int err = errno;
         if (f.fd >= 0) ::close(f.fd);
         f.fd = -1;
         ::unlink(temp.c_str());
         errno = err;
+    };
+    const auto fail = [&]() {
+        discard();
         throw OV::SysException(where);
     };
     std::size_t written = 0;
     if (!writeAll(f.fd, text.data(), text.size(), 0, &written)) fail();
+    // Given only now: those the old file lets in see no partial text.
     if (exists) {
-        giveOwnerAndGroup(f.fd, st);  // first: a change of owner may clear mode bits
-        if (::fchmod(f.fd, st.st_mode & 07777) != 0) fail();
+        if (const std::string why = giveAccess(f.fd, st, list); !why.empty()) {
+            discard();
+            rewriteInPlace(target, text, where, why);
+            return;
+        }
     }
     if (::fsync(f.fd) != 0) fail();
     const int fd = f.fd;

@@ -10,20 +10,26 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "OVCommon/OVBase/Parameters.h"
@@ -269,11 +275,12 @@ TEST_F(PresetFileTest, EveryKindRoundTrips) {
 }
 
 // A table of files: each either loads to the values given or fails with
-// every value and notification as it was.
+// every value and notification as it was, and a message that says where.
 struct LoadCase {
     const char* what;
     std::string text;
     std::function<void(const Parameters&)> check;  // null: the load must fail
+    const char* says = nullptr;                    // part of the failure's message
 };
 
 TEST_F(PresetFileTest, LoadTable) {
@@ -290,6 +297,11 @@ TEST_F(PresetFileTest, LoadTable) {
          })},
         {"no colon, blank lines", h + "\nno colon here\n\nVexel Time: 5\n\n",
          [](const Parameters& s) { EXPECT_EQ(s.getFloat(0), 5); }},
+        {"white space before the colon", h + "Vexel Time \t: 5\nCount\r: 6\n",
+         [](const Parameters& s) {
+             EXPECT_EQ(s.getFloat(0), 5);
+             EXPECT_EQ(s.getInt(4), 6);
+         }},
         {"CRLF", "Plugin Name: Vexel\r\nVersion Number: 1.0.2\r\nVexel Time: 5\r\nUnmasked: true\r\nLabel: \"x\"\r\n",
          [](const Parameters& s) {
              EXPECT_EQ(s.getFloat(0), 5);
@@ -334,12 +346,14 @@ TEST_F(PresetFileTest, LoadTable) {
         {"empty file", "", nullptr},
         {"value past the limit", h + "Label: \"" + std::string(253, 'a') + "\"\n", nullptr},
         {"name past the limit", h + kLongName + "n: 2\n", nullptr},
-        {"embedded NUL", h + std::string("Vexel Time: 5\0\n", 15), nullptr},
+        {"embedded NUL", h + std::string("Vexel Time: 5\0\n", 15), nullptr, "line 3: NUL byte"},
+        {"NUL on a line without a colon", h + std::string("Vexel Time 5\0\n", 14), nullptr, "line 3: NUL byte"},
         {"overflowing integer", h + "Count: 2147483648\n", nullptr},
         {"overflowing negative integer", h + "Count: -99999999999999999999\n", nullptr},
         {"overflowing number", h + "Vexel Time: 1e999\n", nullptr},
         {"overflowing colour", h + "Tint: 1 1e999\n", nullptr},
-        {"good lines before a bad one", h + "Vexel Time: 5\nCount: 99999999999\n", nullptr},
+        {"good lines before a bad one", h + "Vexel Time: 5\nCount: 99999999999\n", nullptr,
+         "line 4: integer out of range"},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,7 +365,14 @@ TEST_F(PresetFileTest, LoadTable) {
             c.check(p);
             EXPECT_EQ(p.getFloat(8), 4);  // unsaved kinds are reset too
         } else {
-            EXPECT_THROW(p.loadFromFile(path), OV::Exception);
+            try {
+                p.loadFromFile(path);
+                ADD_FAILURE() << "loaded";
+            } catch (const OV::Exception& e) {
+                if (c.says) {
+                    EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+                }
+            }
             EXPECT_EQ(p.getFloat(0), 42);
             EXPECT_EQ(p.getInt(4), 9);
             EXPECT_EQ(p.getString(5), "zz");
@@ -938,95 +959,294 @@ TEST_F(PresetFileTest, ARewriteInPlaceRefusedAtItsFirstByteLeavesTheFile) {
     EXPECT_EQ(code, kAsExpected) << describe(code);
 }
 
-// Saved over a private preset (0600), the file being written is open to no one
-// else at any moment: a watcher, as another user when the tests run as root,
+// The temporary file was gone before the watcher looked at it.
+constexpr int kNotSeen = 79;
+
+// In a child: watches dir for files made in it until done is closed, and
+// answers whether one was open to anyone but its maker the moment it was
+// there. It drops root (so that modes bind it) once the watch is set, and
+// then says so on ready.
+int watchWhatIsMade(const std::string& dir, int ready, int done) {
+    const bool anotherUser = ::geteuid() == 0;
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (watch < 0 || folder < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0 || !becomeUnprivileged() ||
+        ::write(ready, "r", 1) != 1)
+        return int(kCannotSetUp);
+    bool seen = false;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        pollfd fds[2] = {{watch, POLLIN, 0}, {done, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return int(kCannotSetUp);
+        }
+        if (!(fds[0].revents & POLLIN)) break;  // the save is over and every creation looked at
+        const ssize_t n = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            if (!(e->mask & IN_CREATE) || e->len == 0) continue;
+            const int fd = ::openat(folder, e->name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            struct stat st {};
+            const bool there = ::fstatat(folder, e->name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (fd >= 0) ::close(fd);
+            if ((anotherUser && fd >= 0) || (there && (st.st_mode & 077) != 0)) {
+                std::fprintf(stderr, "child: %s was %s, mode %o\n", e->name, fd >= 0 ? "readable" : "closed",
+                             unsigned(st.st_mode & 07777));
+                return int(kOpenToOthers);
+            }
+            seen = seen || there || fd >= 0;
+        }
+    }
+    return int(seen ? kAsExpected : kNotSeen);
+}
+
+// Saved over a preset, private (0600) or open to its group (0640) and others
+// (0664), the file being written is open to no one else at any moment: a
+// watcher, as another user of the file's group when the tests run as root,
 // looks at the temporary file the moment it is made, while megabytes are
 // written into it. The saved file keeps the mode and holds the new text.
-TEST_F(PresetFileTest, APrivatePresetIsNeverOpenToOthersWhileItIsSaved) {
+TEST_F(PresetFileTest, APresetIsOpenToNoOneElseWhileItIsSaved) {
     constexpr int kTexts = 32000;  // about 8 MB: writing it takes a while
-    constexpr int kNotSeen = 79;   // the temporary file was gone before the watcher looked
     Parameters big;
     declareLongTexts(big, kTexts);
     std::string expected = kHeader;
     for (int i = 0; i < kTexts; ++i) expected += "Text " + std::to_string(i) + ": \"" + std::string(250, 'v') + "\"\n";
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);  // the watcher reaches into the folder
-    writeFile(path, "old");
-    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (const mode_t mode : {0600u, 0640u, 0664u}) {
+        SCOPED_TRACE(mode);
+        writeFile(path, "old");
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), 0, kNobody), 0);  // the watcher's group
+        }
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    std::string saveError = "not saved";
-    const mode_t mask = ::umask(022);  // a user's usual mask, under which a new file is open to others
-    const int code = inChild(
-        [&] {
-            ::close(ready[0]);
-            ::close(done[1]);
-            const bool anotherUser = ::geteuid() == 0;
-            const int watch = ::inotify_init1(IN_CLOEXEC);
-            const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (watch < 0 || folder < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0 ||
-                !becomeUnprivileged() || ::write(ready[1], "r", 1) != 1)
-                return int(kCannotSetUp);
-            bool seen = false;
-            alignas(inotify_event) char events[4096];
-            for (;;) {
-                pollfd fds[2] = {{watch, POLLIN, 0}, {done[0], POLLIN, 0}};
-                if (::poll(fds, 2, -1) < 0) {
-                    if (errno == EINTR) continue;
-                    return int(kCannotSetUp);
-                }
-                if (!(fds[0].revents & POLLIN)) break;  // the save is over and every creation looked at
-                const ssize_t n = ::read(watch, events, sizeof events);
-                for (ssize_t at = 0; at < n;) {
-                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-                    if (!(e->mask & IN_CREATE) || e->len == 0) continue;
-                    const int fd = ::openat(folder, e->name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-                    struct stat st {};
-                    const bool there = ::fstatat(folder, e->name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-                    if (fd >= 0) ::close(fd);
-                    if ((anotherUser && fd >= 0) || (there && (st.st_mode & 077) != 0)) {
-                        std::fprintf(stderr, "child: %s was %s, mode %o\n", e->name, fd >= 0 ? "readable" : "closed",
-                                     unsigned(st.st_mode & 07777));
-                        return int(kOpenToOthers);
+        int ready[2], done[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        std::string saveError = "not saved";
+        const mode_t mask = ::umask(022);  // a user's usual mask, under which a new file is open to others
+        const int code = inChild(
+            [&] {
+                ::close(ready[0]);
+                ::close(done[1]);
+                return watchWhatIsMade(dir, ready[1], done[0]);
+            },
+            [&] {
+                ::close(ready[1]);
+                ::close(done[0]);
+                char r = 0;
+                if (::read(ready[0], &r, 1) == 1) {
+                    try {
+                        big.saveToFile(path, "Vexel", "1.0.2");
+                        saveError.clear();
+                    } catch (const std::exception& e) {
+                        saveError = e.what();
                     }
-                    seen = seen || there || fd >= 0;
                 }
-            }
-            return int(seen ? kAsExpected : kNotSeen);
-        },
-        [&] {
-            ::close(ready[1]);
-            ::close(done[0]);
-            char r = 0;
-            if (::read(ready[0], &r, 1) == 1) {
-                try {
-                    big.saveToFile(path, "Vexel", "1.0.2");
-                    saveError.clear();
-                } catch (const std::exception& e) {
-                    saveError = e.what();
-                }
-            }
-            ::close(done[1]);
-            ::close(ready[0]);
-        });
-    ::umask(mask);
-    EXPECT_EQ(saveError, "");
-    if (code == kNotSeen) {
-        std::printf("(the temporary file was gone before the watcher looked at it)\n");
-    } else {
-        EXPECT_EQ(code, kAsExpected) << describe(code);
+                ::close(done[1]);
+                ::close(ready[0]);
+            });
+        ::umask(mask);
+        EXPECT_EQ(saveError, "");
+        if (code == kNotSeen) {
+            std::printf("(the temporary file was gone before the watcher looked at it)\n");
+        } else {
+            EXPECT_EQ(code, kAsExpected) << describe(code);
+        }
+        EXPECT_TRUE(readFile(path) == expected) << "the saved text differs";
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"preset.txt"});
     }
-    EXPECT_TRUE(readFile(path) == expected) << "the saved text differs";
-    struct stat after {};
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, 0600u);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"preset.txt"});
 }
+
+// ---- who may open a saved preset ------------------------------------------
+
+// An access list (POSIX ACL) as the system stores it: a version, then a
+// (tag, permissions, id) entry each, in tag order.
+enum AclTag : std::uint16_t { kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20 };
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+
+std::string storedAccessList(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+    std::string list;
+    const auto put = [&list](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) list += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return list;
+}
+
+// The file's access list as stored, or nullopt when it has none.
+std::optional<std::string> accessListOf(const std::string& path) {
+    char buf[1024];
+    const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof buf);
+    if (n < 0) return std::nullopt;
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+struct Person {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;  // besides gid
+};
+
+// In a child: the rest runs as this person.
+bool become(const Person& who) {
+    return ::setgroups(who.groups.size(), who.groups.data()) == 0 && ::setresgid(who.gid, who.gid, who.gid) == 0 &&
+           ::setresuid(who.uid, who.uid, who.uid) == 0;
+}
+
+// The people whose access is checked, in this order in an access text.
+const Person kAlice{2001, 100, {}}, kBob{2002, 100, {}}, kCarol{2003, 3000, {}}, kDave{2004, 4000, {}},
+    kErin{1000, 1000, {}}, kFrank{2005, 50, {}};
+const Person* const kPeople[] = {&kAlice, &kBob, &kCarol, &kDave, &kErin, &kFrank};
+// Savers besides those.
+const Person kAliceIn3000{2001, 100, {3000}}, kRoot{0, 0, {}};
+
+// Who may open path for reading and for writing: "r" or "-", then "w" or
+// "-", per person, blank between ("rw r- -- -- -- --").
+std::string whoMayOpen(const std::string& path) {
+    std::string text;
+    for (const Person* who : kPeople) {
+        const int code = inChild([&] {
+            if (!become(*who)) return int(kCannotSetUp);
+            int may = 0;
+            for (const int how : {O_RDONLY, O_WRONLY}) {
+                const int fd = ::open(path.c_str(), how | O_CLOEXEC | O_NOCTTY);
+                if (fd >= 0) {
+                    may |= how == O_RDONLY ? 1 : 2;
+                    ::close(fd);
+                }
+            }
+            return may;
+        });
+        if (!text.empty()) text += ' ';
+        text += code < 0 || code > 3 ? "??" : std::string(code & 1 ? "r" : "-") + (code & 2 ? "w" : "-");
+    }
+    return text;
+}
+
+struct Ids {
+    uid_t uid;
+    gid_t gid;
+};
+
+// A save, by the file's owner, another member of its group or root, of a
+// file with an owner, group, mode and access list of its own, in a folder of
+// its own: afterwards exactly those who could open the file before can, and
+// the file still has its owner, group, mode and list. Where a new file cannot
+// have them the file is rewritten where it is; nothing is left beside it
+// either way. A file the save makes has the saver's ids and 0666 less umask.
+struct AccessCase {
+    const char* what;
+    Person saver;  // uid 0: root
+    Ids folderIds;
+    mode_t folderMode;
+    std::optional<std::string> folderDefaultList;
+    std::optional<Ids> fileIds;  // none: the save makes the file
+    mode_t fileMode;
+    std::optional<std::string> fileList;
+    const char* access;  // before the save (when there is a file) and after it
+    bool replaced;       // a new file renamed over the old, or the old one rewritten
+};
+
+void PrintTo(const AccessCase& c, std::ostream* out) { *out << c.what; }
+
+// Carol may read, through a list and a mask that lets her.
+const std::string kCarolReadsFile = storedAccessList(
+    {{kUserObj, 6, kNoId}, {kUser, 4, 2003}, {kGroupObj, 4, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}});
+// What a folder gives the files made in it: carol may read them.
+const std::string kCarolReadsNewFiles = storedAccessList(
+    {{kUserObj, 7, kNoId}, {kUser, 4, 2003}, {kGroupObj, 5, kNoId}, {kMask, 5, kNoId}, {kOther, 5, kNoId}});
+
+class PresetAccess : public PresetFileTest, public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(PresetAccess, IsTheSameAfterTheSave) {
+    const AccessCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of other users and save as them";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string folder = dir + "/d";
+    const std::string preset = folder + "/p.preset";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.folderIds.uid, c.folderIds.gid), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    if (c.fileIds) {
+        writeFile(preset, "Plugin Name: Vexel\nVersion Number: 1.0.2\nVexel Time: 99\n");
+        ASSERT_EQ(::chown(preset.c_str(), c.fileIds->uid, c.fileIds->gid), 0);
+        ASSERT_EQ(::chmod(preset.c_str(), c.fileMode), 0);
+    }
+    // Lists last: the file made above has none of the folder's.
+    for (const auto& [at, name, list] : {std::tuple{preset, "system.posix_acl_access", c.fileList},
+                                         std::tuple{folder, "system.posix_acl_default", c.folderDefaultList}}) {
+        if (list && ::setxattr(at.c_str(), name, list->data(), list->size(), 0) != 0) {
+            if (errno == ENOTSUP) GTEST_SKIP() << "this file system keeps no access lists";
+            FAIL() << at << ": " << std::strerror(errno);
+        }
+    }
+    struct stat before {};
+    if (c.fileIds) {
+        ASSERT_EQ(::stat(preset.c_str(), &before), 0);
+        ASSERT_EQ(whoMayOpen(preset), c.access) << "before the save";
+    }
+
+    const int code = inChild([&] {
+        if (c.saver.uid != 0 && !become(c.saver)) return int(kCannotSetUp);
+        ::umask(022);  // a user's usual mask
+        Parameters effect;
+        vexel_test::declareEffectParameters(effect);
+        effect.saveToFile(preset, "Vexel", "1.0.2");
+        return int(kAsExpected);
+    });
+    ASSERT_EQ(code, kAsExpected) << describe(code);
+
+    EXPECT_EQ(readFile(preset), kEffectDefaults);
+    EXPECT_EQ(whoMayOpen(preset), c.access) << "after the save";
+    struct stat after {};
+    ASSERT_EQ(::stat(preset.c_str(), &after), 0);
+    const Ids ids = c.fileIds.value_or(Ids{c.saver.uid, c.saver.gid});
+    EXPECT_EQ(after.st_uid, ids.uid);
+    EXPECT_EQ(after.st_gid, ids.gid);
+    EXPECT_EQ(after.st_mode & 07777, c.fileIds ? c.fileMode : 0644u);
+    EXPECT_EQ(accessListOf(preset), c.fileList);
+    if (c.fileIds) {
+        EXPECT_EQ(after.st_ino != before.st_ino, c.replaced) << (c.replaced ? "rewritten in place" : "replaced");
+    }
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"p.preset"});
+}
+
+// Access texts list alice, bob (both group 100), carol (3000), dave (4000),
+// erin (1000) and frank (50).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresetAccess,
+    ::testing::Values(
+        AccessCase{"OwnerOutsideTheFilesGroup", kAlice, {2001, 100}, 0755, {}, Ids{2001, 3000}, 0640, {},
+                   "rw -- r- -- -- --", false},
+        AccessCase{"SetGroupIdFolderOfAnotherGroup", kAlice, {2001, 4000}, 02775, {}, Ids{2001, 3000}, 0640, {},
+                   "rw -- r- -- -- --", false},
+        AccessCase{"OwnerInTheFilesGroup", kAliceIn3000, {2001, 100}, 0755, {}, Ids{2001, 3000}, 0640, {},
+                   "rw -- r- -- -- --", true},
+        AccessCase{"FolderGivesAnAccessList", kAlice, {2001, 100}, 0755, kCarolReadsNewFiles, Ids{2001, 100}, 0640,
+                   {}, "rw r- -- -- -- --", true},
+        AccessCase{"FileHasAnAccessList", kAlice, {2001, 100}, 0755, {}, Ids{2001, 100}, 0640, kCarolReadsFile,
+                   "rw r- r- -- -- --", true},
+        AccessCase{"AnotherUsersFileThroughItsGroup", kBob, {2001, 100}, 0775, {}, Ids{2001, 100}, 0660, {},
+                   "rw rw -- -- -- --", false},
+        AccessCase{"RootKeepsOwnerAndGroupOfDifferentIds", kRoot, {0, 0}, 0755, {}, Ids{1000, 50}, 0640, {},
+                   "-- -- -- -- rw r-", true},
+        AccessCase{"ANewFileIsTheUmasksMode", kAlice, {2001, 100}, 0755, {}, std::nullopt, 0, {},
+                   "rw r- r- r- r- r-", true}),
+    [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
