@@ -497,6 +497,20 @@ void noteStop(int signal) {
     caughtSignal.compare_exchange_strong(none, signal);
 }
 
+// Standard output refused `what` with `error`. Its reader gone, the run stops
+// as SIGPIPE does (SIGPIPE may be ignored, and then only the write's error
+// tells): 128 + SIGPIPE. Any other failure is said in one line: status 3.
+int outputFailure(int error, const char* what, std::ostream& err, bool terminal) {
+    if (error == EPIPE) {
+        noteStop(SIGPIPE);
+        return 128 + SIGPIPE;
+    }
+    if (terminal) err << "\n";
+    err << "vexel-render: cannot write " << what << " to standard output: "
+        << std::error_code(error, std::generic_category()).message() << "\n";
+    return kExitWriteFailed;
+}
+
 // A frame on its way to its file: encoded into a temporary file on its own
 // thread while the next frames render, put in place in frame order.
 struct EncodedFrame {
@@ -603,19 +617,11 @@ private:
         }
     }
 
-    // Its reader gone, standard output stops the run as SIGPIPE does (it
-    // may be ignored, and then only the write's error tells); any other
-    // failure loses the checksums, as a frame that cannot be written would.
+    // Checksums that cannot be written end the run, as a frame that cannot
+    // be written would (or as SIGPIPE, their reader gone).
     bool outputFailed(int error) {
-        if (error == EPIPE) {
-            noteStop(SIGPIPE);
-            return false;
-        }
+        writeFailed_ = outputFailure(error, "the checksums", err_, terminal_) == kExitWriteFailed;
         drop();
-        if (terminal_) err_ << "\n";
-        err_ << "vexel-render: cannot write the checksums to standard output: "
-             << std::error_code(error, std::generic_category()).message() << "\n";
-        writeFailed_ = true;
         return false;
     }
 
@@ -683,8 +689,9 @@ int runVexelRender(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitBadInput;
     }
     if (o.help) {
-        out << kRenderUsage;
-        return 0;
+        // Flushed here: a help that cannot be written fails as other output does.
+        if (out << kRenderUsage << std::flush) return 0;
+        return outputFailure(errno, "the help", err, false);
     }
     // The plug-in reads its build choice when it first renders.
     if (o.cpuMask) {

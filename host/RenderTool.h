@@ -87,8 +87,8 @@ int stopSignal();
 void endBySignal(int signal);
 
 // Runs the tool; answers the exit status (0 done, 1 a frame failed, 2 bad
-// input or command line, 3 an output frame or folder could not be written,
-// 128 + the signal that stopped it).
+// input or command line, 3 an output frame or folder, the checksums or the
+// help could not be written, 128 + the signal that stopped it).
 // Messages go to err, checksums to out; the plug-in's own log lines of a
 // frame are printed to err with the tool's name and the frame number.
 // setUpHost, when given, adjusts the host before the plug-in starts (tests).

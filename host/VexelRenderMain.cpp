@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     RefHost::stopOnSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int status = RefHost::runVexelRender(args, std::cout, std::cerr);
-    // First: a reader that has gone shows only here, for what is left (--help).
+    // The tool flushes what it writes as it goes (a failure has its status);
+    // this is for anything left.
     std::cout.flush();
     std::fflush(nullptr);
     if (const int signal = RefHost::stopSignal()) {

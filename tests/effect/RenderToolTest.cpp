@@ -678,14 +678,21 @@ TEST_F(RenderTool, IncompletePngsAreRefusedInOneLine) {
 
 // vexel-render run as a program, as a user's shell starts it: SIGINT, SIGTERM,
 // SIGHUP, SIGPIPE and SIGXFSZ at their defaults, no signal blocked; its
-// standard error goes to a file, its standard output to /dev/null or to a
-// pipe the test reads. Forked, not spawned: a spawned child counts the test
-// process's peak memory as its own, a forked one its pages at the fork only.
+// standard error goes to a file, its standard output where Options say.
+// Forked, not spawned: a spawned child counts the test process's peak memory
+// as its own, a forked one its pages at the fork only.
 class ToolProcess {
 public:
+    enum class Output {
+        Null,        // /dev/null
+        Pipe,        // a pipe the test reads: firstLine()
+        ReaderGone,  // a pipe whose reader has gone before the tool starts
+        Full,        // /dev/full: every write fails (ENOSPC)
+        Closed,      // no standard output at all
+    };
     struct Options {
-        bool outputPipe = false;     // standard output into a pipe: output()
-        bool sigpipeIgnored = false;  // as a parent that ignores it leaves it
+        Output output = Output::Null;
+        int ignoredSignal = 0;  // left ignored, as a parent that ignores it leaves it
     };
 
     ToolProcess(std::vector<std::string> args, const fs::path& errFile) : ToolProcess(args, errFile, Options{}) {}
@@ -695,20 +702,26 @@ public:
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         const std::string errPath = errFile.string();
+        const bool piped = options.output == Output::Pipe || options.output == Output::ReaderGone;
         int pipeEnds[2] = {-1, -1};
-        if (options.outputPipe && ::pipe2(pipeEnds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
+        if (piped && ::pipe2(pipeEnds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
+        if (options.output == Output::ReaderGone) ::close(pipeEnds[0]);
         pid_ = ::fork();
         if (pid_ == 0) {  // only async-signal-safe calls from here to exec
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int out = options.outputPipe ? pipeEnds[1] : ::open("/dev/null", O_WRONLY);
-            if (err < 0 || out < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(127);
+            int out = piped ? pipeEnds[1] : -1;
+            if (options.output == Output::Null) out = ::open("/dev/null", O_WRONLY);
+            if (options.output == Output::Full) out = ::open("/dev/full", O_WRONLY);
+            if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(127);
+            if (options.output == Output::Closed) ::close(STDOUT_FILENO);
+            else if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(127);
             struct sigaction byDefault {};
             byDefault.sa_handler = SIG_DFL;
             for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::sigaction(signal, &byDefault, nullptr);
-            if (options.sigpipeIgnored) {
+            if (options.ignoredSignal) {
                 struct sigaction ignored {};
                 ignored.sa_handler = SIG_IGN;
-                ::sigaction(SIGPIPE, &ignored, nullptr);
+                ::sigaction(options.ignoredSignal, &ignored, nullptr);
             }
             sigset_t none;
             sigemptyset(&none);
@@ -717,10 +730,8 @@ public:
             ::_exit(127);
         }
         EXPECT_GT(pid_, 0);
-        if (options.outputPipe) {
-            ::close(pipeEnds[1]);
-            output_ = pipeEnds[0];
-        }
+        if (piped) ::close(pipeEnds[1]);
+        if (options.output == Output::Pipe) output_ = pipeEnds[0];
     }
     ~ToolProcess() {
         closeOutput();
@@ -952,7 +963,8 @@ TEST_F(RenderTool, AClosedStandardOutputStopsTheRunAsSigpipe) {
     for (const bool ignored : {false, true}) {
         SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
         ToolProcess tool({"-q", "--checksums", "-o", frames.string(), "-f", "0-999999", path("in.png")},
-                         dir / "err.txt", {.outputPipe = true, .sigpipeIgnored = ignored});
+                         dir / "err.txt",
+                         {.output = ToolProcess::Output::Pipe, .ignoredSignal = ignored ? SIGPIPE : 0});
         EXPECT_EQ(tool.firstLine().substr(0, 17), RefHost::frameFileName(0) + " ");
         tool.closeOutput();
         ASSERT_TRUE(endsWithinAMinute(tool)) << "the run went on after its reader had gone";
@@ -965,6 +977,49 @@ TEST_F(RenderTool, AClosedStandardOutputStopsTheRunAsSigpipe) {
         EXPECT_GE(written, 1);
         EXPECT_EQ(lines(tool.err()),
                   std::vector<std::string>{stoppedLine("SIGPIPE (its output was closed)", written, frames)});
+        fs::remove_all(frames);
+    }
+}
+
+// Standard output that refuses what the tool writes there, full or closed:
+// the help or the checksums fail as a frame that cannot be written does, one
+// line and status 3, and no partial frame is left. The help to a reader that
+// has gone ends the tool as a run's checksums do: by SIGPIPE, or with status
+// 141 where SIGPIPE is ignored, saying nothing.
+TEST_F(RenderTool, AStandardOutputThatRefusesTheHelpOrTheChecksums) {
+    using Output = ToolProcess::Output;
+    RefHost::writePng(path("in.png"), RefHost::testCard(16, 8));
+    const fs::path frames = dir / "frames";
+    const std::vector<std::string> help = {"--help"};
+    const std::vector<std::string> checksums = {"-q", "--checksums", "-o", frames.string(), "-f", "0-3",
+                                                path("in.png")};
+    const std::string cannot = "vexel-render: cannot write the ";
+    struct Case {
+        const char* what;
+        const std::vector<std::string>& args;
+        Output output;
+        int ignoredSignal;
+        int endedBy;  // the signal that ends the tool, or 0 for its exit status
+        int status;
+        std::vector<std::string> said;
+    } const cases[] = {
+        {"help, full", help, Output::Full, 0, 0, 3, {cannot + "help to standard output: No space left on device"}},
+        {"help, closed", help, Output::Closed, 0, 0, 3, {cannot + "help to standard output: Bad file descriptor"}},
+        {"help, reader gone", help, Output::ReaderGone, 0, SIGPIPE, 0, {}},
+        {"help, reader gone, SIGPIPE ignored", help, Output::ReaderGone, SIGPIPE, 0, 141, {}},
+        {"checksums, full", checksums, Output::Full, 0, 0, 3,
+         {cannot + "checksums to standard output: No space left on device"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToolProcess tool(c.args, dir / "err.txt", {.output = c.output, .ignoredSignal = c.ignoredSignal});
+        const int status = tool.status();
+        if (c.endedBy)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endedBy) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+        EXPECT_EQ(lines(tool.err()), c.said);
+        if (fs::exists(frames)) framesKeptAfterAStop(frames, 16);
         fs::remove_all(frames);
     }
 }
