@@ -668,6 +668,10 @@ void stopOnSignals() {
         stop.sa_flags = SA_RESTART;  // writes and waits carry on; the run stops where it checks
         ::sigaction(signal, &stop, nullptr);
     }
+    // Past the file-size limit a write would end the process (SIGXFSZ at its
+    // default) with a temporary file left half-written; ignored, the write
+    // fails (EFBIG) and the frame is refused as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int stopSignal() { return caughtSignal.load(std::memory_order_relaxed); }

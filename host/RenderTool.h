@@ -77,6 +77,8 @@ class ReferenceHost;
 // the signal, for the caller to end by that signal. vexel-render's main calls
 // it; a signal ignored from the start stays ignored. A standard output whose
 // reader has gone stops a run as SIGPIPE, even where SIGPIPE is ignored.
+// SIGXFSZ is ignored: a frame past the file-size limit fails to be written
+// (status 3) as on a full disk, leaving no partial file.
 void stopOnSignals();
 // The signal that stopped the run, or 0.
 int stopSignal();

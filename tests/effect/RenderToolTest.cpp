@@ -677,10 +677,10 @@ TEST_F(RenderTool, IncompletePngsAreRefusedInOneLine) {
 }
 
 // vexel-render run as a program, as a user's shell starts it: SIGINT, SIGTERM,
-// SIGHUP, SIGPIPE and SIGXFSZ at their defaults, no signal blocked; its
-// standard error goes to a file, its standard output where Options say.
-// Forked, not spawned: a spawned child counts the test process's peak memory
-// as its own, a forked one its pages at the fork only.
+// SIGHUP, SIGPIPE and SIGXFSZ at their defaults, no signal blocked, no limit
+// of the test's own; its standard error goes to a file, its standard output
+// where Options say. Forked, not spawned: a spawned child counts the test
+// process's peak memory as its own, a forked one its pages at the fork only.
 class ToolProcess {
 public:
     enum class Output {
@@ -693,6 +693,7 @@ public:
     struct Options {
         Output output = Output::Null;
         int ignoredSignal = 0;  // left ignored, as a parent that ignores it leaves it
+        std::optional<rlim_t> fileSizeLimit = {};  // the tool's alone, as ulimit -f in its shell
     };
 
     ToolProcess(std::vector<std::string> args, const fs::path& errFile) : ToolProcess(args, errFile, Options{}) {}
@@ -722,6 +723,12 @@ public:
                 struct sigaction ignored {};
                 ignored.sa_handler = SIG_IGN;
                 ::sigaction(options.ignoredSignal, &ignored, nullptr);
+            }
+            if (options.fileSizeLimit) {
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = *options.fileSizeLimit;
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
             }
             sigset_t none;
             sigemptyset(&none);
@@ -1020,6 +1027,29 @@ TEST_F(RenderTool, AStandardOutputThatRefusesTheHelpOrTheChecksums) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
         EXPECT_EQ(lines(tool.err()), c.said);
         if (fs::exists(frames)) framesKeptAfterAStop(frames, 16);
+        fs::remove_all(frames);
+    }
+}
+
+// Past the file-size limit (ulimit -f) a frame fails as on a full disk: one
+// line, status 3, the frames before it in place and no partial file, whether
+// SIGXFSZ is at its default (as a user's shell leaves it) or ignored. Frames
+// 2 to 4 are off-frames of the curve (a few hundred bytes), 5 and 6 on
+// (about 40 KB each).
+TEST_F(RenderTool, AFileSizeLimitFailsAFrameAsAFullDiskDoes) {
+    RefHost::writePng(path("in.png"), noise(128, 80));
+    const fs::path frames = dir / "frames";
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+        ToolProcess tool({"-q", "-o", frames.string(), "-f", "2-6", "--set", "Unmasked=on", path("in.png")},
+                         dir / "err.txt", {.ignoredSignal = ignored ? SIGXFSZ : 0, .fileSizeLimit = 16 * 1024});
+        const int status = tool.status();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        EXPECT_EQ(lines(tool.err()), std::vector<std::string>{"vexel-render: frame 5: cannot write " +
+                                                             (frames / RefHost::frameFileName(5)).string() +
+                                                             ": File too large"});
+        EXPECT_EQ(filesIn(frames), (std::set<std::string>{RefHost::frameFileName(2), RefHost::frameFileName(3),
+                                                          RefHost::frameFileName(4)}));
         fs::remove_all(frames);
     }
 }
