@@ -196,7 +196,7 @@ constexpr std::uint64_t kMostInflation = 1032;
 
 // Walks the chunk list before libpng does and answers what libpng is given:
 // the signature and the chunks up to the end of the image data, less those it
-// has no use for. Everything up to there is judged here, before anything is
+// has no use for and any colour profile after the first. Everything up to there is judged here, before anything is
 // allocated for the image: the header must come first, as libpng requires,
 // so that the size check judges the header libpng is given; a chunk that
 // claims more bytes than the file holds, or that libpng could not take (a
@@ -225,7 +225,7 @@ void planView(WindowedFile& file, PngView& view, const std::string& path) {
 
     std::uint64_t at = 8, imageData = 0, leastInflated = 0;
     std::uint32_t width = 0, height = 0;
-    bool inImageData = false;
+    bool inImageData = false, haveProfile = false;
     for (bool first = true; first || at < size; first = false) {
         if (size - at < 8) {
             if (inImageData) break;
@@ -257,7 +257,11 @@ void planView(WindowedFile& file, PngView& view, const std::string& path) {
             height = bigEndian32(head + 4);
         }
         const bool ancillary = (type[0] & 0x20) != 0;
-        if (!ancillary || decodedFrom(type)) view.add(at, 12 + std::uint64_t(length));
+        // A PNG has one colour profile at most, and libpng inflates every
+        // iCCP it is handed (up to 8 MB each): the first is the one it gets.
+        const bool profile = std::memcmp(type, "iCCP", 4) == 0;
+        if ((!ancillary || decodedFrom(type)) && !(profile && haveProfile)) view.add(at, 12 + std::uint64_t(length));
+        haveProfile = haveProfile || profile;
         at += 12 + std::uint64_t(length);
         if (idat) {
             inImageData = true;

@@ -844,6 +844,18 @@ TEST_F(RenderTool, OverclaimingPngsCostLittleMemory) {
     EXPECT_LT(corrupt.peakKiB(), baseline.peakKiB() + 64 * 1024 + kReleaseRecordKiB);
 }
 
+// A count of this process's reads from /proc/self/io: "syscr" the read calls
+// (read, pread and their kin), "rchar" the bytes they read.
+std::uint64_t readCount(const std::string& which) {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == which + ":") return value;
+    ADD_FAILURE() << "no " << which << " in /proc/self/io";
+    return value;
+}
+
 // The chunk list is read through a buffer, not a read per chunk: a file of
 // 100,000 empty text chunks costs a few dozen reads (and decodes as the
 // picture without them).
@@ -854,22 +866,59 @@ TEST_F(RenderTool, ManySmallChunksCostFewReads) {
     const std::string empty = chunk("tEXt", "");
     for (int i = 0; i < 100000; ++i) texts += empty;
     writeBytes(path("texts.png"), texts + image);
-    // Read calls this process has made (read, pread and their kin).
-    const auto reads = [] {
-        std::ifstream io("/proc/self/io");
-        std::string key;
-        std::uint64_t value = 0;
-        while (io >> key >> value)
-            if (key == "syscr:") return value;
-        ADD_FAILURE() << "no read count in /proc/self/io";
-        return value;
-    };
     const RefHost::PixelBytes plain = RefHost::readPng(path("plain.png")).pixels;
-    const std::uint64_t before = reads();
+    const std::uint64_t before = readCount("syscr");
     const RefHost::RgbaImage decoded = RefHost::readPng(path("texts.png"));
-    const std::uint64_t after = reads();
+    const std::uint64_t after = readCount("syscr");
     EXPECT_EQ(decoded.pixels, plain);
     EXPECT_LT(after - before, 100u);
+}
+
+// An ICC profile libpng takes for an RGB picture (a display profile over XYZ,
+// with the profile connection space's own white) of `size` bytes: its header,
+// one tag over the rest, and the rest noise, which deflate cannot shrink.
+std::string iccProfile(std::uint32_t size) {
+    std::string profile(size, '\0');
+    const auto put = [&](std::size_t at, const std::string& bytes) { profile.replace(at, bytes.size(), bytes); };
+    put(0, bigEndian32(size));
+    profile[8] = 2;  // version 2
+    put(12, "mntrRGB XYZ ");
+    put(36, "acsp");
+    put(68, bigEndian32(0xF6D6) + bigEndian32(0x10000) + bigEndian32(0xD32D));
+    put(128, bigEndian32(1) + "desc" + bigEndian32(144) + bigEndian32(size - 144));
+    std::mt19937 rng(7);
+    for (std::size_t i = 144; i < size; ++i) profile[i] = static_cast<char>(rng());
+    return profile;
+}
+
+// A PNG has one colour profile at most, and libpng inflates every iCCP it is
+// handed: of many, only the first is read. A file of sixteen renders as the
+// same picture with one, and reads little more than that file does (the
+// others' chunk headers): libpng cannot inflate what it is never given.
+TEST_F(RenderTool, OnlyTheFirstColourProfileIsRead) {
+    const auto [header, image] = smallPng();
+    constexpr std::uint32_t kProfileBytes = 1 << 20;
+    const std::string profile = chunk("iCCP", std::string("icc\0\0", 5) + deflated(iccProfile(kProfileBytes)));
+    ASSERT_GT(profile.size(), kProfileBytes);
+    writeBytes(path("one.png"), header + profile + image);
+    std::string many = header;
+    for (int i = 0; i < 16; ++i) many += profile;
+    writeBytes(path("many.png"), many + image);
+    const auto bytesRead = [](const std::string& file, RefHost::PixelBytes& pixels) {
+        const std::uint64_t before = readCount("rchar");
+        pixels = RefHost::readPng(file).pixels;
+        return readCount("rchar") - before;
+    };
+    RefHost::PixelBytes one, fromMany;
+    const std::uint64_t readOne = bytesRead(path("one.png"), one), readMany = bytesRead(path("many.png"), fromMany);
+    EXPECT_EQ(fromMany, one);
+    // The walk reads a 64 KiB window at each chunk header: a profile's worth.
+    EXPECT_LT(readMany, readOne + 2 * kProfileBytes);
+    const auto checksums = [&](const char* file) {
+        EXPECT_EQ(run({"-o", path("frames"), "-f", "0-1", "--checksums", path(file)}), 0) << err.str();
+        return out.str();
+    };
+    EXPECT_EQ(checksums("many.png"), checksums("one.png"));
 }
 
 // Frame files go through temporaries that cannot be planted: a link or a FIFO
