@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -567,11 +568,18 @@ TEST_F(RenderTool, ChunksTheDecoderHasNoUseForChangeNothing) {
         {"extras after the image data", header + image + extras + kIend},
         {"no IEND", header + image},
         {"bytes after IEND", header + image + kIend + "trailing"},
+        {"a second picture after IEND",
+         header + image + kIend + kPngSignature + ihdr(2, 2) +
+             chunk("IDAT", deflated(rows(2, 2, 4, 8, [](std::uint32_t, std::uint32_t) { return 9u; }))) + kIend},
         {"a chunk after the image data claiming more than there is", header + image + chunk("tEXt", "a", 1u << 30)},
     };
     for (const auto& [what, bytes] : files) {
         writeBytes(path("extras.png"), bytes);
-        EXPECT_EQ(RefHost::readPng(path("extras.png")).pixels, plain) << what;
+        try {
+            EXPECT_EQ(RefHost::readPng(path("extras.png")).pixels, plain) << what;
+        } catch (const RefHost::PngError& e) {
+            ADD_FAILURE() << what << ": " << e.what();
+        }
     }
     // A 2-bit palette image with transparency among other chunks.
     const std::string palette = chunk("PLTE", std::string("\xff\0\0\0\xff\0\0\0\xff\x10\x20\x30", 12));
@@ -643,6 +651,12 @@ std::vector<BrokenPng> brokenPngs() {
     // header it would see past a chunk it is not handed (text, Exif, an
     // animation frame's data, an unknown kind) is one the size check must
     // judge. A colour chunk, which it is handed, is refused the same way.
+    // A type with anything but a letter in one of its four bytes: here the
+    // neighbours of the letters' two ranges.
+    for (const auto& [name, type] : {std::pair{"type-0", "@EXt"}, {"type-1", "t[Xt"}, {"type-2", "tE`t"},
+                                     {"type-3", "tEX{"}})
+        pngs.push_back({name, header + chunk(type, "a") + someData + kIend,
+                        "not a valid PNG: the chunk at byte 33 has no valid type"});
     for (const auto& [name, type] : {std::pair{"text-first", "tEXt"}, {"exif-first", "eXIf"},
                                      {"frame-first", "fdAT"}, {"unknown-first", "vxLp"}, {"gamma-first", "gAMA"}})
         pngs.push_back({name, kPngSignature + chunk(type, std::string("a\0bcd", 5)) + gigabyte + someData + kIend,
@@ -980,10 +994,19 @@ std::string stoppedLine(const std::string& by, std::int64_t written, const fs::p
     return "vexel-render: stopped by " + by + "; wrote " + count + " to " + frames.string() + "/ (" + range + ")";
 }
 
-// Waits for the tool to end, a minute at most (a tool that goes on fails).
-bool endsWithinAMinute(ToolProcess& tool) {
-    for (int i = 0; i < 6000 && !tool.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Waits for the tool to end, a minute at most, or until it has gone too far
+// (a tool that goes on fails).
+bool endsWithinAMinute(ToolProcess& tool, const std::function<bool()>& goneTooFar = {}) {
+    for (int i = 0; i < 6000 && !tool.ended() && !(goneTooFar && goneTooFar()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return tool.ended();
+}
+
+// The frame files in a folder (temporaries aside).
+std::int64_t framesIn(const fs::path& folder) {
+    std::int64_t count = 0;
+    for (const std::string& name : filesIn(folder)) count += name.ends_with(".png");
+    return count;
 }
 
 // SIGINT, SIGTERM or SIGHUP (the terminal closed) mid-run: the frames in
@@ -1012,25 +1035,35 @@ TEST_F(RenderTool, AStopSignalKeepsTheFramesWrittenAndLeavesNoPartialFile) {
 
 // A reader of the checksums that goes away (as head -1 does) stops the run
 // as a stop signal does; the tool then ends as a pipeline expects: by
-// SIGPIPE, or with status 141 where its parent left SIGPIPE ignored.
+// SIGPIPE, or with status 141 where its parent left SIGPIPE ignored. Each line
+// reaches the reader as its frame lands, so the reader sees the first one a
+// few frames in, not with a pipe buffer's worth of lines (4 KiB, about 120
+// frames) or at the end, and the run stops a few frames after it has gone.
 TEST_F(RenderTool, AClosedStandardOutputStopsTheRunAsSigpipe) {
-    RefHost::writePng(path("in.png"), noise(160, 100));
+    RefHost::writePng(path("in.png"), noise(640, 400));
     const fs::path frames = dir / "frames";
+    // Frames this size land a few dozen a second: a reader this many behind
+    // has waited about a second for its turn. Half a pipe buffer's worth.
+    constexpr std::int64_t kFew = 60;
     for (const bool ignored : {false, true}) {
         SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
         ToolProcess tool({"-q", "--checksums", "-o", frames.string(), "-f", "0-999999", path("in.png")},
                          dir / "err.txt",
                          {.output = ToolProcess::Output::Pipe, .ignoredSignal = ignored ? SIGPIPE : 0});
         EXPECT_EQ(tool.firstLine().substr(0, 17), RefHost::frameFileName(0) + " ");
+        EXPECT_LE(framesIn(frames), kFew) << "the first line came late";
+        EXPECT_FALSE(tool.ended());
         tool.closeOutput();
-        ASSERT_TRUE(endsWithinAMinute(tool)) << "the run went on after its reader had gone";
+        ASSERT_TRUE(endsWithinAMinute(tool, [&] { return framesIn(frames) > kFew; }))
+            << "the run went on after its reader had gone";
         const int status = tool.status();
         if (ignored)
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 141) << status;
         else
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
-        const std::int64_t written = framesKeptAfterAStop(frames, 160);
+        const std::int64_t written = framesKeptAfterAStop(frames, 640);
         EXPECT_GE(written, 1);
+        EXPECT_LE(written, kFew);
         EXPECT_EQ(lines(tool.err()),
                   std::vector<std::string>{stoppedLine("SIGPIPE (its output was closed)", written, frames)});
         fs::remove_all(frames);
