@@ -56,7 +56,13 @@ inline constexpr std::uint64_t kMaxPngPixels = std::uint64_t(1) << 28;
 // sRGB-encoded unless a colour-space chunk says otherwise, as 8-bit ones are.
 // A file that is cut short, whose chunks claim more than it holds, or whose
 // first chunk is not its header, is refused before anything is allocated for
-// it; the pixels of one that fails while decoding cost only the rows decoded.
+// it. The pixel buffer of one that fails while decoding takes memory (whole
+// pages) only for the rows written into it by then: the rows above the
+// failure or, interlaced (Adam7), every row some pass has reached (every
+// eighth row once the first pass is decoded, every fourth once the third is,
+// every second once the fifth is): one that fails in its sixth pass holds
+// half of the buffer, in its last up to all of it. Only the first colour
+// profile (iCCP) of a file is read (a file has one at most).
 RgbaImage readPng(const std::string& path);
 // zlib compression levels: 0 stores, 1-3 are fast, 9 gives the smallest
 // files. The fast levels filter every row with one fixed predictor, the

@@ -838,9 +838,9 @@ TEST_F(RenderTool, OverclaimingPngsCostLittleMemory) {
         EXPECT_LT(tool.peakKiB(), baseline.peakKiB() + 64 * 1024) << png.name;
     }
     // Enough data for a gigabyte's header, corrupt after eight rows: it gets
-    // past the size check, and its gigabyte buffer costs only what is decoded
-    // into it; in a sanitizer build, also what the sanitizer writes of its
-    // own when the buffer is released (an eighth of it under
+    // past the size check, and its gigabyte buffer (not interlaced) costs only
+    // the rows decoded into it; in a sanitizer build, also what the sanitizer
+    // writes of its own when the buffer is released (an eighth of it under
     // AddressSanitizer, half of it under ThreadSanitizer).
 #if defined(__SANITIZE_THREAD__)
     constexpr long kReleaseRecordKiB = 512 * 1024;
