@@ -196,14 +196,14 @@ constexpr std::uint64_t kMostInflation = 1032;
 
 // Walks the chunk list before libpng does and answers what libpng is given:
 // the signature and the chunks up to the end of the image data, less those it
-// has no use for and any colour profile after the first. Everything up to there is judged here, before anything is
-// allocated for the image: the header must come first, as libpng requires,
-// so that the size check judges the header libpng is given; a chunk that
-// claims more bytes than the file holds, or that libpng could not take (a
-// length past 2^31 - 1, a type that is not four letters), is refused; and the
-// image data must be able to inflate to the declared size. libpng reads
-// nothing past the image data before it decodes, so whatever follows is
-// handed over untouched.
+// has no use for and any colour profile after the first. Everything up to
+// there is judged here, before anything is allocated for the image: the
+// header must come first, as libpng requires, so that the size check judges
+// the header libpng is given; a chunk that claims more bytes than the file
+// holds, or that libpng could not take (a length past 2^31 - 1, a type that
+// is not four letters), is refused; and the image data must be able to
+// inflate to the declared size. libpng reads nothing past the image data
+// before it decodes, so whatever follows is handed over untouched.
 void planView(WindowedFile& file, PngView& view, const std::string& path) {
     const std::uint64_t size = file.size();
     const auto incomplete = [&](const std::string& why) {

@@ -1,5 +1,6 @@
 #include "host/RenderTool.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -672,6 +673,18 @@ void stopOnSignals() {
     // default) with a temporary file left half-written; ignored, the write
     // fails (EFBIG) and the frame is refused as on a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void holdStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free number: fd itself, the lower ones being open by now.
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
 }
 
 int stopSignal() { return caughtSignal.load(std::memory_order_relaxed); }

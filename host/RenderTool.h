@@ -80,6 +80,12 @@ class ReferenceHost;
 // SIGXFSZ is ignored: a frame past the file-size limit fails to be written
 // (status 3) as on a full disk, leaving no partial file.
 void stopOnSignals();
+// Holds a standard stream the tool was started without (0, 1 or 2 closed) on
+// /dev/null, read-only: otherwise the first file opened, a frame's, would
+// take its number and receive what is written there (checksums, messages).
+// Written there, they fail as on any output that refuses them. vexel-render's
+// main calls it first.
+void holdStandardStreams();
 // The signal that stopped the run, or 0.
 int stopSignal();
 // Ends the process by that signal, as its sender expects (a shell stops a

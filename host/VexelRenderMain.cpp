@@ -8,6 +8,7 @@
 #include "host/RenderTool.h"
 
 int main(int argc, char** argv) {
+    RefHost::holdStandardStreams();
     RefHost::stopOnSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int status = RefHost::runVexelRender(args, std::cout, std::cerr);

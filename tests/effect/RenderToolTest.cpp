@@ -1098,6 +1098,8 @@ TEST_F(RenderTool, AStandardOutputThatRefusesTheHelpOrTheChecksums) {
         {"help, reader gone, SIGPIPE ignored", help, Output::ReaderGone, SIGPIPE, 0, 141, {}},
         {"checksums, full", checksums, Output::Full, 0, 0, 3,
          {cannot + "checksums to standard output: No space left on device"}},
+        {"checksums, closed", checksums, Output::Closed, 0, 0, 3,
+         {cannot + "checksums to standard output: Bad file descriptor"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
