@@ -223,6 +223,13 @@ const char* const kEffectDefaults =
     "Increase Vexely: false\n"
     "Unmasked: false\n";
 
+// Saves the effect's parameters at their defaults: kEffectDefaults.
+void saveEffectDefaults(const std::string& at) {
+    Parameters effect;
+    vexel_test::declareEffectParameters(effect);
+    effect.saveToFile(at, "Vexel", "1.0.2");
+}
+
 TEST_F(PresetFileTest, EffectDefaultsGiveTheSixLines) {
     Parameters effect;
     vexel_test::declareEffectParameters(effect);
@@ -765,9 +772,7 @@ TEST_F(PresetFileTest, RootKeepsTheOwnerGroupAndModeOfAnotherUsersPreset) {
     writeFile(path, "old");
     ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
-    Parameters effect;
-    vexel_test::declareEffectParameters(effect);
-    effect.saveToFile(path, "Vexel", "1.0.2");
+    saveEffectDefaults(path);
     EXPECT_EQ(readFile(path), kEffectDefaults);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -801,9 +806,7 @@ TEST_F(PresetFileTest, SaveInAFolderTheUserCannotWriteTo) {
                 if (probe >= 0) ::close(probe);
                 return int(kCannotSetUp);
             }
-            Parameters effect;
-            vexel_test::declareEffectParameters(effect);
-            effect.saveToFile(preset, "Vexel", "1.0.2");
+            saveEffectDefaults(preset);
             return int(kAsExpected);
         });
         ASSERT_EQ(code, kAsExpected) << describe(code);
@@ -1204,9 +1207,7 @@ TEST_P(PresetAccess, IsTheSameAfterTheSave) {
     const int code = inChild([&] {
         if (c.saver.uid != 0 && !become(c.saver)) return int(kCannotSetUp);
         ::umask(022);  // a user's usual mask
-        Parameters effect;
-        vexel_test::declareEffectParameters(effect);
-        effect.saveToFile(preset, "Vexel", "1.0.2");
+        saveEffectDefaults(preset);
         return int(kAsExpected);
     });
     ASSERT_EQ(code, kAsExpected) << describe(code);
