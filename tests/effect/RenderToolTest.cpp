@@ -292,7 +292,7 @@ TEST_F(RenderTool, WriteFailuresHaveTheirOwnExitStatus) {
     EXPECT_TRUE(fs::exists(path("frames/vexel-000000.png")));
     EXPECT_FALSE(fs::exists(path("frames/vexel-000002.png")));
     EXPECT_EQ(run({"--help"}), 0);
-    EXPECT_NE(out.str().find("3 an output frame or the output folder could not be written"), std::string::npos);
+    EXPECT_NE(out.str().find("3 an output could not be written: a frame or the output folder"), std::string::npos);
 }
 
 TEST_F(RenderTool, KeyOverASetWarnsOncePerParameter) {
