@@ -1121,6 +1121,9 @@ TEST_F(RenderTool, AStandardOutputThatRefusesTheHelpOrTheChecksums) {
 // 2 to 4 are off-frames of the curve (a few hundred bytes), 5 and 6 on
 // (about 40 KB each).
 TEST_F(RenderTool, AFileSizeLimitFailsAFrameAsAFullDiskDoes) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's own runtime does not start under a file-size limit this small";
+#endif
     RefHost::writePng(path("in.png"), noise(128, 80));
     const fs::path frames = dir / "frames";
     for (const bool ignored : {false, true}) {
